@@ -1,0 +1,66 @@
+// The seam between the console layer and what shows it: a real terminal or
+// an in-memory screen driven by a test script.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kScreenCols = 80;
+constexpr int kMaxScreenRows = 50;
+
+// One keystroke as the PC keyboard delivers it: a character code, or 0 and a
+// scan code for an extended key, and whether Ctrl was held.
+struct Keystroke {
+  uint8_t ch = 0;
+  uint8_t scan = 0;
+  bool ctrl = false;
+  bool operator==(const Keystroke&) const = default;
+};
+
+// Mouse button bits in InputEvent::buttons.
+constexpr int kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4;
+
+struct InputEvent {
+  enum class Type { None, Key, Mouse, Resize };
+  Type type = Type::None;
+  Keystroke key;     // Type::Key
+  int row = 0;       // Type::Mouse: pointer cell, 1-based
+  int col = 0;
+  int buttons = 0;   // Type::Mouse: buttons held after this event (bit mask)
+};
+
+// The text screen: rows x 80 cells, each a code page 437 character (low byte)
+// and an attribute (high byte), plus the text cursor.
+struct ScreenModel {
+  int rows = 25;
+  uint16_t cells[kMaxScreenRows * kScreenCols] = {};
+  int cursorRow = 1, cursorCol = 1;
+  bool cursorVisible = true;
+  int cursorStart = 6, cursorEnd = 7;  // scan lines of the cursor shape
+  bool brightBackground = false;
+  // Mouse pointer, drawn by the backend as an inverted cell; never stored in cells.
+  bool pointerVisible = false;
+  int pointerRow = 1, pointerCol = 1;
+
+  uint16_t& At(int row, int col) { return cells[(row - 1) * kScreenCols + (col - 1)]; }
+  uint16_t At(int row, int col) const { return cells[(row - 1) * kScreenCols + (col - 1)]; }
+};
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+  // Paints the screen model (only what changed since the last call).
+  virtual void Present(const ScreenModel& screen) = 0;
+  // Takes the next input event. With wait, blocks until one arrives;
+  // without, returns false when nothing is pending.
+  virtual bool NextEvent(InputEvent& event, bool wait) = 0;
+  // Clock ticks (18.2 a second) since some fixed moment.
+  virtual long Ticks() = 0;
+  // Waits the given number of ticks.
+  virtual void Sleep(long ticks) = 0;
+  // Rings the bell.
+  virtual void Bell() = 0;
+  // Rows the display can show (the program uses 25, 43 or 50 of them).
+  virtual int AvailableRows() = 0;
+  // Whether the display shows colours.
+  virtual bool HasColour() = 0;
+};

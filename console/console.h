@@ -1,0 +1,103 @@
+// Console services: the text screen model and every operation that writes,
+// saves and restores it, keyboard and mouse input as KeyCodes, and the mouse.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/backend.h"
+#include "console/keycode.h"
+
+// A rectangle of screen cells: one word per cell, character low byte,
+// attribute high byte; RestoreRect also reads runs (0x001A, count, cell).
+using CellBuffer = std::vector<uint16_t>;
+
+// One entry of a mouse hit table (inclusive cell rectangle and an id).
+struct HitRect {
+  int16_t top = 0, left = 0, bottom = 0, right = 0, id = 0;
+};
+
+struct VideoStateInfo {
+  int mode = 3, page = 0, pageSize = 4000, rows = 25, columns = 80;
+};
+
+struct MousePressResult {
+  int buttons = 0, count = 0, x = 0, y = 0;
+};
+
+// ---- backend and screen model ------------------------------------------
+void SetBackend(ConsoleBackend* backend);  // not owned
+ConsoleBackend* Backend();
+ScreenModel& Screen();
+// Sends the model to the backend; input operations call it before they wait.
+void Flush();
+// Switches the number of screen lines (25, 43, 50); returns the lines shown
+// afterwards, which stay as they were when the display has too few rows.
+int SetScreenLines(int lines);
+
+// ---- display queries ----------------------------------------------------
+int VideoAdapter();
+VideoStateInfo VideoState();
+// Character bitmaps for a cell `height` pixels tall; empty for unknown heights.
+std::vector<uint8_t> RomFont(int height);
+
+// ---- writing --------------------------------------------------------------
+void WriteText(int row, int col, int colour, std::string_view text);
+std::string ReadScreenText(int row, int col, int length);
+void WriteRowSlice(const uint8_t* rows, int rowLength, int rowCount, int startColumn,
+                   int count, int colour, int page, int raw);
+void PutCells(int top, int left, int bottom, int right, int rowWidth, const uint16_t* cells);
+void DrawBox(std::string_view title, int fill, int top, int left, int bottom, int right,
+             int style, int borderColour, int fillColour, int titleColour, int page = -1);
+void SaveRect(int top, int left, int bottom, int right, CellBuffer& buffer);
+void RestoreRect(int top, int left, int bottom, int right, const uint16_t* buffer, size_t words);
+inline void RestoreRect(int top, int left, int bottom, int right, const CellBuffer& buffer) {
+  RestoreRect(top, left, bottom, right, buffer.data(), buffer.size());
+}
+void SetBrightBackground(int on);
+// Clears the whole screen to blanks in `colour`.
+void ClearScreen(int colour);
+
+// ---- text cursor ------------------------------------------------------------
+void LocateCursor(int row, int col);
+void ShowCursor(bool visible);
+void SetCursorShape(int startLine, int endLine);
+void GetCursorShape(int& startLine, int& endLine);
+
+// ---- keyboard and mouse -----------------------------------------------------
+int WaitKey(int& row, int& col);
+int PollKey(int& row, int& col);
+void StuffKeys(std::string_view keys);
+// KeyCode of one keystroke by the rules of WaitKey (Ctrl offset included).
+int KeyCodeOf(const Keystroke& k);
+
+int MouseReset();
+bool MousePresent();
+void MouseShow();
+void MouseHide();
+void MouseMoveTo(int row, int col);
+void MouseLimits(int top, int left, int bottom, int right);
+void MouseTextCursor(int foreground, int background);
+MousePressResult MousePressInfo(int button);
+// `table` is indexed from 1 (element 0 unused); searches entries count..1.
+void MouseHitTable(const std::vector<HitRect>& table, int count, int& row, int& col,
+                   int& button, int& hit);
+
+// Raw input for the widgets, which read keys themselves.
+// Takes a pending keystroke without waiting (pumps the backend once).
+bool TakeKeystroke(Keystroke& k);
+// True when a keystroke is pending (pumps the backend once).
+bool KeystrokePending();
+// Buttons held now (kButtonLeft | kButtonRight | kButtonMiddle) and the
+// pointer's cell; pumps the backend once.
+int MouseButtons(int& row, int& col);
+// Clock ticks (18.2 a second).
+long Ticks();
+
+// ---- text and number utilities ----------------------------------------------
+int FirstChar(std::string_view text);
+int LastChar(std::string_view text);
+int CharAt(std::string_view text, int n);
+int Clamp(int value, int low, int high);

@@ -1,0 +1,32 @@
+// System services: files and directories, printer status, timing and sound,
+// dates and small text helpers. A missing or unreadable directory gives the
+// empty answer, never a prompt.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+int FileExists(std::string_view spec);
+int CountFiles(std::string_view spec);
+// Stores matching names into names[1], names[2], ... (element 0 unused), each
+// padded with spaces to the element's present length (at least 12).
+void ListFiles(std::string_view spec, std::vector<std::string>& names);
+void SortStrings(std::vector<std::string>& names, int n, int descending);
+int CurrentDrive();
+std::string CurrentDir(std::string_view drive);
+int ValidPath(std::string_view name);
+int ReadBytes(int handle, void* buffer, int count);
+// Finds `name` in `dir` regardless of case; returns the name as it exists on
+// disk, or `name` itself when no file matches.
+std::string ExistingNameIgnoringCase(const std::string& dir, const std::string& name);
+
+int PrinterStatus(int port);
+
+void Delay(long ticks);
+void Sound(int frequency, long ticks);
+
+int DayOfWeek(std::string_view date);
+
+std::string TrimSpacesAndNuls(std::string_view text);
+void AsciiBoxChars(std::string& text);

@@ -1,0 +1,12 @@
+// The dialog engine: lays out, draws and runs a dialog script.
+#pragma once
+
+#include <string>
+#include <vector>
+
+using DialogScript = std::vector<std::string>;   // lines 0..N
+using DialogValues = std::vector<std::string>;   // parallel to the script
+using ListItems = std::vector<std::string>;      // items 1..count, element 0 unused
+
+void RunDialog(int& result, DialogScript& script, DialogValues& values, const ListItems& items,
+               int topRow, int& style, int& boxColour, int textColour, int& mode);

@@ -1,0 +1,4 @@
+// The formula table editor.
+#pragma once
+
+void FormulaTableEditor(int maxCount);

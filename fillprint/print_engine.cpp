@@ -1,0 +1,4 @@
+// The print engine.
+#include "fillprint/print_engine.h"
+
+void PrintForm() {}

@@ -1,0 +1,4 @@
+// The print engine.
+#pragma once
+
+void PrintForm();

@@ -1,0 +1,4 @@
+// The graphics preview of the whole form.
+#include "tools/preview.h"
+
+void PrintPreview() {}

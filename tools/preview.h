@@ -1,0 +1,4 @@
+// The graphics preview of the whole form.
+#pragma once
+
+void PrintPreview();
