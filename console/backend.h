@@ -63,4 +63,6 @@ class ConsoleBackend {
   virtual int AvailableRows() = 0;
   // Whether the display shows colours.
   virtual bool HasColour() = 0;
+  // Whether mouse reports arrive.
+  virtual bool HasMouse() { return true; }
 };

@@ -10,6 +10,7 @@ ConsoleBackend* g_backend = nullptr;
 void SetBackend(ConsoleBackend* backend) { g_backend = backend; }
 ConsoleBackend* Backend() { return g_backend; }
 ScreenModel& Screen() { return g_screen; }
+void ResetConsole() { g_screen = ScreenModel(); }
 void Flush() {}
 int SetScreenLines(int) { return g_screen.rows; }
 int VideoAdapter() { return 7; }

@@ -31,6 +31,8 @@ struct MousePressResult {
 void SetBackend(ConsoleBackend* backend);  // not owned
 ConsoleBackend* Backend();
 ScreenModel& Screen();
+// Clears the screen model and all input and mouse state (start-up, tests).
+void ResetConsole();
 // Sends the model to the backend; input operations call it before they wait.
 void Flush();
 // Switches the number of screen lines (25, 43, 50); returns the lines shown

@@ -6,6 +6,7 @@
 int ErrorNumberFor(int) { return 0; }
 void ErrorTrap(int) {}
 void FatalExit(int) { std::exit(1); }
+void TerminationExit(int) { std::exit(1); }
 bool ReadWholeFile(const std::string&, std::string&) { return false; }
 bool WriteFileSafely(const std::string&, const std::string&) { return false; }
 bool WriteFileAt(const std::string&, long, const std::string&) { return false; }

@@ -13,6 +13,9 @@ void ErrorTrap(int errorCode);
 // The fatal path: restores the terminal, writes a recovery file for a changed
 // form, shows the last message, ends the program.
 [[noreturn]] void FatalExit(int errorCode);
+// Ends the program after SIGHUP or SIGTERM: recovery file for a changed
+// form, terminal restored.
+[[noreturn]] void TerminationExit(int signalNumber);
 
 // Wrappers: each failure goes to the trap; Continue repeats the call.
 // Reads a whole file; false when it does not exist.
