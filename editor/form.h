@@ -3,6 +3,8 @@
 #pragma once
 
 #include <array>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -32,6 +34,13 @@ struct Formula {
 };
 #pragma pack(pop)
 static_assert(sizeof(Formula) == 48, "Formula records are 48 bytes");
+static_assert(offsetof(Formula, function) == 10 && offsetof(Formula, decimals) == 12 &&
+                  offsetof(Formula, resultRow) == 14 && offsetof(Formula, reserved1) == 20 &&
+                  offsetof(Formula, firstRow) == 28 && offsetof(Formula, secondRow) == 34 &&
+                  offsetof(Formula, secondRight) == 38 && offsetof(Formula, reserved2) == 40,
+              "Formula fields sit at their file offsets");
+static_assert(std::endian::native == std::endian::little,
+              "Formula records are kept in memory as their little-endian file bytes");
 
 // One fill-in field slot: [1] row*256+col of the first cell (0 = empty),
 // [2] width, [3] kind; [0] unused.
@@ -74,6 +83,8 @@ struct CursorWindow {
   int WindowTop = 3, WindowBottom = 23, WindowHeight = 21;
 };
 
+// The form occupies rows 1..FormRows, columns 1..FormCols; SizeCode is the
+// size chosen with the new-form command (1 = 60 x 80 at start-up).
 extern FormData form;
 extern CursorWindow win;
 
@@ -94,5 +105,11 @@ void ResetWindowHeight();
 // Cursor and window to the window's first cell (new form, load).
 void ResetCursor();
 
+// Copies rows 1..FormRows of the form grid into the undo grid (the snapshot
+// the editor takes before an editing command).
+void TakeUndoSnapshot();
+
 // Printer-code marker characters: entry 1..30 for a marker code, 0 if none.
 int PrinterCodeEntry(int code);
+// The marker character of entry 1..30 (224..243, 14, 15, 18..25), 0 if none.
+int PrinterCodeMarker(int entry);
