@@ -1,14 +1,27 @@
 // The two input widgets: a one-line field editor and a scrolling pick list.
+// Both read the keyboard and the mouse themselves and report extended keys as
+// the negated scan code, without the Ctrl offset of WaitKey.
 #pragma once
 
 #include <string>
 #include <vector>
 
+// Edits the field of width text.size() standing at (row, col) until Enter,
+// Esc, a key named in `exitKeys` (returned as its negated code) or a mouse
+// press outside the field (1000, 1001, 1002; row and col get the pointer).
 void EditField(const std::string& exitKeys, std::string& text, int& used, int& key,
                int numericOnly, int upperCase, int exitColour, int editColour,
                int& row, int& col, int& cursor);
 
+// Lets the user choose among items[1..count] laid out in `columns` columns of
+// `rows` items at (row, col); returns on a character key, an unhandled
+// extended key, a double click (1003) or a mouse press outside the items.
 // `items` is indexed from 1 (element 0 unused).
 void PickList(const std::vector<std::string>& items, int& current, int& top, int count,
               int& key, int normalColour, int highlightColour, int rows, int columns,
               int gap, int& row, int& col);
+
+// Pacing for the widgets' polling loops: after a clock tick without input the
+// loop sleeps briefly on each empty poll instead of spinning. `activeAt` is the
+// tick of the last input; call with reset = true whenever input arrives.
+void WidgetIdle(long& activeAt, bool reset);

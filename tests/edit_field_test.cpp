@@ -1,0 +1,219 @@
+// The field editor driven by scripted keys and clicks on the in-memory backend.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "console/widgets.h"
+
+namespace {
+
+constexpr int kRow = 5, kCol = 10;
+constexpr int kExitColour = 7, kEditColour = 112;
+
+// Outcome of one EditField call.
+struct EditResult {
+  std::string text;
+  int used = -1, key = -999, row = kRow, col = kCol, cursor = 0;
+};
+
+class EditFieldTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsole();
+    MouseReset();
+  }
+
+  // Puts `text` on the screen at the field's place and edits it with the
+  // script already in mb; `insertShape` starts with a tall cursor.
+  EditResult Edit(std::string text, const std::string& exitKeys = "", int cursorOffset = 0,
+                  int numericOnly = 0, int upperCase = 0, bool insertShape = false) {
+    WriteText(kRow, kCol, 7, text);
+    if (insertShape) SetCursorShape(0, 7);
+    else SetCursorShape(6, 7);
+    EditResult r;
+    r.text = text;
+    r.cursor = kCol + cursorOffset;
+    EditField(exitKeys, r.text, r.used, r.key, numericOnly, upperCase, kExitColour,
+              kEditColour, r.row, r.col, r.cursor);
+    return r;
+  }
+
+  // Scripts a list of KeyCodes.
+  void Keys(const std::vector<int>& keys) {
+    for (int k : keys) mb.Key(k);
+  }
+
+  MemoryBackend mb;
+  ScopedBackend use{&mb};
+};
+
+// A table of key scripts over a five-character field.
+struct KeyCase {
+  const char* name;
+  std::string start;
+  int cursorOffset;
+  std::vector<int> keys;
+  std::string text;
+  int key;
+  int cursorOffsetAfter;
+  bool insertShape = false;
+};
+
+TEST_F(EditFieldTest, KeyTable) {
+  using namespace key;
+  const std::vector<KeyCase> cases = {
+      {"enter keeps text", "ab   ", 0, {Enter}, "ab   ", Enter, 0},
+      {"esc", "ab   ", 1, {Esc}, "ab   ", Esc, 1},
+      {"end after last non-blank", "ab   ", 0, {End, Enter}, "ab   ", Enter, 2},
+      {"end on full field is last position", "abcde", 0, {End, Enter}, "abcde", Enter, 4},
+      {"end on blank field is first position", "     ", 3, {End, Enter}, "     ", Enter, 0},
+      {"type at end", "ab   ", 0, {End, 'c', Enter}, "abc  ", Enter, 3},
+      {"overwrite replaces", "abcde", 0, {'X', Enter}, "Xbcde", Enter, 1},
+      {"insert on full field drops last", "abcde", 0, {'X', Enter}, "Xabcd", Enter, 1, true},
+      {"ins toggles insert on", "abcde", 1, {Ins, 'X', Enter}, "aXbcd", Enter, 2},
+      {"ins toggles insert off", "abcde", 1, {Ins, 'X', Enter}, "aXcde", Enter, 2, true},
+      {"cursor stays on last position", "abcde", 4, {'X', 'Y', Enter}, "abcdY", Enter, 4},
+      {"backspace at start does nothing", "abcde", 0, {Backspace, Enter}, "abcde", Enter, 0},
+      {"backspace deletes left", "abcde", 2, {Backspace, Enter}, "acde ", Enter, 1},
+      {"del closes up", "abcde", 1, {Del, Enter}, "acde ", Enter, 1},
+      {"left stops at start", "abcde", 1, {Left, Left, Left, Enter}, "abcde", Enter, 0},
+      {"right stops at end", "abcde", 3, {Right, Right, Right, Enter}, "abcde", Enter, 4},
+      {"home", "abcde", 3, {Home, 'X', Enter}, "Xbcde", Enter, 1},
+      {"ctrl-home blanks field", "abcde", 3, {CtrlHome, Enter}, "     ", Enter, 0},
+      {"ctrl-end clears to end", "abcde", 2, {CtrlEnd, Enter}, "ab   ", Enter, 2},
+      {"ctrl-end on last position does nothing", "abcde", 4, {CtrlEnd, Enter}, "abcde", Enter, 4},
+      {"alt-u restores entry text", "abcde", 0, {'X', 'Y', Del, AltU, Enter}, "abcde", Enter, 2},
+      {"cursor outside field moves in", "abcde", 9, {'X', Enter}, "abcdX", Enter, 4},
+      {"cursor before field moves in", "abcde", -3, {'X', Enter}, "Xbcde", Enter, 1},
+  };
+  for (const KeyCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Keys(c.keys);
+    EditResult r = Edit(c.start, "", c.cursorOffset, 0, 0, c.insertShape);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.key, c.key);
+    EXPECT_EQ(r.cursor, kCol + c.cursorOffsetAfter);
+    EXPECT_TRUE(mb.ScriptDone());
+  }
+}
+
+TEST_F(EditFieldTest, UsedIsLastNonBlank) {
+  mb.Key(key::Enter);
+  EXPECT_EQ(Edit("ab   ").used, 2);
+  mb.Key(key::Enter);
+  EXPECT_EQ(Edit(" a b ").used, 4);
+  mb.Key(key::Enter);
+  EXPECT_EQ(Edit("     ").used, 0);
+}
+
+TEST_F(EditFieldTest, NumbersOnlyRefusesLetters) {
+  mb.Type("x1-e$,q+").Key(key::Enter);
+  EditResult r = Edit("      ", "", 0, /*numericOnly=*/1);
+  EXPECT_EQ(r.text, "1-e$,+");
+}
+
+TEST_F(EditFieldTest, CapitalsOnDisplayAndTyped) {
+  mb.Key(key::End).Type("c1").Key(key::Enter);
+  EditResult r = Edit("ab     ", "", 0, 0, /*upperCase=*/1);
+  EXPECT_EQ(r.text, "ABC1   ");
+}
+
+TEST_F(EditFieldTest, EmptyExitKeysIgnoresTabArrowsAndFunctionKeys) {
+  Keys({key::Tab, key::ShiftTab, key::Up, key::Down, key::PgUp, key::PgDn, key::F1, key::F10,
+        key::CtrlF1, key::Ctrl('C'), key::Enter});
+  EditResult r = Edit("abc");
+  EXPECT_EQ(r.key, key::Enter);
+  EXPECT_EQ(r.text, "abc");
+}
+
+TEST_F(EditFieldTest, ExitKeysByCodeOrScanCode) {
+  // The fill-out exit keys: Ctrl-C, Alt-C, F1, PgDn, Down, Up, PgUp, Tab,
+  // Shift-Tab (and Ctrl-O), Ctrl-F9.
+  const std::string exitKeys = std::string("\x03") + ".;QPHI" + "\x09\x0f" + char(102);
+  const std::vector<std::pair<int, int>> cases = {
+      {key::Ctrl('C'), -3},  {key::AltC, -46}, {key::F1, -59},    {key::PgDn, -81},
+      {key::Down, -80},      {key::Up, -72},   {key::PgUp, -73},  {key::Tab, -9},
+      {key::ShiftTab, -15},  {key::Ctrl('O'), -15}, {key::CtrlF1 - 8, -102},
+  };
+  for (auto [pressed, expected] : cases) {
+    SCOPED_TRACE(pressed);
+    SetUp();
+    mb.Key(pressed);
+    EXPECT_EQ(Edit("abc", exitKeys).key, expected);
+  }
+  // Named scan codes do not make the typed letters exit keys.
+  SetUp();
+  mb.Type("HP").Key(key::Enter);
+  EditResult r = Edit("   ", exitKeys);
+  EXPECT_EQ(r.key, key::Enter);
+  EXPECT_EQ(r.text, "HP ");
+}
+
+TEST_F(EditFieldTest, ColoursWhileEditingAndOnExit) {
+  mb.Key(key::Enter);
+  Edit("abc");
+  for (int c = kCol; c < kCol + 3; ++c) EXPECT_EQ(Screen().At(kRow, c) >> 8, kExitColour);
+
+  SetUp();
+  mb.Key(key::Enter);
+  WriteText(kRow, kCol, 7, "abc");
+  std::string text = "abc";
+  int used, k, row = kRow, col = kCol, cursor = kCol;
+  EditField("", text, used, k, 0, 0, 255, kEditColour, row, col, cursor);
+  for (int c = kCol; c < kCol + 3; ++c) EXPECT_EQ(Screen().At(kRow, c) >> 8, kEditColour);
+}
+
+TEST_F(EditFieldTest, CursorShapeRestored) {
+  mb.Key(key::Ins).Key(key::Enter);
+  Edit("abc", "", 0, 0, 0, /*insertShape=*/true);
+  int start, end;
+  GetCursorShape(start, end);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 7);
+}
+
+TEST_F(EditFieldTest, EmptyTextReturnsAtOnce) {
+  std::string text;
+  int used = 77, k = 77, row = kRow, col = kCol, cursor = 3;
+  EditField("", text, used, k, 0, 0, 7, 112, row, col, cursor);
+  EXPECT_EQ(used, 77);
+  EXPECT_EQ(k, 77);
+  EXPECT_EQ(cursor, 3);
+}
+
+TEST_F(EditFieldTest, LeftPressInsideMovesCursor) {
+  mb.Click(kRow, kCol + 2).Type("X").Key(key::Enter);
+  EditResult r = Edit("abcde");
+  EXPECT_EQ(r.text, "abXde");
+  EXPECT_EQ(r.key, key::Enter);
+  EXPECT_EQ(r.row, kRow);
+  EXPECT_EQ(r.col, kCol);
+}
+
+TEST_F(EditFieldTest, PressOutsideEndsWithPointerCell) {
+  struct Case {
+    int row, col, button, key;
+  };
+  const std::vector<Case> cases = {
+      {kRow, kCol + 5, kButtonLeft, key::MouseLeft},      // just past the field
+      {kRow + 1, kCol, kButtonLeft, key::MouseLeft},      // row below
+      {kRow, kCol + 1, kButtonRight, key::MouseRight},    // right press inside
+      {12, 40, kButtonMiddle, key::MouseMiddle},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    SetUp();
+    mb.Click(c.row, c.col, c.button);
+    EditResult r = Edit("abcde");
+    EXPECT_EQ(r.key, c.key);
+    EXPECT_EQ(r.row, c.row);
+    EXPECT_EQ(r.col, c.col);
+    EXPECT_EQ(r.text, "abcde");
+  }
+}
+
+}  // namespace
