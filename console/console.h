@@ -44,6 +44,8 @@ int VideoAdapter();
 VideoStateInfo VideoState();
 // Character bitmaps for a cell `height` pixels tall; empty for unknown heights.
 std::vector<uint8_t> RomFont(int height);
+// All 256 glyphs of the 8 x 8 set, 8 bytes each (bit 7 leftmost).
+std::vector<uint8_t> RomFont8All();
 
 // ---- writing --------------------------------------------------------------
 void WriteText(int row, int col, int colour, std::string_view text);

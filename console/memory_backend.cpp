@@ -1,18 +1,123 @@
-// In-memory console backend for tests. (Placeholder until the console layer lands.)
+// In-memory console backend for tests: a script of keystrokes, mouse reports
+// and clock steps, and the last presented screen.
 #include "console/memory_backend.h"
 
 #include "console/console.h"
 
-MemoryBackend::MemoryBackend(int availableRows, bool colour) : availableRows_(availableRows), colour_(colour) {}
-MemoryBackend& MemoryBackend::Type(std::string_view) { return *this; }
-MemoryBackend& MemoryBackend::Key(int) { return *this; }
-MemoryBackend& MemoryBackend::Keystroke(const ::Keystroke&) { return *this; }
-MemoryBackend& MemoryBackend::MouseMove(int, int) { return *this; }
-MemoryBackend& MemoryBackend::MouseDown(int, int, int) { return *this; }
-MemoryBackend& MemoryBackend::MouseUp(int, int) { return *this; }
-MemoryBackend& MemoryBackend::Click(int, int, int) { return *this; }
-MemoryBackend& MemoryBackend::Wait(long) { return *this; }
+namespace {
+constexpr long kMaxEmptyPolls = 100000;
+}  // namespace
+
+MemoryBackend::MemoryBackend(int availableRows, bool colour)
+    : availableRows_(availableRows), colour_(colour) {}
+
+// Typed bytes, one keystroke each; control bytes other than Backspace, Tab,
+// Enter and Esc arrive as Ctrl-letters, as a terminal delivers them.
+MemoryBackend& MemoryBackend::Type(std::string_view text) {
+  for (unsigned char ch : text) {
+    bool ctrl = ch >= 1 && ch <= 31 && ch != 8 && ch != 9 && ch != 13 && ch != 27;
+    Keystroke(::Keystroke{ch, 0, ctrl});
+  }
+  return *this;
+}
+
+// The keystroke WaitKey reports as `keyCode`; a mouse KeyCode (1000-1002) is
+// a click of that button where the pointer is.
+MemoryBackend& MemoryBackend::Key(int keyCode) {
+  if (keyCode >= key::MouseLeft && keyCode <= key::MouseMiddle) {
+    static constexpr int kBits[3] = {kButtonLeft, kButtonRight, kButtonMiddle};
+    return Click(pointerRow_, pointerCol_, kBits[keyCode - key::MouseLeft]);
+  }
+  ::Keystroke k;
+  if (keyCode >= 1 && keyCode <= 255) {
+    k.ch = static_cast<uint8_t>(keyCode);
+  } else if (keyCode <= -key::CtrlOffset && keyCode > -(key::CtrlOffset + 256)) {
+    int n = -keyCode - key::CtrlOffset;
+    k.ctrl = true;
+    if (n < 32) k.ch = static_cast<uint8_t>(n);
+    else k.scan = static_cast<uint8_t>(n);
+  } else if (keyCode <= -1 && keyCode >= -255) {
+    k.scan = static_cast<uint8_t>(-keyCode);
+  } else {
+    throw std::invalid_argument("MemoryBackend::Key: not a keystroke KeyCode: " + std::to_string(keyCode));
+  }
+  return Keystroke(k);
+}
+
+// One keystroke record as it is.
+MemoryBackend& MemoryBackend::Keystroke(const ::Keystroke& k) {
+  Item item;
+  item.event.type = InputEvent::Type::Key;
+  item.event.key = k;
+  events_.push_back(item);
+  return *this;
+}
+
+// A mouse report: the pointer moves with the held buttons unchanged.
+MemoryBackend& MemoryBackend::MouseMove(int row, int col) {
+  pointerRow_ = row;
+  pointerCol_ = col;
+  Item item;
+  item.event.type = InputEvent::Type::Mouse;
+  item.event.row = row;
+  item.event.col = col;
+  item.event.buttons = buttons_;
+  events_.push_back(item);
+  return *this;
+}
+
+// A mouse report: `button` goes down at the cell.
+MemoryBackend& MemoryBackend::MouseDown(int row, int col, int button) {
+  buttons_ |= button;
+  return MouseMove(row, col);
+}
+
+// A mouse report: all buttons are released at the cell.
+MemoryBackend& MemoryBackend::MouseUp(int row, int col) {
+  buttons_ = 0;
+  return MouseMove(row, col);
+}
+
+// Press and release of `button` at one cell.
+MemoryBackend& MemoryBackend::Click(int row, int col, int button) {
+  MouseDown(row, col, button);
+  return MouseUp(row, col);
+}
+
+// A clock step of `ticks`, taken when the script reaches it.
+MemoryBackend& MemoryBackend::Wait(long ticks) {
+  Item item;
+  item.waitTicks = ticks > 0 ? ticks : 0;
+  events_.push_back(item);
+  return *this;
+}
+
+// Keeps a copy of the screen as shown.
 void MemoryBackend::Present(const ScreenModel& screen) { presented_ = screen; }
-bool MemoryBackend::NextEvent(InputEvent&, bool) { throw ScriptEnd(); }
+
+// The next scripted event. Clock steps are applied as they are reached. A
+// blocking read takes the next event or throws ScriptEnd; a non-blocking read
+// sees one empty poll before each event, and throws ScriptEnd after 100000
+// empty polls in a row once the script is exhausted.
+bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
+  while (!events_.empty() && events_.front().event.type == InputEvent::Type::None) {
+    ticks_ += events_.front().waitTicks;
+    events_.pop_front();
+  }
+  if (events_.empty()) {
+    if (wait || ++emptyPolls_ >= kMaxEmptyPolls) throw ScriptEnd();
+    return false;
+  }
+  emptyPolls_ = 0;
+  if (!wait && !pollGap_) {
+    pollGap_ = true;
+    return false;
+  }
+  event = events_.front().event;
+  events_.pop_front();
+  pollGap_ = false;
+  return true;
+}
+
 ScopedBackend::ScopedBackend(ConsoleBackend* backend) : previous(Backend()) { SetBackend(backend); }
 ScopedBackend::~ScopedBackend() { SetBackend(previous); }
