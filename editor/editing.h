@@ -2,6 +2,8 @@
 // columns, undo.
 #pragma once
 
+#include <string>
+
 void TextEntry();
 void InsertBlank();
 void DeleteCharacter();
@@ -14,3 +16,9 @@ void DeleteRow();
 void InsertColumn();
 void DeleteColumn();
 void Undo();
+
+// The marker character a placing key (Shift-F1..F10, Alt-1..Alt-0,
+// Alt-F1..F10, Alt-Z, Alt-G, Ctrl-P) stands for; 0 for other keys.
+int PlaceCodeForKey(int key);
+// `text` trimmed and centred in `width` cells (a half rounds to even).
+std::string CentreText(const std::string& text, int width);
