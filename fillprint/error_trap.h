@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <string>
 
-// Run-time error number for an errno value.
+// Run-time error number for an errno value (51, an internal error, for an
+// errno with no number of its own).
 int ErrorNumberFor(int errnoValue);
 // Shows the trap's message for `errorCode`; returns only when the user
 // chooses Continue (the caller then repeats the failed call).
@@ -17,10 +18,30 @@ void ErrorTrap(int errorCode);
 // form, terminal restored.
 [[noreturn]] void TerminationExit(int signalNumber);
 
+// Installs the program-wide handler: an uncaught exception or another call
+// of std::terminate takes the fatal path.
+void InstallErrorTrap();
+
+// The bottom-line message the trap shows first for `errorCode`; empty for
+// the numbers that go straight to the fatal message.
+std::string ErrorTrapMessage(int errorCode);
+// The trap's last message: "Error 61.  Can't continue.  ...".
+std::string FatalMessage(int errorCode);
+// Writes the open form (when changed) to a recovery file next to it, or in
+// $HOME when that fails; returns the file's path, empty when nothing was
+// written. Never reports to the trap.
+std::string WriteRecoveryFile();
+
+// Ends the process; tests put in a function that throws. nullptr restores
+// std::exit.
+using ExitFunction = void (*)(int status);
+void SetExitFunctionForTest(ExitFunction exitFunction);
+
 // Wrappers: each failure goes to the trap; Continue repeats the call.
 // Reads a whole file; false when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Replaces a file: temporary file in the same directory, flushed, renamed.
 bool WriteFileSafely(const std::string& path, const std::string& bytes);
-// Writes bytes at an offset of an existing file (random access).
+// Writes bytes at an offset of an existing file (random access); false when
+// the file does not exist.
 bool WriteFileAt(const std::string& path, long offset, const std::string& bytes);

@@ -4,6 +4,12 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+constexpr int kConfigRecordSize = 172;
+constexpr int kPrinterCodeBlockSize = 512;
+constexpr const char* kConfigFileName = "CB.cfg";
+constexpr const char* kPrinterCodesFileName = "CB-Ptr.Xfg";
 
 // The 172-byte record of user settings; `raw` keeps every byte as read, the
 // named fields are the ones the program uses (offsets 46..52 and 162).
@@ -23,9 +29,29 @@ extern ConfigRecord Config;
 extern std::array<std::string, 31> PrinterCodeTable;
 extern std::array<std::string, 31> PrinterCodeDescriptions;
 extern std::string PrinterCodesTitle;
+// Directory of CB.cfg, CB-Ptr.Xfg and the port settings; empty = current directory.
+extern std::string SettingsDir;
+
+// Path of a settings file in SettingsDir.
+std::string SettingsPath(std::string_view fileName);
 
 // Reads CB-Ptr.Xfg, then CB.cfg; returns whether the configuration file exists.
 bool LoadSettings();
 // Writes the 172 bytes at the start of CB.cfg, keeping any bytes after them.
 void SaveConfig();
 void ErrorBeep();
+
+// The start-up record: zero bytes, date format "1", suppress-zeros "1",
+// thousands-separator "2", the given screen colour.
+ConfigRecord DefaultConfig(uint8_t screenColour);
+// A record from the bytes of CB.cfg laid over `defaults`: bytes the file
+// holds replace the defaults, missing ones keep them; a colour byte below 1
+// becomes 15 (white on black).
+ConfigRecord ConfigFromBytes(std::string_view bytes, const ConfigRecord& defaults);
+// The 172 bytes of a record: `raw` with the named fields put in.
+std::string ConfigBytes(const ConfigRecord& record);
+// Fills PrinterCodeTable, PrinterCodeDescriptions and PrinterCodesTitle from
+// the bytes of CB-Ptr.Xfg (bytes missing from a short file count as zero).
+void LoadPrinterCodes(std::string_view bytes);
+// Empties PrinterCodeTable, PrinterCodeDescriptions and PrinterCodesTitle.
+void ResetPrinterCodes();
