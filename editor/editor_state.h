@@ -6,13 +6,14 @@
 #include "console/console.h"
 
 struct EditorState {
-  int LastCommand = 0;
-  bool Repeating = false;
-  int LastBlockRows = 0, LastBlockCols = 0;
+  int LastCommand = 0;                       // last command that took an undo snapshot
+  bool Repeating = false;                    // the running command was started by Alt-R
+  int LastBlockRows = 0, LastBlockCols = 0;  // end minus anchor corner of the last block
   int SavedSizeRows = 0, SavedSizeCols = 0;  // SavedSize; 0 when nothing is saved
   std::string TypedChar;                     // character that started text entry
-  int LastMenu = 0;
-  int LastChosenChar = 1;
+  int LastMenu = 0;                          // menu used last (0: none yet, taken as 1)
+  int MenuItem = 0;                          // item chosen in that menu (the help topic)
+  int LastChosenChar = 1;                    // last character picked in the chooser
   int BoxStyle = 1;
   std::string BoxChars;   // 12 characters of the current style
   int ShadeChar = 176;

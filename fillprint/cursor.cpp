@@ -24,6 +24,7 @@ void ScrollLeftAtEdge(int step) {
   ClampWorking();
   if (win.NextScreenCol == 1 && win.NextLeftCol > 1) win.NextLeftCol -= step;
 }
+}  // namespace
 
 // Blanks screen columns FormCols + 1..80 of the window rows.
 void BlankRightOfForm() {
@@ -33,7 +34,16 @@ void BlankRightOfForm() {
   for (int r = win.WindowTop; r <= win.WindowBottom; ++r)
     WriteText(r, from, ed.NormalColour, blanks);
 }
-}  // namespace
+
+// Copies the committed cursor and window into the working set.
+void CopyCursorToWorking() {
+  win.NextTopRow = win.TopRow;
+  win.NextLeftCol = win.LeftCol;
+  win.NextScreenRow = win.ScreenRow;
+  win.NextScreenCol = win.ScreenCol;
+  win.NextRow = win.CursorRow;
+  win.NextCol = win.CursorCol;
+}
 
 // Changes the working cursor and window for one KeyCode.
 void CursorKeys(int key) {
@@ -225,12 +235,7 @@ void MarkingLoop(bool mouseFlag, int& key, int boxStyle, const std::string& boxC
                  int extentRows, int extentCols, int drawChar, int hiliteChar, bool dragFlag,
                  bool frameFlag) {
   win.ScreenRow = Clamp(win.ScreenRow, 1, win.WindowBottom);
-  win.NextRow = win.CursorRow;
-  win.NextCol = win.CursorCol;
-  win.NextScreenRow = win.ScreenRow;
-  win.NextScreenCol = win.ScreenCol;
-  win.NextTopRow = win.TopRow;
-  win.NextLeftCol = win.LeftCol;
+  CopyCursorToWorking();
   MouseMoveTo(win.ScreenRow, win.ScreenCol);
   ClampWorking();
 
