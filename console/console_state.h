@@ -14,6 +14,11 @@ struct ConsoleState {
   std::deque<Keystroke> keys;       // pending keystrokes, oldest first
   bool mousePresent = false;        // set by MouseReset only
   int buttons = 0;                  // buttons held now (kButton* bits)
+  // Buttons that went down since the state was last reported: a click whose
+  // release arrives before any read looked still reads as a press, until an
+  // event arrives after it was reported.
+  int latchedPresses = 0;
+  bool latchReported = false;
   int pressCount[3] = {0, 0, 0};    // presses since the last MousePressInfo: left, right, middle
   int pressRow[3] = {1, 1, 1};      // cell of each button's last press
   int pressCol[3] = {1, 1, 1};

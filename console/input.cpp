@@ -32,6 +32,7 @@ void ApplyMouse(const InputEvent& ev) {
   for (int b = 0; b < 3; ++b) {
     if ((ev.buttons & kButtonBits[b]) && !(st.buttons & kButtonBits[b])) {
       ++st.pressCount[b];
+      st.latchedPresses |= kButtonBits[b];
       st.pressRow[b] = st.screen.pointerRow;
       st.pressCol[b] = st.screen.pointerCol;
     }
@@ -50,6 +51,13 @@ int ButtonCode(int buttons) {
   }
 }
 
+// The buttons a read reports: those held and those pressed but not yet seen.
+int ReportedButtons() {
+  auto& st = State();
+  if (st.latchedPresses) st.latchReported = true;
+  return st.buttons | st.latchedPresses;
+}
+
 // Takes the oldest pending keystroke's KeyCode.
 int PopKeyCode() {
   Keystroke k = State().keys.front();
@@ -66,6 +74,10 @@ bool Pump(bool wait) {
   if (!st.backend) return false;
   InputEvent ev;
   if (!st.backend->NextEvent(ev, wait)) return false;
+  if (st.latchReported) {
+    st.latchedPresses = 0;
+    st.latchReported = false;
+  }
   switch (ev.type) {
     case InputEvent::Type::Key:
       if (st.keys.size() < kMaxPendingKeys) st.keys.push_back(ev.key);
@@ -101,6 +113,7 @@ int WaitKey(int& row, int& col) {
   auto& st = State();
   Flush();
   st.keys.clear();
+  st.latchedPresses = 0;
   if (!st.backend) return key::Esc;
   while (st.mousePresent && st.buttons != 0) Pump(true);
   for (;;) {
@@ -111,6 +124,7 @@ int WaitKey(int& row, int& col) {
     if ((st.buttons & ~before) != 0) {
       int code = ButtonCode(st.buttons);
       if (code != 0) {
+        st.latchedPresses = 0;
         row = st.screen.pointerRow;
         col = st.screen.pointerCol;
         return code;
@@ -120,6 +134,7 @@ int WaitKey(int& row, int& col) {
 }
 
 // Without waiting: a pending keystroke, else (with a mouse) the held button
+// (a quick click whose release has already arrived still counts once)
 // as 1000/1001/1002 (0 for none or several) with the pointer's cell in row
 // and col; with no mouse and no key 0, row and col untouched.
 int PollKey(int& row, int& col) {
@@ -130,7 +145,7 @@ int PollKey(int& row, int& col) {
   if (!st.mousePresent) return 0;
   row = st.screen.pointerRow;
   col = st.screen.pointerCol;
-  return ButtonCode(st.buttons);
+  return ButtonCode(ReportedButtons());
 }
 
 // Replaces the pending keystrokes with those of `keys` (0 then c is the
@@ -167,7 +182,8 @@ bool KeystrokePending() {
   return !State().keys.empty();
 }
 
-// The buttons held now and the pointer's cell (0 and untouched with no mouse).
+// The buttons held now (a press already released counts until it has been
+// seen) and the pointer's cell; 0 and row/col untouched with no mouse.
 int MouseButtons(int& row, int& col) {
   auto& st = State();
   Flush();
@@ -175,7 +191,7 @@ int MouseButtons(int& row, int& col) {
   if (!st.mousePresent) return 0;
   row = st.screen.pointerRow;
   col = st.screen.pointerCol;
-  return st.buttons;
+  return ReportedButtons();
 }
 
 // Clock ticks, 18.2 a second: the backend's clock, or the monotonic clock
@@ -267,8 +283,9 @@ void MouseHitTable(const std::vector<HitRect>& table, int count, int& row, int& 
   if (!st.mousePresent) return;
   row = st.screen.pointerRow;
   col = st.screen.pointerCol;
-  if ((st.buttons & (kButtonLeft | kButtonRight)) == 0) return;
-  button = (st.buttons & kButtonLeft) ? 1 : 2;
+  int held = ReportedButtons();
+  if ((held & (kButtonLeft | kButtonRight)) == 0) return;
+  button = (held & kButtonLeft) ? 1 : 2;
   st.pressCount[button - 1] = 0;
   hit = 0;
   int last = std::min(count, static_cast<int>(table.size()) - 1);

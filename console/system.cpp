@@ -1,18 +1,374 @@
-// System services. (Placeholder until the console layer lands.)
+// System services on Linux: file and directory queries (wildcards and names
+// matched without regard to case), path checks, printer status, timing and
+// sound, weekdays and small text helpers.
 #include "console/system.h"
 
-int FileExists(std::string_view) { return 0; }
-int CountFiles(std::string_view) { return 0; }
-void ListFiles(std::string_view, std::vector<std::string>&) {}
-void SortStrings(std::vector<std::string>&, int, int) {}
+#include <dirent.h>
+#include <fcntl.h>
+#include <linux/lp.h>
+#include <linux/ppdev.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "console/console.h"
+
+namespace {
+
+// ASCII lower case; other bytes stay as they are.
+unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
+
+// Whether two names are equal without regard to ASCII case.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// Glob match of "*" and "?" without regard to case.
+bool GlobMatch(std::string_view pattern, std::string_view name) {
+  size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Lower(pattern[p]) == Lower(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      starP = p++;
+      starN = n;
+    } else if (starP != std::string_view::npos) {
+      p = starP + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// Wildcard match as the PC does it: a pattern ending in ".*" also matches a
+// name without an extension ("*.*" matches every file).
+bool WildcardMatch(std::string_view pattern, std::string_view name) {
+  if (GlobMatch(pattern, name)) return true;
+  if (pattern.size() >= 2 && pattern.substr(pattern.size() - 2) == ".*" &&
+      name.find('.') == std::string_view::npos)
+    return GlobMatch(pattern.substr(0, pattern.size() - 2), name);
+  return false;
+}
+
+// Whether the path names an existing file system entry.
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// Whether the path names a regular file (following links).
+bool IsRegularFile(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Splits a wildcard spec into its directory ("." when none) and name pattern.
+void SplitSpec(std::string_view spec, std::string& dir, std::string& pattern) {
+  std::string path = NativePath(spec);
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    pattern = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    pattern = path.substr(slash + 1);
+  }
+  dir = ResolvePathIgnoringCase(dir);
+}
+
+// Names of the files (not directories) in the directory of `spec` that match
+// its pattern, in directory order; empty when the directory cannot be read.
+std::vector<std::string> MatchingFiles(std::string_view spec) {
+  std::vector<std::string> names;
+  std::string dir, pattern;
+  SplitSpec(spec, dir, pattern);
+  if (pattern.empty()) return names;
+  DIR* d = opendir(dir.c_str());
+  if (!d) return names;
+  while (dirent* e = readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
+    if (IsRegularFile(dir + "/" + name)) names.push_back(name);
+  }
+  closedir(d);
+  return names;
+}
+
+// Converts the PC status register of a parallel port (as Linux reads it) to
+// the PC status byte: acknowledge and error are active low on the wire.
+int StatusByteFromRegister(int reg) { return ((reg & 0xF8) ^ 0x48) & 0xFF; }
+
+}  // namespace
+
+// The path with "\" read as "/" and a leading drive prefix ("A:") dropped,
+// since the one file tree has no drives.
+std::string NativePath(std::string_view path) {
+  std::string out(path);
+  std::replace(out.begin(), out.end(), '\\', '/');
+  if (out.size() >= 2 && out[1] == ':' && std::isalpha(static_cast<unsigned char>(out[0]))) out.erase(0, 2);
+  return out;
+}
+
+// The path with each part that does not exist as written replaced by an
+// entry of its directory that differs only in case; parts that match nothing
+// are kept as written.
+std::string ResolvePathIgnoringCase(std::string_view path) {
+  std::string p = NativePath(path);
+  if (p.empty() || Exists(p)) return p;
+  std::string out = p[0] == '/' ? "/" : "";
+  size_t i = 0;
+  bool resolving = true;
+  while (i < p.size()) {
+    size_t end = p.find('/', i);
+    if (end == std::string::npos) end = p.size();
+    std::string part = p.substr(i, end - i);
+    i = end + 1;
+    if (part.empty()) continue;
+    if (resolving && !Exists(out + part)) {
+      std::string found = ExistingNameIgnoringCase(out.empty() ? "." : out, part);
+      if (found == part) resolving = false;
+      part = found;
+    }
+    out += part;
+    if (end < p.size()) out += '/';
+  }
+  return out;
+}
+
+// -1 when at least one file matches `spec`, else 0.
+int FileExists(std::string_view spec) { return MatchingFiles(spec).empty() ? 0 : -1; }
+
+// The number of files matching `spec`.
+int CountFiles(std::string_view spec) { return static_cast<int>(MatchingFiles(spec).size()); }
+
+// Stores the matching names into names[1..], each padded with spaces to the
+// element's present length (a longer name is stored whole).
+void ListFiles(std::string_view spec, std::vector<std::string>& names) {
+  std::vector<std::string> found = MatchingFiles(spec);
+  for (size_t i = 0; i < found.size() && i + 1 < names.size(); ++i) {
+    std::string& slot = names[i + 1];
+    size_t width = std::max<size_t>(slot.size(), 12);
+    slot = found[i];
+    if (slot.size() < width) slot.append(width - slot.size(), ' ');
+  }
+}
+
+// Sorts names[1..n] byte by byte (unsigned; a prefix comes first).
+void SortStrings(std::vector<std::string>& names, int n, int descending) {
+  if (names.empty()) return;
+  n = std::min(n, static_cast<int>(names.size()) - 1);
+  if (n < 2) return;
+  auto first = names.begin() + 1, last = names.begin() + 1 + n;
+  if (descending) std::sort(first, last, std::greater<std::string>());
+  else std::sort(first, last);
+}
+
+// The one file tree counts as drive C.
 int CurrentDrive() { return 'C'; }
-std::string CurrentDir(std::string_view) { return {}; }
-int ValidPath(std::string_view) { return 0; }
-int ReadBytes(int, void*, int) { return -1; }
-std::string ExistingNameIgnoringCase(const std::string&, const std::string& name) { return name; }
-int PrinterStatus(int) { return 0x90; }
-void Delay(long) {}
-void Sound(int, long) {}
-int DayOfWeek(std::string_view) { return 0; }
-std::string TrimSpacesAndNuls(std::string_view t) { return std::string(t); }
-void AsciiBoxChars(std::string&) {}
+
+// The working directory as an absolute path ending in "/" ("/" for the
+// root), whatever drive letter is named; the empty text when it cannot be
+// read.
+std::string CurrentDir(std::string_view drive) {
+  std::vector<char> buf(4096);
+  if (!getcwd(buf.data(), buf.size())) return {};
+  std::string dir = buf.data();
+  if (dir.empty() || dir.back() != '/') dir += '/';
+  return dir;
+}
+
+// -1 when `name` is a legal path and file name: at most 64 characters, no
+// blanks, control characters or  " [ ] * ? | < > + = ; ,  no dot first, after
+// a "/" or ":" or twice, no "/" after a dot, no "//", a colon only second and
+// after a letter, and no ":" or "/" at the end. "\" counts as "/".
+int ValidPath(std::string_view name) {
+  if (name.empty() || name.size() > 64) return 0;
+  bool seenDot = false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    unsigned char c = name[i] == '\\' ? '/' : static_cast<unsigned char>(name[i]);
+    unsigned char prev = i == 0 ? 0 : (name[i - 1] == '\\' ? '/' : static_cast<unsigned char>(name[i - 1]));
+    if (c < 33) return 0;
+    switch (c) {
+      case '"': case '[': case ']': case '*': case '?': case '|':
+      case '<': case '>': case '+': case '=': case ';': case ',':
+        return 0;
+      case '.':
+        if (i == 0 || prev == '/' || prev == ':' || seenDot) return 0;
+        seenDot = true;
+        break;
+      case '/':
+        if (seenDot || prev == '/') return 0;
+        break;
+      case ':':
+        if (i != 1 || !std::isalpha(prev)) return 0;
+        break;
+      default:
+        break;
+    }
+  }
+  unsigned char last = name.back();
+  if (last == ':' || last == '/' || last == '\\') return 0;
+  return -1;
+}
+
+// Reads up to `count` bytes from an open file descriptor; the number read,
+// or -1 for a read error or a count of 0 or less.
+int ReadBytes(int handle, void* buffer, int count) {
+  if (count <= 0 || !buffer) return -1;
+  for (;;) {
+    ssize_t n = read(handle, buffer, static_cast<size_t>(count));
+    if (n >= 0) return static_cast<int>(n);
+    if (errno != EINTR) return -1;
+  }
+}
+
+// The entry of `dir` that equals `name` without regard to case (the exact
+// spelling first), or `name` itself when none does.
+std::string ExistingNameIgnoringCase(const std::string& dir, const std::string& name) {
+  std::string base = dir.empty() ? "." : dir;
+  if (!base.empty() && base.back() != '/') base += '/';
+  if (name.empty() || Exists(base + name)) return name;
+  DIR* d = opendir(base.c_str());
+  if (!d) return name;
+  std::string found = name;
+  while (dirent* e = readdir(d)) {
+    if (SameIgnoringCase(e->d_name, name)) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+
+// Status byte of a printer target: a parallel-port device reports its real
+// status, other character devices that cannot report and files or pipes
+// ("|command") are ready (0x90); a device that cannot be opened reports an
+// I/O error and busy (0x08).
+int PrinterStatusOf(const std::string& target) {
+  if (target.empty() || target[0] == '|') return 0x90;
+  std::string path = ResolvePathIgnoringCase(target);
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0x90;
+  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return 0x08;
+  int status = 0x90;
+  int reg = 0;
+  if (ioctl(fd, LPGETSTATUS, &reg) == 0) {
+    status = StatusByteFromRegister(reg);
+  } else if (ioctl(fd, PPCLAIM) == 0) {
+    unsigned char r = 0;
+    if (ioctl(fd, PPRSTATUS, &r) == 0) status = StatusByteFromRegister(r);
+    ioctl(fd, PPRELEASE);
+  }
+  close(fd);
+  return status;
+}
+
+// Status byte of parallel port 1-3 at its default target: the path in
+// COBALT_LPTn, else the file LPTn.PRN (ready). Other ports report busy.
+int PrinterStatus(int port) {
+  if (port < 1 || port > 3) return 0x08;
+  std::string var = "COBALT_LPT" + std::to_string(port);
+  const char* target = std::getenv(var.c_str());
+  if (target && *target) return PrinterStatusOf(target);
+  return 0x90;
+}
+
+// Waits `ticks` clock ticks (the screen is shown first).
+void Delay(long ticks) {
+  if (ticks <= 0) return;
+  Flush();
+  if (Backend()) {
+    Backend()->Sleep(ticks);
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(ticks * 10000 / 182));
+}
+
+// A tone: rings the bell once and keeps its duration; below 37 Hz neither.
+void Sound(int frequency, long ticks) {
+  if (frequency < 37) return;
+  if (Backend()) Backend()->Bell();
+  Delay(ticks);
+}
+
+// Weekday 1 (Sunday) .. 7 (Saturday) of a month-day-year text ("05-25-92",
+// "05/25/1992", "052592"), 0 for a text shorter than 6 characters or a date
+// the PC calendar (1980-2099) does not hold. Trailing blanks are ignored.
+int DayOfWeek(std::string_view date) {
+  if (date.size() < 6) return 0;
+  std::string text = TrimSpacesAndNuls(date);
+  size_t pos = 0;
+  auto digits = [&](size_t n, int& value) {
+    if (pos + n > text.size()) return false;
+    value = 0;
+    for (size_t i = 0; i < n; ++i) {
+      char c = text[pos + i];
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + (c - '0');
+    }
+    pos += n;
+    return true;
+  };
+  auto separator = [&] {
+    if (pos < text.size() && (text[pos] == '-' || text[pos] == '/')) ++pos;
+  };
+  int month = 0, day = 0, year = 0;
+  if (!digits(2, month)) return 0;
+  separator();
+  if (!digits(2, day)) return 0;
+  separator();
+  size_t yearDigits = text.size() - pos;
+  if (yearDigits != 2 && yearDigits != 4) return 0;
+  if (!digits(yearDigits, year)) return 0;
+  if (yearDigits == 2) year += 1900;
+  else if (year / 100 != 19) year = 2000 + year % 100;
+  if (year < 1980 || year > 2099 || month < 1 || month > 12) return 0;
+  static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  int monthDays = kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+  if (day < 1 || day > monthDays) return 0;
+  static constexpr int kOffset[12] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  int y = month < 3 ? year - 1 : year;
+  return (y + y / 4 - y / 100 + y / 400 + kOffset[month - 1] + day) % 7 + 1;
+}
+
+// The text without leading and trailing spaces and zero bytes.
+std::string TrimSpacesAndNuls(std::string_view text) {
+  size_t first = text.find_first_not_of(std::string_view(" \0", 2));
+  if (first == std::string_view::npos) return {};
+  size_t last = text.find_last_not_of(std::string_view(" \0", 2));
+  return std::string(text.substr(first, last - first + 1));
+}
+
+// Replaces line and shade characters by ASCII: blanks for controls, the
+// space and shades, "|" for verticals and blocks, "-" and "=" for the
+// horizontals and "+" for the other corners and junctions.
+void AsciiBoxChars(std::string& text) {
+  for (char& ch : text) {
+    auto c = static_cast<unsigned char>(ch);
+    if (c < 33 || (c >= 176 && c <= 178)) ch = ' ';
+    else if ((c >= 179 && c <= 182) || c == 185 || c == 186 || c == 195 || c == 198 || c == 199 ||
+             c == 204 || (c >= 219 && c <= 223))
+      ch = '|';
+    else if (c == 196) ch = '-';
+    else if (c == 205) ch = '=';
+    else if (c >= 183 && c <= 218) ch = '+';
+  }
+}

@@ -20,8 +20,16 @@ int ReadBytes(int handle, void* buffer, int count);
 // Finds `name` in `dir` regardless of case; returns the name as it exists on
 // disk, or `name` itself when no file matches.
 std::string ExistingNameIgnoringCase(const std::string& dir, const std::string& name);
+// The path with "\" read as "/" and a leading drive prefix ("A:") dropped.
+std::string NativePath(std::string_view path);
+// The path (after NativePath) with every part spelled as it exists on disk
+// where it exists only in another case; parts that match nothing stay.
+std::string ResolvePathIgnoringCase(std::string_view path);
 
 int PrinterStatus(int port);
+// Status byte of one printer target: a device path, a file path or
+// "|command"; devices report their parallel-port status, the rest ready.
+int PrinterStatusOf(const std::string& target);
 
 void Delay(long ticks);
 void Sound(int frequency, long ticks);
