@@ -93,14 +93,17 @@ void ShowBlockImage(int top, int left, int rowExtent, int colExtent, int bottomL
   int right = left + colExtent;
   if (right < left) std::swap(left, right);
   right = std::min(right, kScreenCols);
-  int firstCell = 0;
+  int firstCell = 0, cols;
   if (left < 1) {
+    // Cut on the left: the picture's first |left| cells are not drawn.
     firstCell = -left;
     left = 1;
+    cols = std::min(blockImageWidth - firstCell, kScreenCols);
+  } else {
+    cols = std::min(right - left + 1, blockImageWidth);
   }
   // Never draw more of the picture than was saved.
   int rows = std::min(bottom - top + 1, savedRows);
-  int cols = std::min(right - left + 1, blockImageWidth - firstCell);
   if (rows <= 0 || cols <= 0) return;
   PutCells(top, left, top + rows - 1, left + cols - 1, blockImageWidth,
            blockImage.data() + firstCell);
