@@ -1,5 +1,363 @@
-// The console backend for a real terminal. (Placeholder until it lands.)
+// The console backend for a real terminal: raw mode, alternate screen and
+// mouse reporting; input through the key decoder, output through the screen
+// writer; the terminal is put back on every way out of the program.
 #include "console/terminal_backend.h"
 
-std::unique_ptr<ConsoleBackend> CreateTerminalBackend() { return nullptr; }
-void RestoreTerminal() {}
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "console/key_decoder.h"
+#include "console/terminal_output.h"
+#include "fillprint/error_trap.h"
+
+namespace {
+
+// Alternate screen, mouse reports (presses, drags, all motion; SGR form),
+// Alt as an Esc prefix (its setting saved first) and xterm's modifyOtherKeys.
+constexpr char kEnterMode[] =
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1036s\x1b[?1036h\x1b[>4;2m";
+// Undoes kEnterMode and what the screen writer changes (colours, cursor).
+constexpr char kLeaveMode[] =
+    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[>4m\x1b[?1036r\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
+    "\x1b[?1049l";
+
+// The terminal's state, shared with the signal handlers.
+struct TerminalState {
+  volatile sig_atomic_t active = 0;  // the terminal is in the program's mode
+  int in = STDIN_FILENO, out = STDOUT_FILENO;
+  termios saved{};
+  termios raw{};
+  int wakeRead = -1, wakeWrite = -1;  // self-pipe the handlers write to
+  volatile sig_atomic_t terminationSignal = 0;
+  volatile sig_atomic_t resized = 0;
+  volatile sig_atomic_t continued = 0;
+  bool handlersInstalled = false;
+  struct sigaction previous[NSIG] = {};
+};
+TerminalState g_term;
+
+// Writes all of `bytes`, retrying after interruptions (async-signal-safe).
+void WriteAll(int fd, const char* bytes, size_t length) {
+  while (length > 0) {
+    ssize_t n = write(fd, bytes, length);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        pollfd p{fd, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return;
+    }
+    bytes += n;
+    length -= static_cast<size_t>(n);
+  }
+}
+
+// Leaves the program's mode; uses only async-signal-safe calls.
+void LeaveMode() {
+  if (!g_term.active) return;
+  g_term.active = 0;
+  WriteAll(g_term.out, kLeaveMode, sizeof kLeaveMode - 1);
+  // Discards mouse reports still queued, so they do not reach the shell.
+  tcsetattr(g_term.in, TCSAFLUSH, &g_term.saved);
+}
+
+// Enters the program's mode; uses only async-signal-safe calls.
+void EnterMode() {
+  if (g_term.active) return;
+  tcsetattr(g_term.in, TCSANOW, &g_term.raw);
+  WriteAll(g_term.out, kEnterMode, sizeof kEnterMode - 1);
+  g_term.active = 1;
+}
+
+void Wake() {
+  if (g_term.wakeWrite >= 0) {
+    int saved = errno;
+    [[maybe_unused]] ssize_t n = write(g_term.wakeWrite, "!", 1);
+    errno = saved;
+  }
+}
+
+// SIGTERM, SIGHUP, SIGINT: noted for the input loop, which ends the program
+// through the termination path. A second one while the first is still
+// waiting ends the program at once.
+void OnTermination(int sig) {
+  if (g_term.terminationSignal) {
+    LeaveMode();
+    signal(sig, SIG_DFL);
+    raise(sig);
+    return;
+  }
+  g_term.terminationSignal = sig;
+  Wake();
+}
+
+void OnResize(int) {
+  g_term.resized = 1;
+  Wake();
+}
+
+// Stop from outside (kill -TSTP): the terminal is put back first.
+void OnStop(int) {
+  bool wasActive = g_term.active;
+  LeaveMode();
+  raise(SIGSTOP);
+  if (wasActive) {
+    EnterMode();
+    g_term.continued = 1;
+    Wake();
+  }
+}
+
+// Crashes: put the terminal back, then let the previous handler (or the
+// default action) deal with the signal.
+void OnCrash(int sig, siginfo_t* info, void*) {
+  LeaveMode();
+  sigaction(sig, &g_term.previous[sig], nullptr);
+  // A fault repeats when the handler returns; a sent signal is sent again.
+  if (info == nullptr || info->si_code <= 0) raise(sig);
+}
+
+void InstallHandlers() {
+  if (g_term.handlersInstalled) return;
+  g_term.handlersInstalled = true;
+  struct sigaction sa {};
+  sigemptyset(&sa.sa_mask);
+  sa.sa_handler = OnTermination;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, &g_term.previous[sig]);
+  sa.sa_handler = OnResize;
+  sa.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &sa, &g_term.previous[SIGWINCH]);
+  sa.sa_handler = OnStop;
+  sigaction(SIGTSTP, &sa, &g_term.previous[SIGTSTP]);
+  struct sigaction crash {};
+  sigemptyset(&crash.sa_mask);
+  crash.sa_sigaction = OnCrash;
+  crash.sa_flags = SA_SIGINFO;
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+    sigaction(sig, &crash, &g_term.previous[sig]);
+  std::atexit(RestoreTerminal);
+}
+
+// The number of colours in the terminfo entry of `term` (-1 when there is no
+// entry); reads the compiled entry directly.
+int TerminfoColours(const std::string& term) {
+  if (term.empty() || term.find('/') != std::string::npos) return -1;
+  std::string dirs;
+  if (const char* t = std::getenv("TERMINFO")) dirs += std::string(t) + ":";
+  if (const char* h = std::getenv("HOME")) dirs += std::string(h) + "/.terminfo:";
+  if (const char* t = std::getenv("TERMINFO_DIRS")) dirs += std::string(t) + ":";
+  dirs += "/etc/terminfo:/lib/terminfo:/usr/share/terminfo";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string dir = dirs.substr(start, end - start);
+    start = end + 1;
+    if (dir.empty()) continue;
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
+    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
+      std::ifstream f(dir + "/" + sub + "/" + term, std::ios::binary);
+      std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      if (data.size() < 12) continue;
+      auto u16 = [&](size_t at) {
+        return static_cast<int>(static_cast<unsigned char>(data[at]) |
+                                (static_cast<unsigned char>(data[at + 1]) << 8));
+      };
+      int magic = u16(0);
+      if (magic != 0432 && magic != 01036) continue;
+      int numberSize = magic == 01036 ? 4 : 2;
+      size_t at = 12 + u16(2) + u16(4);
+      if (at % 2) ++at;
+      constexpr int kMaxColours = 13;  // index of "colors" among the numbers
+      if (u16(6) <= kMaxColours) return -1;
+      at += kMaxColours * numberSize;
+      if (at + numberSize > data.size()) return -1;
+      long value = u16(at);
+      if (numberSize == 4) value |= static_cast<long>(u16(at + 2)) << 16;
+      if (value >= 0x8000 && numberSize == 2) return -1;  // absent or cancelled
+      return static_cast<int>(value);
+    }
+  }
+  return -1;
+}
+
+// Reads the terminal size into the writer's abilities.
+void ReadSize(TerminalOutput& out) {
+  winsize ws{};
+  if (ioctl(g_term.out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+    out.termRows = ws.ws_row;
+    out.termCols = ws.ws_col;
+  }
+}
+
+class TerminalBackend : public ConsoleBackend {
+ public:
+  TerminalBackend(const std::string& term, int colours) {
+    OpenKeyDecoder(decoder_, term.c_str());
+    bool linuxConsole = term.rfind("linux", 0) == 0;
+    out_.colour = colours >= 8;
+    out_.brightColours = colours >= 16 || (colours >= 8 && !linuxConsole);
+    out_.cursorShapes = !linuxConsole;
+    ReadSize(out_);
+  }
+  ~TerminalBackend() override {
+    RestoreTerminal();
+    CloseKeyDecoder(decoder_);
+  }
+
+  void Present(const ScreenModel& screen) override {
+    last_ = screen;
+    havePresented_ = true;
+    if (!g_term.active) return;
+    std::string bytes = RenderFrame(out_, screen);
+    WriteAll(g_term.out, bytes.data(), bytes.size());
+  }
+
+  bool NextEvent(InputEvent& event, bool wait) override {
+    bool incomplete = false;
+    for (;;) {
+      if (!g_term.active) return false;
+      if (int sig = g_term.terminationSignal) TerminationExit(sig);
+      if (g_term.continued) {
+        g_term.continued = 0;
+        Repaint();
+      }
+      if (g_term.resized) {
+        g_term.resized = 0;
+        ReadSize(out_);
+        Repaint();
+        event = InputEvent{};
+        event.type = InputEvent::Type::Resize;
+        return true;
+      }
+      DecodeResult r = DecodeNext(decoder_, event);
+      if (r == DecodeResult::Event) return true;
+      incomplete = r == DecodeResult::Incomplete;
+
+      pollfd fds[2] = {{g_term.in, POLLIN, 0}, {g_term.wakeRead, POLLIN, 0}};
+      int timeout = incomplete ? kEscapeWaitMs : wait ? -1 : 0;
+      int n = poll(fds, 2, timeout);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) {
+        if (incomplete && DecodeNext(decoder_, event, true) == DecodeResult::Event) return true;
+        if (incomplete) continue;
+        return false;
+      }
+      if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (read(g_term.wakeRead, drain, sizeof drain) > 0) {
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    }
+  }
+
+  long Ticks() override {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>((ts.tv_sec + ts.tv_nsec / 1e9) * 18.2);
+  }
+
+  void Sleep(long ticks) override {
+    if (ticks <= 0) return;
+    double seconds = ticks / 18.2;
+    timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
+    while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+  }
+
+  void Bell() override {
+    if (g_term.active) WriteAll(g_term.out, "\a", 1);
+  }
+
+  int AvailableRows() override { return std::min(out_.termRows, kMaxScreenRows); }
+  bool HasColour() override { return out_.colour; }
+  bool HasMouse() override { return true; }
+
+ private:
+  // Draws the last frame again from scratch.
+  void Repaint() {
+    InvalidateOutput(out_);
+    if (havePresented_) Present(last_);
+  }
+
+  // Reads what the terminal has sent into the decoder. End of input means
+  // the terminal is gone: the program ends as on a hang-up.
+  void ReadInput() {
+    char buf[256];
+    size_t space = std::min(sizeof buf, KeyDecoderSpace(decoder_));
+    if (space == 0) return;
+    ssize_t n = read(g_term.in, buf, space);
+    if (n > 0) {
+      PushKeyBytes(decoder_, std::string_view(buf, static_cast<size_t>(n)));
+    } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+      LeaveMode();
+      TerminationExit(SIGHUP);
+    }
+  }
+
+  KeyDecoder decoder_;
+  TerminalOutput out_;
+  ScreenModel last_;
+  bool havePresented_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
+  if (g_term.active) return nullptr;  // one terminal backend at a time
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return nullptr;
+  if (tcgetattr(STDIN_FILENO, &g_term.saved) != 0) return nullptr;
+  if (g_term.wakeRead < 0) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return nullptr;
+    g_term.wakeRead = fds[0];
+    g_term.wakeWrite = fds[1];
+  }
+  const char* termEnv = std::getenv("TERM");
+  std::string term = termEnv && *termEnv ? termEnv : "xterm";
+  int colours = TerminfoColours(term);
+  if (colours < 0) colours = 8;  // an unknown terminal is taken as a colour one
+
+  // Raw input: no line editing, echo, signals, flow control or CR mapping.
+  termios raw = g_term.saved;
+  raw.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
+  raw.c_oflag &= ~OPOST;
+  raw.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+  raw.c_cflag &= ~(CSIZE | PARENB);
+  raw.c_cflag |= CS8;
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+  g_term.raw = raw;
+  g_term.in = STDIN_FILENO;
+  g_term.out = STDOUT_FILENO;
+  g_term.terminationSignal = 0;
+  g_term.resized = 0;
+
+  auto backend = std::make_unique<TerminalBackend>(term, colours);
+  InstallHandlers();
+  EnterMode();
+  return backend;
+}
+
+void RestoreTerminal() { LeaveMode(); }

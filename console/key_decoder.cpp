@@ -1,0 +1,268 @@
+// Decoding of terminal input (through libtermkey) into PC keystrokes and
+// mouse events.
+#include "console/key_decoder.h"
+
+#include <termkey.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/cp437.h"
+
+namespace {
+
+// Scan codes of the Alt-letter keys, a to z.
+constexpr uint8_t kAltLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                        49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// Scan codes of Alt with the punctuation keys of the main block.
+int AltPunctuationScan(long ch) {
+  switch (ch) {
+    case '-': return 130;
+    case '=': return 131;
+    case '[': return 26;
+    case ']': return 27;
+    case ';': return 39;
+    case '\'': return 40;
+    case '`': return 41;
+    case '\\': return 43;
+    case ',': return 51;
+    case '.': return 52;
+    case '/': return 53;
+    default: return 0;
+  }
+}
+
+// Answers the terminfo strings libtermkey asks for. key_mouse is withheld:
+// a terminfo entry whose key_mouse is the SGR prefix ("\e[<") makes the
+// library read SGR reports as old-style ones; its own CSI parser reads them
+// right.
+const char* TerminfoHook(const char* name, const char* value, void*) {
+  if (name && std::strcmp(name, "key_mouse") == 0) return nullptr;
+  return value;
+}
+
+Keystroke Extended(int scan, bool ctrl) { return Keystroke{0, static_cast<uint8_t>(scan), ctrl}; }
+
+// A function key (libtermkey numbers F13..F63 for the modified F1..F12 of
+// the terminfo entry) as the PC reports it.
+bool FunctionKey(int number, int mods, Keystroke& k) {
+  if (number > 12 && number <= 72) {
+    static constexpr int kGroupMods[] = {
+        0,
+        TERMKEY_KEYMOD_SHIFT,
+        TERMKEY_KEYMOD_CTRL,
+        TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_SHIFT,
+        TERMKEY_KEYMOD_ALT,
+        TERMKEY_KEYMOD_ALT | TERMKEY_KEYMOD_SHIFT,
+    };
+    mods |= kGroupMods[(number - 1) / 12];
+    number = (number - 1) % 12 + 1;
+  }
+  if (number < 1 || number > 12) return false;
+  bool ctrl = mods & TERMKEY_KEYMOD_CTRL;
+  int scan;
+  if (number <= 10) {
+    int base = (mods & TERMKEY_KEYMOD_ALT) ? 104 : ctrl ? 94 : (mods & TERMKEY_KEYMOD_SHIFT) ? 84 : 59;
+    scan = base + number - 1;
+  } else {
+    int base = (mods & TERMKEY_KEYMOD_ALT) ? 139 : ctrl ? 137 : (mods & TERMKEY_KEYMOD_SHIFT) ? 135 : 133;
+    scan = base + number - 11;
+  }
+  k = Extended(scan, ctrl);
+  return true;
+}
+
+// A cursor or editing key.
+bool CursorKey(TermKeySym sym, int mods, Keystroke& k) {
+  struct Scans { TermKeySym sym; int plain, ctrl, alt; };
+  static constexpr Scans kTable[] = {
+      {TERMKEY_SYM_HOME, 71, 119, 151},     {TERMKEY_SYM_FIND, 71, 119, 151},
+      {TERMKEY_SYM_UP, 72, 72, 152},        {TERMKEY_SYM_PAGEUP, 73, 132, 153},
+      {TERMKEY_SYM_LEFT, 75, 115, 155},     {TERMKEY_SYM_RIGHT, 77, 116, 157},
+      {TERMKEY_SYM_END, 79, 117, 159},      {TERMKEY_SYM_SELECT, 79, 117, 159},
+      {TERMKEY_SYM_DOWN, 80, 80, 160},      {TERMKEY_SYM_PAGEDOWN, 81, 118, 161},
+      {TERMKEY_SYM_INSERT, 82, 82, 162},    {TERMKEY_SYM_DELETE, 83, 83, 163},
+  };
+  for (const Scans& s : kTable) {
+    if (s.sym != sym) continue;
+    bool ctrl = mods & TERMKEY_KEYMOD_CTRL;
+    int scan = ctrl ? s.ctrl : (mods & TERMKEY_KEYMOD_ALT) ? s.alt : s.plain;
+    k = Extended(scan, ctrl);
+    return true;
+  }
+  return false;
+}
+
+// Tab, Enter, Backspace and Esc with their modifiers; other named keys.
+bool SymbolKey(TermKeySym sym, int mods, Keystroke& k) {
+  bool ctrl = mods & TERMKEY_KEYMOD_CTRL;
+  bool alt = mods & TERMKEY_KEYMOD_ALT;
+  bool shift = mods & TERMKEY_KEYMOD_SHIFT;
+  switch (sym) {
+    case TERMKEY_SYM_TAB:
+      if (alt) k = Extended(165, ctrl);
+      else if (ctrl) k = Extended(148, true);
+      else if (shift) k = Extended(15, false);
+      else k = Keystroke{9, 0, false};
+      return true;
+    case TERMKEY_SYM_ENTER:
+    case TERMKEY_SYM_KPENTER:
+      if (alt) k = Extended(28, ctrl);
+      else if (ctrl) k = Keystroke{10, 0, true};
+      else k = Keystroke{13, 0, false};
+      return true;
+    case TERMKEY_SYM_BACKSPACE:
+    case TERMKEY_SYM_DEL:
+      if (alt) k = Extended(14, ctrl);
+      else if (ctrl) k = Keystroke{127, 0, true};
+      else k = Keystroke{8, 0, false};
+      return true;
+    case TERMKEY_SYM_ESCAPE:
+      if (alt) k = Extended(1, ctrl);
+      else k = Keystroke{27, 0, ctrl};
+      return true;
+    case TERMKEY_SYM_SPACE:
+      if (alt) k = Extended(57, ctrl);
+      else k = Keystroke{32, 0, ctrl};
+      return true;
+    default:
+      return CursorKey(sym, mods, k);
+  }
+}
+
+// A character key. `rawLength` is how many input bytes it took, which tells
+// the Backspace byte 8 (one byte) from a Ctrl-H the terminal reports apart.
+bool CharacterKey(long ch, int mods, size_t rawLength, Keystroke& k) {
+  bool ctrl = mods & TERMKEY_KEYMOD_CTRL;
+  if (mods & TERMKEY_KEYMOD_ALT) {
+    int scan = 0;
+    if (ch >= 'a' && ch <= 'z') scan = kAltLetterScan[ch - 'a'];
+    else if (ch >= 'A' && ch <= 'Z') scan = kAltLetterScan[ch - 'A'];
+    else if (ch >= '1' && ch <= '9') scan = 120 + (ch - '1');
+    else if (ch == '0') scan = 129;
+    else scan = AltPunctuationScan(ch);
+    if (scan == 0) return false;
+    k = Extended(scan, ctrl);
+    return true;
+  }
+  if (ctrl) {
+    if ((ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z')) {
+      int code = (ch | 0x20) - 'a' + 1;
+      if (code == 8 && rawLength == 1) k = Keystroke{8, 0, false};  // byte 8: Backspace
+      else k = Keystroke{static_cast<uint8_t>(code), 0, true};
+      return true;
+    }
+    if (ch >= '[' && ch <= '_') {  // Ctrl-[ .. Ctrl-_ : codes 27..31
+      k = Keystroke{static_cast<uint8_t>(ch - 0x40), 0, true};
+      return true;
+    }
+  }
+  int code;
+  if (ch >= 32 && ch < 127) code = static_cast<int>(ch);
+  else if (ch < 128) return false;
+  else code = UnicodeToCp437(static_cast<char32_t>(ch));
+  // A typed character whose glyph sits among the control codes (the PC
+  // symbols 1-31) would act as Enter, Esc and the like; it is not taken.
+  if (code < 32) return false;
+  k = Keystroke{static_cast<uint8_t>(code), 0, ctrl};
+  return true;
+}
+
+// A mouse report: moves the pointer and updates the buttons held.
+bool MouseEvent(KeyDecoder& d, const TermKeyKey& key, InputEvent& ev) {
+  TermKeyMouseEvent kind;
+  int button = 0, line = 0, col = 0;
+  if (termkey_interpret_mouse(d.tk, &key, &kind, &button, &line, &col) != TERMKEY_RES_KEY) return false;
+  d.pointerRow = std::clamp(line, 1, kMaxScreenRows);
+  d.pointerCol = std::clamp(col, 1, kScreenCols);
+  int bit = button == 1 ? kButtonLeft : button == 2 ? kButtonMiddle : button == 3 ? kButtonRight : 0;
+  switch (kind) {
+    case TERMKEY_MOUSE_PRESS:
+    case TERMKEY_MOUSE_DRAG:
+      d.buttons |= bit;
+      break;
+    case TERMKEY_MOUSE_RELEASE:
+      // A release without a button is motion with no button held.
+      if (button == 0) d.buttons = 0;
+      else d.buttons &= ~bit;
+      break;
+    default:
+      break;
+  }
+  ev = InputEvent{};
+  ev.type = InputEvent::Type::Mouse;
+  ev.row = d.pointerRow;
+  ev.col = d.pointerCol;
+  ev.buttons = d.buttons;
+  return true;
+}
+
+// Turns one libtermkey key into an event; false for keys without a PC form.
+bool Translate(KeyDecoder& d, const TermKeyKey& key, size_t rawLength, InputEvent& ev) {
+  int mods = key.modifiers & (TERMKEY_KEYMOD_SHIFT | TERMKEY_KEYMOD_ALT | TERMKEY_KEYMOD_CTRL);
+  Keystroke k;
+  bool ok = false;
+  switch (key.type) {
+    case TERMKEY_TYPE_UNICODE: ok = CharacterKey(key.code.codepoint, mods, rawLength, k); break;
+    case TERMKEY_TYPE_FUNCTION: ok = FunctionKey(key.code.number, mods, k); break;
+    case TERMKEY_TYPE_KEYSYM: ok = SymbolKey(key.code.sym, mods, k); break;
+    case TERMKEY_TYPE_MOUSE: return MouseEvent(d, key, ev);
+    default: break;
+  }
+  if (!ok) return false;
+  ev = InputEvent{};
+  ev.type = InputEvent::Type::Key;
+  ev.key = k;
+  return true;
+}
+
+// Bytes held in the library's buffer.
+size_t Buffered(const KeyDecoder& d) {
+  return termkey_get_buffer_size(d.tk) - termkey_get_buffer_remaining(d.tk);
+}
+
+}  // namespace
+
+bool OpenKeyDecoder(KeyDecoder& d, const char* term) {
+  CloseKeyDecoder(d);
+  int flags = TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_CTRLC | TERMKEY_FLAG_CONVERTKP |
+              TERMKEY_FLAG_NOTERMIOS | TERMKEY_FLAG_NOSTART;
+  d.tk = termkey_new_abstract(term && *term ? term : "xterm", flags);
+  if (!d.tk) return false;
+  termkey_hook_terminfo_getstr(d.tk, TerminfoHook, nullptr);
+  if (!termkey_start(d.tk)) {
+    CloseKeyDecoder(d);
+    return false;
+  }
+  termkey_set_waittime(d.tk, kEscapeWaitMs);
+  termkey_set_canonflags(d.tk, termkey_get_canonflags(d.tk) | TERMKEY_CANON_DELBS);
+  d.pointerRow = d.pointerCol = 1;
+  d.buttons = 0;
+  return true;
+}
+
+void CloseKeyDecoder(KeyDecoder& d) {
+  if (d.tk) termkey_destroy(d.tk);
+  d.tk = nullptr;
+}
+
+size_t KeyDecoderSpace(const KeyDecoder& d) { return d.tk ? termkey_get_buffer_remaining(d.tk) : 0; }
+
+size_t PushKeyBytes(KeyDecoder& d, std::string_view bytes) {
+  if (!d.tk || bytes.empty()) return 0;
+  return termkey_push_bytes(d.tk, bytes.data(), bytes.size());
+}
+
+DecodeResult DecodeNext(KeyDecoder& d, InputEvent& ev, bool force) {
+  if (!d.tk) return DecodeResult::Empty;
+  for (;;) {
+    size_t before = Buffered(d);
+    TermKeyKey key;
+    TermKeyResult r = force ? termkey_getkey_force(d.tk, &key) : termkey_getkey(d.tk, &key);
+    if (r == TERMKEY_RES_AGAIN) return DecodeResult::Incomplete;
+    if (r != TERMKEY_RES_KEY) return DecodeResult::Empty;
+    size_t used = before - Buffered(d);
+    if (Translate(d, key, used, ev)) return DecodeResult::Event;
+  }
+}
