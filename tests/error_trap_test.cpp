@@ -1,0 +1,248 @@
+// The error trap: its bottom-line messages, Continue retrying a failed write,
+// Quit and the fatal path with the recovery file of a changed form.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "editor/form.h"
+#include "editor/form_file.h"
+#include "fillprint/error_trap.h"
+#include "fillprint/file_io.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct ExitCalled {
+  int status;
+};
+
+[[noreturn]] void ThrowOnExit(int status) { throw ExitCalled{status}; }
+
+// A memory backend that notes the bottom line each time the program waits
+// for a key, so the messages the trap showed can be checked afterwards.
+class RecordingBackend : public MemoryBackend {
+ public:
+  bool NextEvent(InputEvent& event, bool wait) override {
+    if (wait) {
+      const int rows = Screen().rows;
+      bottomLines.push_back(ReadScreenText(rows, 1, 80));
+      lineAbove.push_back(ReadScreenText(rows - 1, 1, 80));
+    }
+    return MemoryBackend::NextEvent(event, wait);
+  }
+  std::vector<std::string> bottomLines, lineAbove;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Padded with 40 blanks and cut to 80, as the trap shows its messages.
+std::string Shown(const std::string& text) { return (text + std::string(40, ' ')).substr(0, 80); }
+
+class ErrorTrapTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsole();
+    MouseReset();
+    SetExitFunctionForTest(ThrowOnExit);
+    FailNextWritesForTest(0, 0);
+    char tmpl[] = "/tmp/cobalt-trap-XXXXXX";
+    dir = mkdtemp(tmpl);
+    form.FormChanged = false;
+    form.FormFileName.clear();
+    form.FormPath.clear();
+  }
+  void TearDown() override {
+    SetExitFunctionForTest(nullptr);
+    FailNextWritesForTest(0, 0);
+    form.FormChanged = false;
+    form.FormFileName.clear();
+    form.FormPath.clear();
+    fs::remove_all(dir);
+  }
+  fs::path dir;
+};
+
+TEST(ErrorTrapMessages, TextByErrorNumber) {
+  const std::string deviceEnd = ".  Check it out.  Press: <C>ontinue or <Q>uit";
+  for (int code : {24, 25, 27, 57, 68, 72})
+    EXPECT_EQ(ErrorTrapMessage(code),
+              "\xB3 Error: " + std::to_string(code) + " (Printer/Disk)" + deviceEnd);
+  EXPECT_EQ(ErrorTrapMessage(70), "\xB3 Error: 70 Disk not ready" + deviceEnd);
+  EXPECT_EQ(ErrorTrapMessage(71), "\xB3 Error: 71 Disk not ready" + deviceEnd);
+  for (int code : {61, 67})
+    EXPECT_EQ(ErrorTrapMessage(code), "Disk Error (Full or Too Many Files/Directory Entries).");
+  for (int code : {53, 64, 75, 76})
+    EXPECT_EQ(ErrorTrapMessage(code),
+              "FILE Error.  Path error or can't find file.  Press a key. . .");
+  for (int code : {0, 5, 51, 62, 69}) EXPECT_EQ(ErrorTrapMessage(code), "") << code;
+  EXPECT_EQ(FatalMessage(61), "Error 61.  Can't continue.  Press any key to exit to DOS.");
+  EXPECT_LE(ErrorTrapMessage(27).size(), 80u);
+}
+
+TEST(ErrorTrapMessages, ErrnoMapping) {
+  const std::pair<int, int> cases[] = {
+      {ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 70}, {EPERM, 70},    {EROFS, 70},
+      {ENOSPC, 61}, {EDQUOT, 61},  {EMFILE, 67}, {ENFILE, 67},   {EIO, 57},
+      {ETIMEDOUT, 24}, {ENXIO, 68}, {ENODEV, 68}, {EISDIR, 75}, {EINVAL, 51},
+  };
+  for (const auto& [e, number] : cases) EXPECT_EQ(ErrorNumberFor(e), number) << e;
+}
+
+TEST_F(ErrorTrapTest, ContinueRetriesTheFailedWrite) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  WriteText(25, 1, 31, "status row text");
+  LocateCursor(10, 20);
+  mb.Key('c');
+
+  FailNextWritesForTest(EIO, 1);
+  const fs::path file = dir / "FORM.CKF";
+  EXPECT_TRUE(WriteFileSafely(file.string(), "form bytes"));
+  EXPECT_EQ(ReadFile(file), "form bytes");
+
+  ASSERT_EQ(mb.bottomLines.size(), 1u);
+  EXPECT_EQ(mb.bottomLines[0],
+            Shown("\xB3 Error: 57 (Printer/Disk).  Check it out.  Press: <C>ontinue or <Q>uit"));
+  EXPECT_EQ(Screen().At(25, 1) >> 8, 31);  // the bottom line is back
+  EXPECT_EQ(ReadScreenText(25, 1, 15), "status row text");
+  EXPECT_EQ(Screen().cursorRow, 10);
+  EXPECT_EQ(Screen().cursorCol, 20);
+}
+
+TEST_F(ErrorTrapTest, QuitEndsAfterTheSecondMessageAndKeepsTheOldFile) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  const fs::path file = dir / "FORM.CKF";
+  {
+    std::ofstream(file) << "old form";
+  }
+  mb.Key('q').Key(key::Enter);
+  FailNextWritesForTest(ETIMEDOUT, 1);
+  try {
+    WriteFileSafely(file.string(), "new form");
+    FAIL() << "the trap returned after Quit";
+  } catch (const ExitCalled& e) {
+    EXPECT_NE(e.status, 0);
+  }
+  ASSERT_EQ(mb.bottomLines.size(), 2u);
+  EXPECT_EQ(mb.bottomLines[0],
+            Shown("\xB3 Error: 24 (Printer/Disk).  Check it out.  Press: <C>ontinue or <Q>uit"));
+  EXPECT_EQ(mb.bottomLines[1], Shown("Error 24.  Can't continue.  Press any key to exit to DOS."));
+  EXPECT_EQ(ReadFile(file), "old form");
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);  // the unfinished temporary file is gone
+}
+
+TEST_F(ErrorTrapTest, DiskFullEndsWhateverKeyIsPressed) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  mb.Key('c').Key('c');
+  FailNextWritesForTest(ENOSPC, 1);
+  EXPECT_THROW(WriteFileSafely((dir / "X.CKF").string(), "x"), ExitCalled);
+  ASSERT_EQ(mb.bottomLines.size(), 2u);
+  EXPECT_EQ(mb.bottomLines[0], Shown("Disk Error (Full or Too Many Files/Directory Entries)."));
+  EXPECT_EQ(mb.bottomLines[1], Shown("Error 61.  Can't continue.  Press any key to exit to DOS."));
+}
+
+TEST_F(ErrorTrapTest, OtherNumbersGoStraightToTheLastMessage) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  mb.Key('c');
+  EXPECT_THROW(ErrorTrap(51), ExitCalled);
+  ASSERT_EQ(mb.bottomLines.size(), 1u);
+  EXPECT_EQ(mb.bottomLines[0], Shown("Error 51.  Can't continue.  Press any key to exit to DOS."));
+}
+
+TEST_F(ErrorTrapTest, MissingFilesAreNoError) {
+  std::string bytes = "stale";
+  EXPECT_FALSE(ReadWholeFile((dir / "none.cfg").string(), bytes));
+  EXPECT_EQ(bytes, "");
+  EXPECT_FALSE(WriteFileAt((dir / "none.ckf").string(), 0, "x"));
+  EXPECT_FALSE(ReadFileAt((dir / "none.scl").string(), 0, 10, bytes));
+}
+
+TEST_F(ErrorTrapTest, RandomAccessReadAndWrite) {
+  const fs::path file = dir / "LIB.SCL";
+  { std::ofstream(file) << "0123456789"; }
+  EXPECT_TRUE(WriteFileAt(file.string(), 3, "abc"));
+  EXPECT_EQ(ReadFile(file), "012abc6789");
+  std::string bytes;
+  EXPECT_TRUE(ReadFileAt(file.string(), 8, 10, bytes));
+  EXPECT_EQ(bytes, "89");
+}
+
+TEST_F(ErrorTrapTest, FatalPathWritesRecoveryFileBesideTheForm) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  form.FormChanged = true;
+  form.FormFileName = "INVOICE.CKF";
+  form.FormPath = dir.string();
+  mb.Key(key::Enter).Key(key::Enter);
+  EXPECT_THROW(FatalExit(61), ExitCalled);
+  const fs::path recovery = dir / "INVOICE-RECOVERED.CKF";
+  ASSERT_TRUE(fs::exists(recovery));
+  EXPECT_EQ(ReadFile(recovery), FormFileBytes());
+  ASSERT_EQ(mb.lineAbove.size(), 1u);
+  EXPECT_NE(mb.lineAbove[0].find(recovery.string()), std::string::npos) << mb.lineAbove[0];
+
+  // A second recovery never overwrites the first.
+  EXPECT_THROW(FatalExit(61), ExitCalled);
+  EXPECT_TRUE(fs::exists(dir / "INVOICE-RECOVERED-2.CKF"));
+}
+
+TEST_F(ErrorTrapTest, RecoveryGoesToHomeWhenTheFormDirectoryFails) {
+  const fs::path home = dir / "home";
+  fs::create_directory(home);
+  const char* oldHome = std::getenv("HOME");
+  std::string saved = oldHome ? oldHome : "";
+  setenv("HOME", home.c_str(), 1);
+  form.FormChanged = true;
+  form.FormFileName = "";
+  form.FormPath = (dir / "gone").string();
+  std::string path = WriteRecoveryFile();
+  if (oldHome) setenv("HOME", saved.c_str(), 1);
+  else unsetenv("HOME");
+  EXPECT_EQ(path, (home / "UNTITLED-RECOVERED.CKF").string());
+  EXPECT_TRUE(fs::exists(home / "UNTITLED-RECOVERED.CKF"));
+}
+
+TEST_F(ErrorTrapTest, TerminationSignalWritesRecoveryAndEnds) {
+  form.FormChanged = true;
+  form.FormFileName = "MEMO.CKF";
+  form.FormPath = dir.string();
+  try {
+    TerminationExit(SIGTERM);
+    FAIL();
+  } catch (const ExitCalled& e) {
+    EXPECT_EQ(e.status, 128 + SIGTERM);
+  }
+  EXPECT_TRUE(fs::exists(dir / "MEMO-RECOVERED.CKF"));
+
+  // An unchanged form leaves nothing behind.
+  form.FormChanged = false;
+  EXPECT_EQ(WriteRecoveryFile(), "");
+}
+
+}  // namespace
