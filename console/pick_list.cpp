@@ -82,8 +82,11 @@ void PickList(const std::vector<std::string>& items, int& current, int& top, int
   top = std::max(top, 1);
   top -= (top - 1) % v.rows;
 
-  long lastClick = Ticks();   // entering counts as a click
-  bool upSinceClick = false;  // the left button was seen up after the last click
+  // Entering counts as a click; a left button already held then (the press
+  // that brought the user here) is no new click until it has been released.
+  long lastClick = Ticks();
+  int mr = 0, mc = 0;
+  bool upSinceClick = !MousePresent() || !(MouseButtons(mr, mc) & kButtonLeft);
   bool doubleClick = false;
   long activeAt = 0;
   WidgetIdle(activeAt, true);
@@ -116,7 +119,6 @@ void PickList(const std::vector<std::string>& items, int& current, int& top, int
       continue;
     }
 
-    int mr = 0, mc = 0;
     int buttons = MouseButtons(mr, mc);
     if (buttons == 0) {
       upSinceClick = true;

@@ -22,6 +22,7 @@ struct EditResult {
 class EditFieldTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    mb = MemoryBackend();
     ResetConsole();
     MouseReset();
   }

@@ -22,6 +22,7 @@ struct PickResult {
 class PickListTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    mb = MemoryBackend();
     ResetConsole();
     MouseReset();
     items.assign(1, "");
