@@ -216,7 +216,15 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes) {
 
   mode_t mode = 0666;
   struct stat st;
-  bool existed = ::stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  const bool found = ::stat(target.c_str(), &st) == 0;
+  if (found && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    // A device or pipe is written into, never replaced by a regular file.
+    int fd = Trapped([&] { return ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
+    WriteAll(fd, bytes);
+    ::close(fd);
+    return true;
+  }
+  bool existed = found && S_ISREG(st.st_mode);
   if (existed) {
     mode = st.st_mode & 07777;
   } else {

@@ -5,7 +5,7 @@
 
 #include "console/system.h"
 #include "editor/editor_state.h"
-#include "fillprint/error_trap.h"
+#include "fillprint/file_io.h"
 
 ConfigRecord Config;
 std::array<std::string, 31> PrinterCodeTable;
@@ -119,8 +119,9 @@ bool LoadSettings() {
   Config = DefaultConfig(static_cast<uint8_t>(ed.NormalColour));
   ResetPrinterCodes();
   std::string bytes;
-  if (ReadWholeFile(SettingsPath(kPrinterCodesFileName), bytes)) LoadPrinterCodes(bytes);
-  if (!ReadWholeFile(SettingsPath(kConfigFileName), bytes)) return false;
+  if (ReadFileAt(SettingsPath(kPrinterCodesFileName), 0, 2 * kPrinterCodeBlockSize, bytes))
+    LoadPrinterCodes(bytes);
+  if (!ReadFileAt(SettingsPath(kConfigFileName), 0, kConfigRecordSize, bytes)) return false;
   Config = ConfigFromBytes(bytes, Config);
   return true;
 }
