@@ -1,5 +1,349 @@
-// The numbered catalogue of every dialog and message box.
+// The numbered catalogue of every dialog and message box: each number's
+// script, defaults and mode, shown through the dialog engine.
 #include "dialogs/catalogue.h"
 
-void ShowDialog(int& number, DialogValues&) { number = -1; }
-int AskDialog(int number) { DialogValues v; ShowDialog(number, v); return number; }
+#include <algorithm>
+#include <cctype>
+
+#include "console/console.h"
+#include "console/widgets.h"
+#include "fillprint/settings.h"
+
+namespace {
+
+const std::string kOK = "\xB3 OK \xB3";
+const std::string kCancel = "\xB3 Cancel \xB3";
+const std::string kNo = "\xB3 No \xB3";
+
+// The dialog being built: script, items, mode and whether it opens with the beep.
+struct Build {
+  DialogScript script = DialogScript(6);
+  DialogValues& values;
+  ListItems items;
+  int mode = kDialogRun;
+  bool beep = false;
+
+  // Makes the script lines 0..last, new lines empty.
+  void Lines(int last) { script.resize(last + 1); }
+  // Element `k` of the values, empty when the array is shorter.
+  std::string V(int k) const { return k < static_cast<int>(values.size()) ? values[k] : std::string(); }
+};
+
+// Fresh values 0..last (the old contents are lost).
+void Redim(DialogValues& values, int last) { values.assign(last + 1, std::string()); }
+
+// Values grown to hold at least 0..last, keeping what they hold.
+void AtLeast(DialogValues& values, int last) {
+  if (static_cast<int>(values.size()) < last + 1) values.resize(last + 1);
+}
+
+std::string Capitals(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// ---- dialogs with controls --------------------------------------------------
+
+// Dialog 1: the kind of a field and whether it is right-justified.
+void FieldDefinition(Build& d) {
+  d.Lines(15);
+  Redim(d.values, 15);
+  d.values[5] = RadioMark;
+  d.script[0] = " Define the Field ";
+  d.script[4] = "Type of Field:";
+  d.script[5] = "( ) Auto-Edit (Text or Numbers)";
+  d.script[6] = "( ) Auto-Edit (Numbers Only)";
+  d.script[7] = "( ) Date";
+  d.script[8] = "( ) Time";
+  d.script[9] = "( ) Sequence Number";
+  d.script[10] = "( ) Database Link";
+  d.script[12] = "Right Justified?";
+  d.script[13] = std::string("[ ] Yes") + " (relevant only for Auto-Edit)";
+}
+
+// Dialog 2: a formula's function, format, decimals and name.
+void FormulaDefinition(Build& d) {
+  d.Lines(17);
+  Redim(d.values, 17);
+  d.values[5] = RadioMark;
+  d.values[11] = RadioMark;
+  d.script[0] = " Formulas ";
+  d.script[4] = "Function:";
+  d.script[5] = "( ) Add";
+  d.script[6] = "( ) Subtract";
+  d.script[7] = "( ) Multiply";
+  d.script[8] = "( ) Divide";
+  d.script[9] = " ";
+  d.script[10] = "Format:";
+  d.script[11] = "( ) Currency";
+  d.script[12] = "( ) Fixed";
+  d.script[13] = "( ) Percentage";
+  d.script[14] = " ";
+  d.script[15] = "~1~ Decimal Places:    ";
+  d.script[16] = " ";
+  d.script[17] = "~10~ Name/Title: ";
+}
+
+// Dialog 3: the options of the form and the screen.
+void Options(Build& d) {
+  d.Lines(15);
+  AtLeast(d.values, 15);
+  d.script[0] = " Options ";
+  d.script[3] = "\xB3 Colors \xB3";
+  d.script[4] = "\xB3 Date & Time \xB3";
+  d.script[5] = "{10} Sequence Number:";
+  d.script[6] = "{8} Help Form (Text file with .CKF extension):";
+  d.script[7] = "{8} PCX graphics (with .PCX extension):";
+  d.script[8] = "# Lines on Screen:";
+  d.script[9] = "( ) 25";
+  d.script[10] = "( ) 43";
+  d.script[11] = "( ) 50";
+  d.script[13] = "[ ] Suppress 'calculated zeros' in formulas";
+  d.script[15] = "[ ] Include 'thousands separator' in formulas";
+}
+
+// Dialog 4: date format, time format and language.
+void DateTimeOptions(Build& d) {
+  d.Lines(20);
+  AtLeast(d.values, 20);
+  d.mode = kDialogListEnds;
+  d.script[0] = " Date & Time Options ";
+  d.script[4] = "Date Format:";
+  const char* dates[] = {"( ) yyyymmdd",        "( ) May 25, 1992",
+                         "( ) Monday May 25, 1992", "( ) Monday May 25",
+                         "( ) May 25",          "( ) 25 May 1992",
+                         "( ) May, 1992",       "( ) mm/dd/yy (Euro: mm.dd.yy)",
+                         "( ) Dec 10, 1992",    "( ) yy/mm/dd (Euro: yy.mm.dd)"};
+  for (int i = 0; i < 10; ++i) d.script[5 + i] = dates[i];
+  d.script[15] = " ";
+  d.script[16] = "Time Format:";
+  d.script[17] = "( ) 3:35 pm";
+  d.script[18] = "( ) 15:35:00";
+  d.script[19] = " ";
+  d.script[20] = "|1|  Language";
+  d.items = {"", " English ", " German  ", " Spanish ", " French  ", " Italian "};
+}
+
+// Dialog 10: copies, printer, port and overlay printing.
+void PrintOptions(Build& d) {
+  d.Lines(19);
+  if (d.values.size() < 20) {
+    Redim(d.values, 19);
+    d.values[4] = "1";
+    d.values[6] = RadioMark;
+    d.values[13] = RadioMark;
+  }
+  d.script[0] = " Print Options ";
+  d.script[4] = "{2} Print how many copies (1-99)?";
+  d.script[5] = "Which printer?";
+  d.script[6] = "( ) Laser";
+  d.script[7] = "( ) Epson LQ";
+  d.script[8] = "( ) Epson FX";
+  d.script[9] = "( ) Print As-Is";
+  d.script[10] = "( ) Translate";
+  d.script[11] = " ";
+  d.script[12] = "Which printer port?";
+  d.script[13] = "( ) LPT1";
+  d.script[14] = "( ) LPT2";
+  d.script[15] = "( ) LPT3";
+  d.script[16] = " ";
+  d.script[17] = "[ ] Print as Overlay (A-E & Formulas only)?";
+  d.script[18] = "[ ] If Overlay, print alignment dot & pause?";
+}
+
+// Dialog 13: the two standard sizes of a new form.
+void FormSizeShort(Build& d) {
+  d.Lines(6);
+  if (d.values.size() < 7) {
+    Redim(d.values, 6);
+    d.values[4] = RadioMark;
+  }
+  d.script[0] = " Select a Form Size ";
+  d.script[4] = "( )  8.5 x 11  (80x60)  Portrait";
+  d.script[5] = "( )  11 x 8.5 (105x46)  Landscape";
+}
+
+// Dialog 14: every standard size of a new form, or one of the user's own.
+void FormSizeFull(Build& d) {
+  d.Lines(13);
+  if (d.values.size() < 14) {
+    Redim(d.values, 13);
+    d.values[4] = RadioMark;
+  }
+  d.script[0] = " Select a Form Size ";
+  d.script[4] = "( )  8.5 x 11  (80x60)  Portrait";
+  d.script[5] = "( )  8.5 x 14  (80x80)";
+  d.script[6] = "( )   15 x 11 (132x60)";
+  d.script[7] = "( )  11 x 8.5 (105x46)  Landscape";
+  d.script[8] = "( )  14 x 8.5 (135x46)";
+  d.script[9] = " ";
+  d.script[10] = "Select your own size (has priority):";
+  d.script[11] = " ";
+  d.script[12] = "{3}    Rows (25 - 125):";
+  d.script[13] = "{3} Columns (80 - 200):";
+}
+
+// Dialogs -125 and 125: the path and name of the form file to load or save.
+void LoadOrSave(Build& d, bool load) {
+  d.script[2] = "\xB3 Directory \xB3";
+  d.script[3] = kCancel;
+  d.script[4] = load ? "{43}   Load from" : "{43}   Save to";
+  d.script[5] = load ? "{12}   Load" : "{12}   Save";
+  d.script[4] += " which path?";
+  d.script[5] += " which form file?  [ ? .Ckf]     ";
+}
+
+// Dialog 130: columns and blank rows of a grid.
+void ColumnLayout(Build& d) {
+  d.script[4] = "{2}   How many COLUMNS would you like?";
+  d.script[5] = "{2}   How many BLANK ROWS between lines?";
+}
+
+// Dialog 927: the laser printer's page length command.
+void PageLength(Build& d) {
+  d.script[0] = " Please indicate the page length ";
+  d.script[3] = "Consider these:  Letter (&l66P)  Legal (&l84P)  A4 (&l70P)";
+  d.script[4] = "    'l' = MUST be a lower case L, 'P' MUST be capital";
+  d.script[5] = "{10}  Page Length:";
+}
+
+// ---- message boxes ----------------------------------------------------------
+
+struct MessageBox {
+  int number;
+  const char* title;
+  std::vector<std::string> buttons;                 // lines 1.. (one: OK only)
+  std::vector<std::pair<int, std::string>> body;    // line index and text
+  bool beep = false;
+  bool showOnly = false;
+};
+
+const std::vector<MessageBox>& MessageBoxes() {
+  static const std::vector<MessageBox> boxes = {
+      {5, "", {kOK, kNo}, {{3, " "}, {4, " Form hasn't been saved.  Would you like to do it now? "}}},
+      {6, "", {kOK}, {{3, " "}, {4, "Sorry.  Your form already has the maximum number of formulas."}}},
+      {7, "", {kOK}, {{4, "Your form has no Auto-Edit fields."}}},
+      {8, "", {kOK}, {{4, "You pressed Alt-F (Fill Out).  Please save form with a unique name."}}},
+      {9, "", {kOK, kCancel, kNo},
+       {{4, " "}, {5, "Form is wider than 80 columns.  Should I print in Landscape mode?"}}},
+      {11, "", {kOK, kCancel}, {{4, "   Run Post Desk?   Are you sure?  "}}},
+      {15, "Error.  Please re-select size.", {kOK},
+       {{4, "For rows, enter 25 - 125.  For columns, enter 80 - 200."}}},
+      {16, "", {kOK},
+       {{3, " Cobalt-K.Scl not found, or error displaying screens."},
+        {5, "       Sorry.  Menus and help aren't available."}}},
+      {27, "", {kOK, kCancel}, {{3, " "}, {4, "  Exit to DOS.  Are you sure?   "}}},
+      {29, "", {"\xB3 just a moment please \xB3"}, {{2, ""}, {4, "     Working . . .     "}}, false, true},
+      {101, "Printer error",
+       {"\xB3 Try Again \xB3", kCancel, "\xB3 Switch Printer Ports \xB3"},
+       {{4, " "}, {5, " "}}},
+      {102, "", {kOK, kCancel}, {{4, " Align paper and select OK.  Or Cancel printing."}}},
+      {111, "", {kOK, kCancel}, {{4, "PD.Exe isn't on this drive/directory."}}},
+      {199, "Press any key to pause  <Esc>=Quit",
+       {"\xB3 I'll finish the line before pausing. \xB3"},
+       {{2, " "}, {3, " "}, {4, " "}, {5, " "}}, false, true},
+      {880, "", {kOK}, {{4, " Sorry.  I can't undo filled out forms.  Load the form again."}}, true},
+      {882, "", {kOK},
+       {{3, "I've reached the maximum number of A-E fields: "},
+        {4, "   There may be more, but I can't process them."}}},
+      {888, " Sorry.  I can't undo this because your form has formulas. ", {kOK},
+       {{4, " Use the opposite command:  insert or delete rows or columns."}}, true},
+      {911, "", {kOK}, {{4, " is an invalid file name.  Please re-enter it."}}, true},
+      {912, "File:  ", {kOK},
+       {{3, "File not found on the drive/directory specified."}, {5, "Path: "}}},
+      {922, " This file already exists.", {kOK, kNo}, {{4, "    Should I replace (overwrite) it?    "}}},
+      {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
+      {940, "", {kOK}, {{4, "There's too little memory to "}}},
+      {955, "", {kOK, kCancel}, {{4, "Printing was paused.  OK = Continue printing."}}},
+  };
+  return boxes;
+}
+
+// Builds a message box; the few that show caller texts complete their lines.
+void Message(Build& d, const MessageBox& box) {
+  d.script[0] = box.title;
+  for (size_t b = 0; b < box.buttons.size(); ++b) d.script[1 + b] = box.buttons[b];
+  if (box.buttons.size() == 1) d.script[2] = " ";
+  for (const auto& [line, text] : box.body) d.script[line] = text;
+  d.beep = box.beep;
+  if (box.showOnly) d.mode = kDialogShowOnly;
+  switch (box.number) {
+    case 882: d.script[3] += d.V(1); break;
+    case 911: d.script[4] = Capitals(d.V(1)) + d.script[4]; break;
+    case 912:
+      d.script[0] += d.V(1);
+      d.script[5] += d.V(2);
+      break;
+    case 940: d.script[4] += d.V(1); break;
+    default: break;
+  }
+}
+
+// Fills the script for `number`; false when the catalogue has no such dialog.
+bool BuildDialog(int number, Build& d) {
+  switch (number) {
+    case 1: FieldDefinition(d); return true;
+    case 2: FormulaDefinition(d); return true;
+    case 3: Options(d); return true;
+    case 4: DateTimeOptions(d); return true;
+    case 10: PrintOptions(d); return true;
+    case 13: FormSizeShort(d); return true;
+    case 14: FormSizeFull(d); return true;
+    case -125: LoadOrSave(d, true); return true;
+    case 125: LoadOrSave(d, false); return true;
+    case 130: ColumnLayout(d); return true;
+    case 927: PageLength(d); return true;
+    default: break;
+  }
+  for (const MessageBox& box : MessageBoxes()) {
+    if (box.number == number) {
+      Message(d, box);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+// Builds dialog `number` and runs it; see catalogue.h.
+void ShowDialog(int& number, DialogValues& values) {
+  AtLeast(values, 5);
+  Build d{DialogScript(6), values, ListItems(), kDialogRun, false};
+  d.script[1] = kOK;
+  d.script[2] = kCancel;
+  d.script[3] = d.script[4] = d.script[5] = " ";
+  if (!BuildDialog(number, d)) return;
+  if (d.beep) ErrorBeep();
+  int style = 0, boxColour = 112;
+  number = 0;
+  RunDialog(number, d.script, values, d.items, 0, style, boxColour, 112, d.mode);
+}
+
+// Shows a dialog with no values of the caller's and returns its result.
+int AskDialog(int number) {
+  DialogValues values;
+  ShowDialog(number, values);
+  return number;
+}
+
+// Tells that a file was not found in a directory.
+void FileNotFound(const std::string& name, const std::string& path) {
+  DialogValues values(6);
+  values[1] = name;
+  values[2] = path.empty() ? " The current drive/directory." : path;
+  int number = 912;
+  ShowDialog(number, values);
+}
+
+// Tells that menus and help are not available, once the user has let go of
+// every key and mouse button.
+void ScreenLibraryUnavailable() {
+  long activeAt = 0;
+  WidgetIdle(activeAt, true);
+  int row = 0, col = 0;
+  while (PollKey(row, col) != 0) WidgetIdle(activeAt, false);
+  DialogValues values;
+  int number = 16;
+  ShowDialog(number, values);
+}
