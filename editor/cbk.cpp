@@ -3,6 +3,7 @@
 // editor's own commands (leave, options, fill out, preview, help, samples).
 #include "editor/cbk.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -341,6 +342,7 @@ void RunCommand(int command) {
 void WriteStatusRow(int row, int col) {
   std::string text = "Row:" + std::to_string(row) + "\xB3" + std::to_string(form.FormRows) +
                      " Col:" + std::to_string(col) + "\xB3" + std::to_string(form.FormCols) + "    ";
+  text.resize(std::min<size_t>(text.size(), kScreenCols - 58 + 1));  // the last screen row ends at 80
   WriteText(win.WindowBottom + 2, 58, kFrameColour, text);
 }
 

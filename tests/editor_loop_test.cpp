@@ -1,0 +1,356 @@
+// The editor loop on the in-memory console: start-up screen, status row,
+// cursor keys and clicks on the frame, repeat, undo snapshot, the save
+// question, leaving, and the screen-line switch.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "editor/cbk.h"
+#include "editor/command_table.h"
+#include "editor/editor_state.h"
+#include "editor/form.h"
+#include "fillprint/settings.h"
+
+namespace {
+
+const std::string kBar = "\xB3";
+
+// "Row:r│rows Col:c│cols    " as the status row shows it, cut at column 80.
+std::string StatusText(int row, int rows, int col, int cols) {
+  std::string text = "Row:" + std::to_string(row) + kBar + std::to_string(rows) +
+                     " Col:" + std::to_string(col) + kBar + std::to_string(cols) + "    ";
+  return text.substr(0, 23);
+}
+
+class EditorLoopTest : public ::testing::Test {
+ protected:
+  MemoryBackend mb;
+  ScopedBackend use{&mb};
+  std::string savedSettingsDir;
+
+  void SetUp() override {
+    savedSettingsDir = SettingsDir;
+    char dir[] = "/tmp/cbk-loop-XXXXXX";  // no settings files in it
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    SettingsDir = dir;
+    ResetConsole();
+    StartWith({});
+  }
+  void TearDown() override { SettingsDir = savedSettingsDir; }
+
+  void StartWith(std::vector<std::string> args) {
+    args.insert(args.begin(), "cobalt-k");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    StartUp(static_cast<int>(args.size()), argv.data());
+  }
+  // Runs editor passes until the exit is confirmed or the script ends;
+  // returns whether the loop ended by the exit.
+  bool Run() {
+    try {
+      while (EditorPass()) {
+      }
+      return true;
+    } catch (const ScriptEnd&) {
+      return false;
+    }
+  }
+  void SizeForm(int rows, int cols) {
+    form.FormRows = rows;
+    form.FormCols = cols;
+    ResetWindowHeight();
+    ResetCursor();
+  }
+  // Puts the committed cursor on form row `row` shown at screen row `screenRow`.
+  void PlaceRow(int topRow, int screenRow) {
+    win.TopRow = topRow;
+    win.ScreenRow = screenRow;
+    win.CursorRow = topRow + screenRow - win.WindowTop;
+  }
+  // The status row from column 58, as long as `expected`.
+  std::string StatusRow(const std::string& expected) {
+    return ReadScreenText(win.WindowBottom + 2, 58, static_cast<int>(expected.size()));
+  }
+  int CharAt(int row, int col) { return Screen().At(row, col) & 0xFF; }
+  int AttrAt(int row, int col) { return Screen().At(row, col) >> 8; }
+  bool ScreenShows(const std::string& text) {
+    for (int r = 1; r <= Screen().rows; ++r)
+      if (ReadScreenText(r, 1, 80).find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(EditorLoopTest, StartUpShowsEmptyFormStatusRowAndSamples) {
+  EXPECT_EQ(form.FormRows, 60);
+  EXPECT_EQ(form.FormCols, 80);
+  EXPECT_EQ(win.WindowHeight, 21);
+  EXPECT_EQ(win.WindowBottom, 23);
+  EXPECT_EQ(ed.NormalColour, 15 + 16 * 1);
+  EXPECT_EQ(ed.LastCommand, 0);
+  Run();
+  { const std::string want = StatusText(1, 60, 1, 80); EXPECT_EQ(StatusRow(want), want); }
+  EXPECT_EQ(AttrAt(25, 58), 112);
+  EXPECT_EQ(CharAt(25, 30), 218);
+  EXPECT_EQ(CharAt(25, 39), 176);
+  EXPECT_EQ(AttrAt(25, 30), 112);
+  EXPECT_EQ(ReadScreenText(2, 35, 12), std::string(12, ' '));
+  EXPECT_EQ(AttrAt(2, 35), 112);
+  EXPECT_EQ(Screen().cursorRow, 3);
+  EXPECT_EQ(Screen().cursorCol, 1);
+}
+
+TEST_F(EditorLoopTest, MonochromeSwitchAnywhereOnTheCommandLine) {
+  ResetConsole();
+  StartWith({"x/Mx"});
+  EXPECT_TRUE(ed.Monochrome);
+  EXPECT_EQ(ed.NormalColour, 15);
+}
+
+TEST_F(EditorLoopTest, StatusRowFollowsCursorKeysAndTab) {
+  mb.Key(key::Down).Key(key::Right).Key(key::Right).Key(key::Right).Key(key::Tab);
+  Run();
+  EXPECT_EQ(win.CursorRow, 2);
+  EXPECT_EQ(win.CursorCol, 9);
+  { const std::string want = StatusText(2, 60, 9, 80); EXPECT_EQ(StatusRow(want), want); }
+}
+
+TEST_F(EditorLoopTest, LargestFormScrollsToItsLastCell) {
+  SizeForm(125, 200);
+  PutGridText(form.FormGrid, 125, 200, "E");
+  for (int i = 0; i < 6; ++i) mb.Key(key::PgDn);
+  mb.Key(key::End);
+  Run();
+  EXPECT_EQ(win.TopRow, 105);
+  EXPECT_EQ(win.LeftCol, 121);
+  EXPECT_EQ(win.CursorRow, 125);
+  EXPECT_EQ(win.CursorCol, 200);
+  EXPECT_EQ(CharAt(23, 80), 'E');
+  { const std::string want = StatusText(125, 125, 200, 200); EXPECT_EQ(StatusRow(want), want); }
+}
+
+// While the left button stays down every poll is one scroll step: the
+// empty poll before each scripted event and the event itself.
+TEST_F(EditorLoopTest, HoldingRowTwoScrollsUpTwoRowsAStep) {
+  SizeForm(125, 200);
+  PlaceRow(50, 10);
+  mb.MouseDown(2, 10).MouseMove(2, 10).MouseUp(2, 10);
+  Run();
+  // four held steps of two rows, then Up once more
+  EXPECT_EQ(win.TopRow, 50 - 4 * 2 - 1);
+  EXPECT_EQ(win.ScreenRow, win.WindowTop);
+  EXPECT_EQ(win.ScreenCol, 10);
+}
+
+TEST_F(EditorLoopTest, HoldingRowTwoStopsAtTheFirstRow) {
+  SizeForm(125, 200);
+  PlaceRow(50, 10);
+  mb.MouseDown(2, 1);
+  for (int i = 0; i < 30; ++i) mb.MouseMove(2, 1);
+  mb.MouseUp(2, 1);
+  Run();
+  EXPECT_EQ(win.TopRow, 1);
+  EXPECT_EQ(win.CursorRow, 1);
+}
+
+TEST_F(EditorLoopTest, HoldingScrollRowColumnOneScrollsDownToTheLastRow) {
+  SizeForm(125, 200);
+  mb.MouseDown(24, 1).MouseMove(24, 1).MouseUp(24, 1);
+  Run();
+  EXPECT_EQ(win.TopRow, 1 + 4 + 1);  // one row a step, and the Down dispatched after it
+  EXPECT_EQ(win.ScreenRow, win.WindowBottom);
+
+  mb.MouseDown(24, 1);
+  for (int i = 0; i < 120; ++i) mb.MouseMove(24, 1);
+  mb.MouseUp(24, 1);
+  Run();
+  EXPECT_EQ(win.TopRow, 105);
+  EXPECT_EQ(win.CursorRow, 125);
+}
+
+TEST_F(EditorLoopTest, ScrollRowClickScrollsSidewaysByFive) {
+  SizeForm(125, 200);
+  mb.Click(24, 60);
+  Run();
+  EXPECT_EQ(win.LeftCol, 6);
+  EXPECT_EQ(win.CursorCol, 6);
+  { const std::string want = StatusText(1, 125, 6, 200); EXPECT_EQ(StatusRow(want), want); }
+  mb.Click(24, 20).Click(24, 20);
+  Run();
+  EXPECT_EQ(win.LeftCol, 1);
+  for (int i = 0; i < 30; ++i) mb.Click(24, 70);
+  Run();
+  EXPECT_EQ(win.LeftCol, 121);
+}
+
+TEST_F(EditorLoopTest, ScrollRowClickOnNarrowFormKeepsWindow) {
+  mb.Click(24, 60);
+  Run();
+  EXPECT_EQ(win.LeftCol, 1);
+}
+
+TEST_F(EditorLoopTest, StatusRowClicksCycleStyleAndShade) {
+  mb.Click(25, 27).Click(25, 35).Click(25, 45);
+  Run();
+  EXPECT_EQ(ed.BoxStyle, 2);
+  EXPECT_EQ(CharAt(25, 30), 201);
+  EXPECT_EQ(ed.ShadeChar, 177);
+  EXPECT_EQ(CharAt(25, 39), 177);
+}
+
+TEST_F(EditorLoopTest, F9AndF10CycleBackToTheStart) {
+  for (int i = 0; i < 6; ++i) mb.Key(key::F9);
+  for (int i = 0; i < 3; ++i) mb.Key(key::F10);
+  Run();
+  EXPECT_EQ(ed.BoxStyle, 1);
+  EXPECT_EQ(ed.BoxChars.substr(0, 1), "\xDA");
+  EXPECT_EQ(ed.ShadeChar, 176);
+  EXPECT_EQ(CharAt(25, 30), 218);
+  EXPECT_EQ(CharAt(25, 39), 176);
+}
+
+TEST_F(EditorLoopTest, ClicksInsideTheWindowMoveTheCursor) {
+  struct Case { const char* what; int rows, cols, clickRow, clickCol, cursorRow, cursorCol; };
+  const Case cases[] = {
+      {"a cell of the window", 60, 80, 10, 20, 8, 20},
+      {"below the last row of a short form: one row down", 10, 80, 20, 5, 2, 5},
+      {"right of a narrow form: its last column", 60, 60, 5, 70, 3, 60},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SizeForm(c.rows, c.cols);
+    mb.Click(c.clickRow, c.clickCol);
+    Run();
+    EXPECT_EQ(win.CursorRow, c.cursorRow);
+    EXPECT_EQ(win.CursorCol, c.cursorCol);
+    { const std::string want = StatusText(c.cursorRow, c.rows, c.cursorCol, c.cols); EXPECT_EQ(StatusRow(want), want); }
+    EXPECT_FALSE(form.FormChanged);
+  }
+}
+
+TEST_F(EditorLoopTest, AltRAfterStartUpDoesNothing) {
+  mb.Key(key::AltR);
+  Run();
+  EXPECT_EQ(ed.LastCommand, 0);
+  EXPECT_FALSE(form.FormChanged);
+  EXPECT_EQ(win.CursorRow, 1);
+  EXPECT_EQ(win.CursorCol, 1);
+  EXPECT_EQ(GridRowText(form.FormGrid, 1), std::string(200, ' '));
+}
+
+TEST_F(EditorLoopTest, CtrlATakesSnapshotAndChangesNothing) {
+  PutGridText(form.FormGrid, 1, 1, "ABC");
+  mb.Key(key::Ctrl('A'));
+  Run();
+  EXPECT_EQ(GridRowText(form.UndoGrid, 1).substr(0, 3), "ABC");
+  EXPECT_EQ(GridRowText(form.FormGrid, 1).substr(0, 3), "ABC");
+  EXPECT_TRUE(form.FormChanged);
+  EXPECT_EQ(ed.LastCommand, key::Ctrl('A'));
+  EXPECT_EQ(ed.SavedSizeRows, 0);
+  EXPECT_EQ(ed.SavedSizeCols, 0);
+
+  PutGridText(form.FormGrid, 1, 1, "XYZ");  // a later change; repeat takes a new snapshot
+  mb.Key(key::AltR);
+  Run();
+  EXPECT_EQ(GridRowText(form.UndoGrid, 1).substr(0, 3), "XYZ");
+  EXPECT_TRUE(ed.Repeating);
+  mb.Key(key::Down);
+  Run();
+  EXPECT_FALSE(ed.Repeating);
+}
+
+TEST_F(EditorLoopTest, EnterAndBackspaceDoNothingTabMoves) {
+  mb.Key(key::Enter).Key(key::Backspace);
+  Run();
+  EXPECT_FALSE(form.FormChanged);
+  EXPECT_EQ(ed.LastCommand, 0);
+  EXPECT_EQ(win.CursorCol, 1);
+  mb.Key(key::Tab);
+  Run();
+  EXPECT_EQ(win.CursorCol, 6);
+  EXPECT_FALSE(form.FormChanged);
+}
+
+TEST_F(EditorLoopTest, SizeChangingCommandsSaveTheSize) {
+  mb.Key(key::AltI);
+  Run();
+  EXPECT_EQ(ed.LastCommand, key::AltI);
+  EXPECT_EQ(ed.SavedSizeRows, 60);
+  EXPECT_EQ(ed.SavedSizeCols, 80);
+  EXPECT_TRUE(form.FormChanged);
+}
+
+TEST_F(EditorLoopTest, PrinterCodeKeysPlaceTheirMarkers) {
+  struct Case { int key; int marker; };
+  const Case cases[] = {{key::ShiftF1, 14},      {key::ShiftF1 - 1, 15}, {key::ShiftF1 - 2, 18},
+                        {key::ShiftF1 - 9, 25},  {key::AltF1, 234},      {key::AltF1 - 9, 243},
+                        {key::Alt1, 224},        {key::Alt1 - 9, 233}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    ResetForm();
+    ResetCursor();
+    mb.Key(c.key);
+    Run();
+    EXPECT_EQ(form.FormGrid[1][1], c.marker);
+  }
+}
+
+// The per-command facts of the table, against the lists they come from.
+TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
+  std::set<int> snapshot = {-38, -32, -48, -35, -47, -36, -17, -46, -50, -31, -18, -34, -30,
+                            -20, -82, -83, -23, -45, -5009, -5024, -5020, -5094, -5095, -5102};
+  for (int k = -5001; k >= -5005; --k) snapshot.insert(k);
+  for (int k = -84; k >= -93; --k) snapshot.insert(k);
+  const std::set<int> sizes = {-23, -45, -5009, -5024};
+  const std::set<int> saveFirst = {-33, -131, -62, -65, 27, -27};
+  const std::set<int> fullScreen = {-36, -5002, -5094, -5095, -33, -25, -59, -66};
+  const std::set<int> nothing = {-61, -63, -13, -8, -5006, 0, 13, 8};
+  for (int k = -6000; k <= 1002; ++k) {
+    SCOPED_TRACE(k);
+    const EditorCommand* c = FindCommand(k);
+    EXPECT_EQ(c && c->snapshot, snapshot.count(k) == 1);
+    EXPECT_EQ(c && c->savesSize, sizes.count(k) == 1);
+    EXPECT_EQ(c && c->saveFirst, saveFirst.count(k) == 1);
+    EXPECT_EQ(c && c->fullScreen, fullScreen.count(k) == 1);
+    if (nothing.count(k)) EXPECT_TRUE(c == nullptr || c->run == nullptr);
+  }
+  EXPECT_EQ(FindCommand(-16)->saveFirst, false);  // Alt-Q asks only the exit question
+  EXPECT_NE(FindCommand(-16)->run, nullptr);
+}
+
+TEST_F(EditorLoopTest, ScreenLinesFollowTheDisplay) {
+  SwitchScreenLines(50);
+  EXPECT_EQ(Screen().rows, 50);
+  EXPECT_EQ(win.WindowBottom, 48);
+  EXPECT_EQ(win.WindowHeight, 46);
+  EXPECT_EQ(mb.bells, 0);
+
+  MemoryBackend small(43);
+  ScopedBackend useSmall(&small);
+  SwitchScreenLines(43);
+  EXPECT_EQ(win.WindowBottom, 41);
+  SwitchScreenLines(50);  // refused: back to 25 lines with the beep
+  EXPECT_EQ(Screen().rows, 25);
+  EXPECT_EQ(win.WindowBottom, 23);
+  EXPECT_EQ(win.WindowHeight, 21);
+  EXPECT_GE(small.bells, 1);
+}
+
+TEST_F(EditorLoopTest, ScreenLineSwitchKeepsCursorInTheWindow) {
+  MemoryBackend big(50);
+  ScopedBackend useBig(&big);
+  SwitchScreenLines(50);
+  SizeForm(125, 80);
+  PlaceRow(10, 40);
+  SwitchScreenLines(25);
+  EXPECT_EQ(win.ScreenRow, 23);
+  EXPECT_EQ(win.CursorRow, 30);
+}
+
+}  // namespace
