@@ -15,10 +15,12 @@ struct ConsoleState {
   bool mousePresent = false;        // set by MouseReset only
   int buttons = 0;                  // buttons held now (kButton* bits)
   // Buttons that went down since the state was last reported: a click whose
-  // release arrives before any read looked still reads as a press, until an
-  // event arrives after it was reported.
+  // release arrives before any read looked still reads once as a press.
   int latchedPresses = 0;
-  bool latchReported = false;
+  long latchedAt = 0;               // tick of the latest latched press
+  // Presses a read has just reported that way; MouseHitTable right after
+  // that read still sees them (cleared by the next pump).
+  int justReported = 0;
   int pressCount[3] = {0, 0, 0};    // presses since the last MousePressInfo: left, right, middle
   int pressRow[3] = {1, 1, 1};      // cell of each button's last press
   int pressCol[3] = {1, 1, 1};

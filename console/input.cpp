@@ -12,6 +12,7 @@ namespace {
 
 constexpr int kButtonBits[3] = {kButtonLeft, kButtonRight, kButtonMiddle};
 constexpr size_t kMaxPendingKeys = 4096;  // a paste beyond this is dropped
+constexpr long kLatchTicks = 3;           // an unseen press is forgotten after this
 
 // The pointer cell kept within the mouse limits and the screen.
 void ConfinePointer() {
@@ -33,6 +34,7 @@ void ApplyMouse(const InputEvent& ev) {
     if ((ev.buttons & kButtonBits[b]) && !(st.buttons & kButtonBits[b])) {
       ++st.pressCount[b];
       st.latchedPresses |= kButtonBits[b];
+      st.latchedAt = Ticks();
       st.pressRow[b] = st.screen.pointerRow;
       st.pressCol[b] = st.screen.pointerCol;
     }
@@ -54,8 +56,11 @@ int ButtonCode(int buttons) {
 // The buttons a read reports: those held and those pressed but not yet seen.
 int ReportedButtons() {
   auto& st = State();
-  if (st.latchedPresses) st.latchReported = true;
-  return st.buttons | st.latchedPresses;
+  if (st.latchedPresses && Ticks() - st.latchedAt > kLatchTicks) st.latchedPresses = 0;
+  int held = st.buttons | st.latchedPresses;
+  st.justReported = st.latchedPresses;
+  st.latchedPresses = 0;
+  return held;
 }
 
 // Takes the oldest pending keystroke's KeyCode.
@@ -72,12 +77,9 @@ namespace console_detail {
 bool Pump(bool wait) {
   auto& st = State();
   if (!st.backend) return false;
+  st.justReported = 0;
   InputEvent ev;
   if (!st.backend->NextEvent(ev, wait)) return false;
-  if (st.latchReported) {
-    st.latchedPresses = 0;
-    st.latchReported = false;
-  }
   switch (ev.type) {
     case InputEvent::Type::Key:
       if (st.keys.size() < kMaxPendingKeys) st.keys.push_back(ev.key);
@@ -283,8 +285,9 @@ void MouseHitTable(const std::vector<HitRect>& table, int count, int& row, int& 
   if (!st.mousePresent) return;
   row = st.screen.pointerRow;
   col = st.screen.pointerCol;
-  int held = ReportedButtons();
+  int held = st.buttons | st.latchedPresses | st.justReported;
   if ((held & (kButtonLeft | kButtonRight)) == 0) return;
+  st.latchedPresses = 0;
   button = (held & kButtonLeft) ? 1 : 2;
   st.pressCount[button - 1] = 0;
   hit = 0;
