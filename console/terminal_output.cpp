@@ -37,8 +37,7 @@ Style StyleOf(const TerminalOutput& out, uint8_t attr, bool brightBackground) {
   int blink = (!brightBackground && (attr & 0x80)) ? 1 : 0;
   if (!out.colour) {
     // Monochrome: a lit background shows reversed, intensity as bold.
-    if (bg & 7) return Style{0, 7, blink};
-    return Style{(fg & 8) | 7, 0, blink};
+    return Style{(fg & 8) ? 15 : 7, (bg & 7) ? 7 : 0, blink};
   }
   return Style{fg, bg, blink};
 }
