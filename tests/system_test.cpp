@@ -1,0 +1,226 @@
+// System services: path checks, weekdays, file queries over a temporary
+// directory, sorting and text helpers, byte reads and printer status.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "console/system.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(ValidPathTest, Table) {
+  struct Case {
+    const char* name;
+    int valid;
+  };
+  const std::vector<Case> cases = {
+      {"INVOICE.CKF", -1},
+      {"A:/FORMS/INVOICE.CKF", -1},
+      {"A:\\FORMS\\INVOICE.CKF", -1},  // "\" reads as "/"
+      {"/FORMS/X", -1},
+      {"FORMS/X", -1},
+      {"forms/sub/x.ckf", -1},
+      {"a:x", -1},
+      {"A:", 0},
+      {"FORMS/", 0},
+      {"FORMS\\", 0},
+      {".CKF", 0},
+      {"FORMS/.X", 0},
+      {"A:.X", 0},
+      {"A.B.C", 0},
+      {"DIR.X/FILE", 0},
+      {"A//B", 0},
+      {"A\\\\B", 0},
+      {"AB:C", 0},
+      {"1:X", 0},
+      {"A B", 0},
+      {"A\tB", 0},
+      {"", 0},
+      {"A\"B", 0},
+      {"A*", 0},
+      {"A?", 0},
+      {"A[1]", 0},
+      {"A|B", 0},
+      {"A<B", 0},
+      {"A+B", 0},
+      {"A=B", 0},
+      {"A;B", 0},
+      {"A,B", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ValidPath(c.name), c.valid);
+  }
+  EXPECT_EQ(ValidPath(std::string(64, 'A')), -1);
+  EXPECT_EQ(ValidPath(std::string(65, 'A')), 0);
+}
+
+TEST(DayOfWeekTest, Table) {
+  struct Case {
+    const char* date;
+    int day;
+  };
+  const std::vector<Case> cases = {
+      {"05-25-92", 2},    {"05/25/1992", 2}, {"052592", 2},      {"05251992", 2},
+      {"05-2592", 2},     {"05-25-92  ", 2}, {"02-29-92", 7},    {"02-30-92", 0},
+      {"02-29-93", 0},    {"02-29-2000", 3}, {"13-01-92", 0},    {"00-10-92", 0},
+      {"01-00-92", 0},    {"5-25", 0},       {"5-25-92", 0},     {"", 0},
+      {"01-01-80", 3},    {"12-31-79", 0},   {"01-01-2099", 5},  {"12-20-2026", 1},
+      {"12-20-3026", 1},  // any other century: 20yy
+      {"05-25-992", 0},   {"ab-cd-ef", 0},   {"05-25-9x", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.date);
+    EXPECT_EQ(DayOfWeek(c.date), c.day);
+  }
+}
+
+// A temporary directory with a few files, a directory and a link.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("cobalt_system_test_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "Forms");
+    fs::create_directories(dir / "sub.ckf");  // a directory that matches *.CKF
+    for (const char* name : {"invoice.ckf", "Order.CKF", "notes.txt", "README", ".hidden.ckf"})
+      std::ofstream(dir / name) << "x";
+    std::ofstream(dir / "Forms" / "Inner.ckf") << "y";
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  std::string Spec(const std::string& pattern) const { return (dir / pattern).string(); }
+
+  fs::path dir;
+};
+
+TEST_F(FilesTest, CountAndExistIgnoreCaseAndSkipDirectories) {
+  struct Case {
+    std::string pattern;
+    int count;
+  };
+  const std::vector<Case> cases = {
+      {"*.CKF", 3},          {"*.ckf", 3},       {"INVOICE.CKF", 1}, {"order.ckf", 1},
+      {"?????.CKF", 1},      {"*.*", 5},         {"*", 5},           {"README.*", 1},
+      {"*.TXT", 1},          {"sub.ckf", 0},     {"nothing.*", 0},   {"", 0},
+      {"FORMS/*.CKF", 1},    {"forms\\inner.CKF", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pattern);
+    EXPECT_EQ(CountFiles(Spec(c.pattern)), c.count);
+    EXPECT_EQ(FileExists(Spec(c.pattern)), c.count ? -1 : 0);
+  }
+  EXPECT_EQ(CountFiles(Spec("missing/*.*")), 0);
+  EXPECT_EQ(FileExists("/nonexistent-drive/x/*.CKF"), 0);
+}
+
+TEST_F(FilesTest, ListFilesPadsAndStopsAtTheArray) {
+  std::vector<std::string> names(3, std::string(14, '#'));
+  names[0] = "unused";
+  ListFiles(Spec("*.CKF"), names);
+  EXPECT_EQ(names[0], "unused");
+  std::vector<std::string> got(names.begin() + 1, names.end());
+  for (const std::string& n : got) EXPECT_EQ(n.size(), 14u);
+  std::vector<std::string> all = {".hidden.ckf   ", "Order.CKF     ", "invoice.ckf   "};
+  for (const std::string& n : got) EXPECT_NE(std::find(all.begin(), all.end(), n), all.end()) << n;
+  EXPECT_NE(got[0], got[1]);
+
+  std::vector<std::string> none(2, std::string(12, ' '));
+  ListFiles(Spec("missing/*.*"), none);
+  EXPECT_EQ(none[1], std::string(12, ' '));
+}
+
+TEST_F(FilesTest, NamesAreFoundRegardlessOfCase) {
+  EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "INVOICE.CKF"), "invoice.ckf");
+  EXPECT_EQ(ExistingNameIgnoringCase(dir.string() + "/", "order.ckf"), "Order.CKF");
+  EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "new.ckf"), "new.ckf");
+  EXPECT_EQ(ExistingNameIgnoringCase(dir.string() + "/missing", "x"), "x");
+  EXPECT_EQ(ResolvePathIgnoringCase(dir.string() + "/FORMS/INNER.CKF"), dir.string() + "/Forms/Inner.ckf");
+  EXPECT_EQ(ResolvePathIgnoringCase(dir.string() + "\\forms\\new.ckf"), dir.string() + "/Forms/new.ckf");
+  EXPECT_EQ(NativePath("C:\\FORMS\\X.CKF"), "/FORMS/X.CKF");
+  EXPECT_EQ(NativePath("a:x"), "x");
+}
+
+TEST_F(FilesTest, CurrentDirAndReadBytes) {
+  fs::path before = fs::current_path();
+  fs::current_path(dir);
+  std::string cwd = CurrentDir("");
+  EXPECT_EQ(cwd, fs::current_path().string() + "/");
+  EXPECT_EQ(CurrentDir("c"), cwd);
+  EXPECT_EQ(CountFiles("*.ckf"), 3);
+  fs::current_path("/");
+  EXPECT_EQ(CurrentDir(""), "/");
+  fs::current_path(before);
+  EXPECT_EQ(CurrentDrive(), 'C');
+
+  int fd = open((dir / "notes.txt").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  EXPECT_EQ(ReadBytes(fd, buf, 0), -1);
+  EXPECT_EQ(ReadBytes(fd, buf, 8), 1);
+  EXPECT_EQ(buf[0], 'x');
+  EXPECT_EQ(ReadBytes(fd, buf, 8), 0);
+  close(fd);
+  EXPECT_EQ(ReadBytes(fd, buf, 8), -1);
+}
+
+TEST(SortStringsTest, UnsignedBytesAndPrefixes) {
+  std::vector<std::string> names = {"unused", "b", "\xE0", "ab", "a", "B", "abc"};
+  SortStrings(names, 6, 0);
+  EXPECT_EQ(names, (std::vector<std::string>{"unused", "B", "a", "ab", "abc", "b", "\xE0"}));
+  SortStrings(names, 6, 1);
+  EXPECT_EQ(names, (std::vector<std::string>{"unused", "\xE0", "b", "abc", "ab", "a", "B"}));
+  SortStrings(names, 3, 0);  // only elements 1..3
+  EXPECT_EQ(names, (std::vector<std::string>{"unused", "abc", "b", "\xE0", "ab", "a", "B"}));
+  SortStrings(names, 99, 0);  // n beyond the array is cut to it
+  EXPECT_EQ(names[1], "B");
+}
+
+TEST(TextHelpersTest, TrimAndAsciiBoxChars) {
+  EXPECT_EQ(TrimSpacesAndNuls("   "), "");
+  EXPECT_EQ(TrimSpacesAndNuls(std::string("\0 ab c \0\0", 9)), "ab c");
+  EXPECT_EQ(TrimSpacesAndNuls(""), "");
+
+  struct Case {
+    int from, to;
+  };
+  const std::vector<Case> cases = {
+      {1, ' '},   {32, ' '},  {176, ' '}, {178, ' '}, {179, '|'}, {182, '|'}, {183, '+'},
+      {185, '|'}, {186, '|'}, {187, '+'}, {195, '|'}, {196, '-'}, {197, '+'}, {198, '|'},
+      {199, '|'}, {204, '|'}, {205, '='}, {206, '+'}, {218, '+'}, {219, '|'}, {223, '|'},
+      {224, 224}, {175, 175}, {'A', 'A'}, {250, 250},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.from);
+    std::string text(1, static_cast<char>(c.from));
+    AsciiBoxChars(text);
+    EXPECT_EQ(static_cast<unsigned char>(text[0]), c.to);
+  }
+}
+
+TEST(PrinterStatusTest, DefaultTargetsAreReady) {
+  unsetenv("COBALT_LPT2");
+  EXPECT_EQ(PrinterStatus(2), 0x90);  // the file LPT2.PRN
+  setenv("COBALT_LPT2", "|lp -o raw", 1);
+  EXPECT_EQ(PrinterStatus(2), 0x90);
+  setenv("COBALT_LPT2", "/dev/null", 1);  // a device without a status
+  EXPECT_EQ(PrinterStatus(2), 0x90);
+  unsetenv("COBALT_LPT2");
+  EXPECT_EQ(PrinterStatusOf("some/file.prn"), 0x90);
+  int s = PrinterStatus(1);
+  EXPECT_TRUE((s & 0x80) && !(s & 0x20));
+  EXPECT_EQ(PrinterStatus(4) & 0x80, 0);
+}
+
+}  // namespace
