@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# End to end in tmux: the editor screen at start-up, cursor keys and the
+# status row, the F9 sample, and leaving through the exit question.
+set -euo pipefail
+BIN=${1:?usage: editor_spine.sh path/to/cobalt-k}
+BIN=$(realpath "$BIN")
+export LC_ALL=C.UTF-8
+SOCK="cbk-spine-$$"
+WORK=$(mktemp -d)
+tm() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t e2e || true; exit 1; }
+
+# Screen row $1 as text (trailing blanks dropped by tmux).
+row() { tm capture-pane -p -t e2e | sed -n "${1}p"; }
+# Waits up to 10 s until screen row $1 contains $2.
+wait_row() {
+  for _ in $(seq 100); do
+    [[ "$(row "$1")" == *"$2"* ]] && return 0
+    sleep 0.1
+  done
+  fail "row $1 never showed '$2' (is '$(row "$1")')"
+}
+# Sends keys one at a time: the editor drops keys typed ahead of its redraw.
+keys() { for k in "$@"; do tm send-keys -t e2e "$k"; sleep 0.15; done; }
+
+printf 'set -g escape-time 0\n' > "$WORK/tmux.conf"
+cd "$WORK"
+tm new-session -d -s e2e -x 80 -y 25 \
+  "ASAN_OPTIONS=detect_leaks=0 '$BIN'; echo \"EXIT=\$?\" > '$WORK/status'; sleep 60"
+
+wait_row 25 "Row:1│60 Col:1│80"
+status=$(row 25)
+[[ "${status:57}" == "Row:1│60 Col:1│80" ]] || fail "status row text at column 58: '${status:57}'"
+[[ "${status:29:1}" == "┌" ]] || fail "F9 sample at column 30: '${status:29:1}'"
+[[ "${status:38:1}" == "░" ]] || fail "F10 sample at column 39: '${status:38:1}'"
+
+keys Down Right Right Right Tab
+wait_row 25 "Row:2│60 Col:9│80"
+keys End
+wait_row 25 "Row:2│60 Col:80│80"
+keys PgDn
+wait_row 25 "Row:23│60 Col:80│80"
+
+keys F9
+wait_row 25 "╔"
+status=$(row 25)
+[[ "${status:29:1}" == "╔" ]] || fail "F9 sample after F9: '${status:29:1}'"
+
+keys M-q
+for _ in $(seq 100); do
+  tm capture-pane -p -t e2e | grep -q "Exit to DOS.  Are you sure?" && break
+  sleep 0.1
+done
+tm capture-pane -p -t e2e | grep -q "Exit to DOS.  Are you sure?" || fail "no exit question"
+keys Enter
+for _ in $(seq 100); do [[ -s "$WORK/status" ]] && break; sleep 0.1; done
+[[ "$(cat "$WORK/status" 2>/dev/null)" == "EXIT=0" ]] || fail "program did not end with status 0"
+echo "PASS"
