@@ -42,7 +42,9 @@ int SetScreenLines(int lines);
 // ---- display queries ----------------------------------------------------
 int VideoAdapter();
 VideoStateInfo VideoState();
-// Character bitmaps for a cell `height` pixels tall; empty for unknown heights.
+// Character bitmaps for a cell `height` pixels tall: 8 gives codes 0-127 of the
+// 8 x 8 set; 14 and 16 (and 28, 32) all 256 codes, the 8 x 8 glyphs stretched to
+// that many rows; empty for other heights.
 std::vector<uint8_t> RomFont(int height);
 // All 256 glyphs of the 8 x 8 set, 8 bytes each (bit 7 leftmost).
 std::vector<uint8_t> RomFont8All();

@@ -22,7 +22,8 @@ class MemoryBackend : public ConsoleBackend {
   // A typed character (code page 437 byte) or a string of them.
   MemoryBackend& Type(std::string_view text);
   // A keystroke by KeyCode as WaitKey would report it (e.g. key::F2,
-  // key::Ctrl('B'), key::CtrlF1, 'a', key::Enter).
+  // key::Ctrl('B'), key::CtrlF1, 'a', key::Enter); key::MouseLeft .. MouseMiddle
+  // click that button where the script last put the pointer.
   MemoryBackend& Key(int keyCode);
   MemoryBackend& Keystroke(const ::Keystroke& k);
   // Mouse: move the pointer, press, release, or click (press + release).
