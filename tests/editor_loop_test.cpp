@@ -301,6 +301,70 @@ TEST_F(EditorLoopTest, PrinterCodeKeysPlaceTheirMarkers) {
   }
 }
 
+const char* const kExitQuestion = "Exit to DOS.  Are you sure?";
+const char* const kSaveQuestion = "Form hasn't been saved.  Would you like to do it now?";
+
+TEST_F(EditorLoopTest, ConfirmedExitEndsTheLoopOnAPlainScreen) {
+  mb.Key(key::AltQ).Key(key::Enter);
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(ed.Quit);
+  EXPECT_EQ(Screen().rows, 25);
+  EXPECT_EQ(ReadScreenText(1, 1, 80), std::string(80, ' '));
+  EXPECT_EQ(AttrAt(1, 1), 7 + 16 * 1);
+  EXPECT_EQ(AttrAt(25, 80), 7 + 16 * 1);
+  EXPECT_EQ(Screen().cursorRow, 23);
+  EXPECT_EQ(Screen().cursorCol, 1);
+  EXPECT_FALSE(Screen().brightBackground);
+}
+
+TEST_F(EditorLoopTest, CancelledExitGoesOn) {
+  mb.Key(key::AltQ).Key(key::Esc).Key(key::Down);
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(ed.Quit);
+  EXPECT_EQ(win.CursorRow, 2);
+}
+
+// Which questions a way of leaving asks, by the form's state.
+TEST_F(EditorLoopTest, LeavingAsksTheRightQuestions) {
+  struct Case { const char* what; bool changed, filledOut; int key; bool save, exit; };
+  const Case cases[] = {
+      {"Alt-Q on a changed form asks only the exit question", true, false, key::AltQ, false, true},
+      {"Esc on a changed form asks to save first", true, false, key::Esc, true, false},
+      {"Esc on an unchanged form asks the exit question", false, false, key::Esc, false, true},
+      {"a right click asks to save first on a changed form", true, false, key::MouseRight, true, false},
+      {"a right click asks the exit question", false, false, key::MouseRight, false, true},
+      {"after fill-out Esc no longer asks to save", true, true, key::Esc, false, true},
+      {"Alt-= on a changed form asks to save", true, false, key::AltEquals, true, false},
+      {"Alt-= on an unchanged form does nothing", false, false, key::AltEquals, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetConsole();
+    StartWith({});
+    form.FormChanged = c.changed;
+    form.FilledOut = c.filledOut;
+    mb.MouseMove(10, 10).Key(c.key);  // the script ends inside the question asked
+    Run();
+    EXPECT_EQ(ScreenShows(kSaveQuestion), c.save);
+    EXPECT_EQ(ScreenShows(kExitQuestion), c.exit);
+  }
+}
+
+TEST_F(EditorLoopTest, DecliningToSaveStillAsksTheExitQuestion) {
+  form.FormChanged = true;
+  mb.Key(key::Esc).Key(key::Esc).Key(key::Enter);
+  EXPECT_TRUE(Run());
+  EXPECT_TRUE(form.FormChanged);  // nothing was saved
+}
+
+TEST_F(EditorLoopTest, AltEqualsOnlyOffersToSave) {
+  form.FormChanged = true;
+  mb.Key(key::AltEquals).Key(key::Esc);
+  EXPECT_FALSE(Run());
+  EXPECT_FALSE(ed.Quit);
+  EXPECT_FALSE(ScreenShows(kExitQuestion));
+}
+
 // The per-command facts of the table, against the lists they come from.
 TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   std::set<int> snapshot = {-38, -32, -48, -35, -47, -36, -17, -46, -50, -31, -18, -34, -30,
