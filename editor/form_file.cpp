@@ -137,14 +137,29 @@ bool HasMagic(const std::string& bytes) {
   return TrimTrailingBlanks(TextAt(bytes, 0, 9)) == TrimTrailingBlanks(kMagic);
 }
 
+// The end of the line that starts at `pos`: the first CR or LF that is not
+// the character of a run (27, a count of at least 48, the character).
+size_t LineEnd(const std::string& bytes, size_t pos) {
+  while (pos < bytes.size()) {
+    const char b = bytes[pos];
+    if (b == static_cast<char>(kRunEscape) && pos + 2 < bytes.size() &&
+        static_cast<uint8_t>(bytes[pos + 1]) >= 48) {
+      pos += 3;
+      continue;
+    }
+    if (b == '\n' || b == '\r') break;
+    ++pos;
+  }
+  return std::min(pos, bytes.size());
+}
+
 // Reads the text part from byte `start` on into the grids: one row per line
 // (a line ends with CR LF, LF or CR, or at the end of the file), at most 125.
 void ReadTextLines(const std::string& bytes, size_t start) {
   form.FormRows = 0;
   size_t pos = start;
   while (pos < bytes.size() && form.FormRows < kMaxFormRows) {
-    size_t end = pos;
-    while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r') ++end;
+    const size_t end = LineEnd(bytes, pos);
     std::string row = DecodeRow(std::string_view(bytes).substr(pos, end - pos));
     if (row.size() > static_cast<size_t>(kGridCols)) row.resize(kGridCols);
     form.FormCols = std::max<int>(form.FormCols, static_cast<int>(row.size()));
@@ -223,7 +238,8 @@ std::string EncodeRow(std::string_view s) {
       out.push_back(static_cast<char>(c));
       if (i < L) --i;
     } else if (c == kRunEscape || c == '\r' || c == '\n') {
-      // Bytes that would end the line or start a run are written as a run of one.
+      // Bytes that would start a run or end the line are written as a run of
+      // one, which the reader takes whole.
       out.push_back(static_cast<char>(kRunEscape));
       out.push_back('1');
       out.push_back(static_cast<char>(c));
@@ -410,7 +426,7 @@ bool LoadFormFromPath(const std::string& path) {
   std::string bytes;
   if (!FileExists(FormDiskPath(dir, name)) || !ReadWholeFile(FormDiskPath(dir, name), bytes))
     return false;
-  form.FormFileName = name;
+  form.FormFileName = ExistingNameIgnoringCase(dir.empty() ? "." : dir, name);
   form.FormPath = dir;
   if (LoadFormBytes(bytes)) return true;
   ErrorBeep();

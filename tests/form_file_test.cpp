@@ -1,0 +1,607 @@
+// The form file: run-length rows, the exact bytes of a save, loading form
+// files and plain text, malformed files, the commands and the header rewrite.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "editor/editor_state.h"
+#include "editor/form.h"
+#include "editor/form_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string ESC = "\x1b";
+
+std::string Bytes(std::initializer_list<int> codes) {
+  std::string s;
+  for (int c : codes) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+std::string Row(int r) {
+  std::string s = GridRowText(form.FormGrid, r);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+void SetFormula(int n, const char* label, char function, char format, int decimals,
+                std::array<int, 9> cells) {
+  Formula& f = form.FormulaTable[n];
+  std::memset(&f, 0, sizeof f);
+  std::string l(label);
+  l.resize(10, ' ');
+  std::memcpy(f.label, l.data(), 10);
+  f.function = function;
+  f.format = format;
+  f.decimals = static_cast<int16_t>(decimals);
+  f.resultRow = cells[0], f.resultLeft = cells[1], f.resultRight = cells[2];
+  f.firstRow = cells[3], f.firstLeft = cells[4], f.firstRight = cells[5];
+  f.secondRow = cells[6], f.secondLeft = cells[7], f.secondRight = cells[8];
+}
+
+// A fresh 60 x 80 form, as after start-up.
+void FreshForm() {
+  ResetForm();
+  form.FormRows = 60;
+  form.FormCols = 80;
+  form.FormulaCount = 0;
+  form.Header = FormHeader{};
+  form.FormFileName.clear();
+  form.FormPath.clear();
+  form.FormChanged = false;
+  form.FilledOut = false;
+  win = CursorWindow{};
+  ed = EditorState{};
+}
+
+class FormFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsole();
+    FreshForm();
+  }
+};
+
+// ---- run-length rows ------------------------------------------------------
+
+TEST(RunLength, EncodeRowExamples) {
+  struct Case {
+    std::string row, line;
+  } cases[] = {
+      {"AB-----", "AB" + ESC + "3---"},
+      {"ABCCCCCD", "AB" + ESC + "4CCD"},
+      {std::string(80, '-'), ESC + Bytes({126}) + "---"},
+      {"CCC", ESC + "1CCC"},                    // a run of three at the end
+      {"CC", "CC"},
+      {"", ""},
+      {"   ", ""},
+      {"abc      ", "abc"},
+      {"x   y", "x" + ESC + "2  y"},           // blanks inside a row run too
+      {"a" + ESC + "b", "a" + ESC + "1" + ESC + "b"},  // a stray 27 is kept as a run of one
+      {"a\rb\nc", "a" + ESC + "1\rb" + ESC + "1\nc"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EncodeRow(c.row), c.line) << c.row;
+}
+
+TEST(RunLength, DecodeRowExamples) {
+  struct Case {
+    std::string line, row;
+  } cases[] = {
+      {ESC + "3x", "xxx"},
+      {"plain text   ", "plain text"},
+      {"AB" + ESC + "3---", "AB-----"},
+      {"ab" + ESC, "ab" + ESC},                // fewer than two follow: kept
+      {"ab" + ESC + "3", "ab" + ESC + "3"},
+      {"a" + ESC + "/xb", "a"},                // count below zero stops decoding
+      {"a" + ESC + "0xb", "ab"},               // a run of none
+      {ESC + Bytes({255}) + "z", std::string(200, 'z')},  // 207 copies cut at 200
+      {std::string(150, 'a') + ESC + "dq", std::string(150, 'a') + std::string(50, 'q')},
+      {std::string(250, 'a'), std::string(250, 'a')},  // no run: the load cuts it
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecodeRow(c.line), c.row) << c.line;
+}
+
+TEST(RunLength, DecodeUndoesEncodeForAnyRow) {
+  std::mt19937 rng(7);
+  const char alphabet[] = {'-', '-', '-', ' ', ' ', 'a', 'b', '\x1b', '\r', '\n', '\xc4', '\xfa', '0'};
+  for (int t = 0; t < 2000; ++t) {
+    std::string row(rng() % 201, ' ');
+    for (char& c : row) c = alphabet[rng() % sizeof alphabet];
+    std::string trimmed = row.substr(0, row.find_last_not_of(' ') + 1);
+    if (row.find_last_not_of(' ') == std::string::npos) trimmed.clear();
+    std::string line = EncodeRow(row);
+    EXPECT_EQ(DecodeRow(line), trimmed);
+  }
+}
+
+// ---- the bytes of a save ------------------------------------------------------
+
+TEST_F(FormFileTest, NewFormSavesRecordsThenEmptyLines) {
+  std::string bytes = FormFileBytes();
+  std::string records = "C~K Form " + Bytes({0, 26, 60, 0, 80, 0, 0, 0, 145, 0, 0, 0}) +
+                        "0000000001" + Bytes({0, 0}) + "        " + Bytes({0, 0, 0}) + "    " +
+                        "        " + std::string(40, '\0') + std::string(48, '\0');
+  ASSERT_EQ(records.size(), 144u);
+  std::string lines;
+  for (int r = 0; r < 60; ++r) lines += "\r\n";
+  EXPECT_EQ(bytes, records + lines);
+}
+
+TEST_F(FormFileTest, SaveWritesHeaderFieldsFormulasAndRunLines) {
+  form.FormRows = 3;
+  form.FormCols = 80;
+  form.Header.SequenceNumber = "0000000042";
+  form.Header.HelpFormName = "HELPME  ";
+  form.Header.PcxName = "LOGO    ";
+  form.Header.reserved9 = 7;
+  form.Header.reserved31 = {1, 2};
+  form.Header.reserved41 = {3, 4, 5};
+  form.Header.extension1Reserved[0] = 9;
+  form.Header.extension2[47] = 8;
+  form.FormulaCount = 2;
+  SetFormula(1, "Total", 'A', 'C', 2, {20, 31, 40, 10, 50, 58, 14, 50, 58});
+  SetFormula(2, "Neg", 'S', 'F', 0, {-2, 300, 1, 0, 0, 0, 1, 2, 3});
+  PutGridText(form.FormGrid, 1, 1, "ABCCCCCD");
+  PutGridText(form.FormGrid, 3, 1, std::string(80, '-'));
+  PutGridText(form.FormGrid, 3, 81, "beyond the form");
+
+  std::string bytes = FormFileBytes();
+  ASSERT_GE(bytes.size(), 240u);
+  EXPECT_EQ(bytes.substr(0, 48),
+            "C~K Form " + Bytes({7, 26, 3, 0, 80, 0, 2, 0, 241, 0, 0, 0}) + "0000000042" +
+                Bytes({1, 2}) + "HELPME  " + Bytes({3, 4, 5}) + "    ");
+  EXPECT_EQ(bytes.substr(48, 48), "LOGO    " + Bytes({9}) + std::string(39, '\0'));
+  EXPECT_EQ(bytes.substr(96, 48), std::string(47, '\0') + Bytes({8}));
+  EXPECT_EQ(bytes.substr(144, 48),
+            "Total     AC" + Bytes({2, 0, 20, 0, 31, 0, 40, 0}) + std::string(8, '\0') +
+                Bytes({10, 0, 50, 0, 58, 0, 14, 0, 50, 0, 58, 0}) + std::string(8, '\0'));
+  EXPECT_EQ(bytes.substr(192, 48),
+            "Neg       SF" + Bytes({0, 0, 0xFE, 0xFF, 0x2C, 0x01, 1, 0}) + std::string(8, '\0') +
+                Bytes({0, 0, 0, 0, 0, 0, 1, 0, 2, 0, 3, 0}) + std::string(8, '\0'));
+  EXPECT_EQ(bytes.substr(240), "AB" + ESC + "4CCD\r\n\r\n" + ESC + Bytes({126}) + "---\r\n");
+}
+
+TEST_F(FormFileTest, SaveValidatesTheSequenceNumber) {
+  form.Header.SequenceNumber = "          ";
+  EXPECT_EQ(FormFileBytes().substr(21, 10), "0000000001");
+  form.Header.SequenceNumber = "\xb0" "000000001";
+  EXPECT_EQ(FormFileBytes().substr(21, 10), "0000000001");
+  form.Header.SequenceNumber = "12";
+  EXPECT_EQ(FormFileBytes().substr(21, 10), "12        ");
+}
+
+// ---- loading ---------------------------------------------------------------
+
+TEST_F(FormFileTest, RoundTripOfLargeAndOddForms) {
+  struct Shape {
+    int rows, cols, formulas;
+  } shapes[] = {{125, 200, 25}, {1, 1, 0}, {60, 80, 1}, {25, 200, 3}, {46, 135, 0}};
+  std::mt19937 rng(11);
+  for (const auto& s : shapes) {
+    FreshForm();
+    form.FormRows = s.rows;
+    form.FormCols = s.cols;
+    for (int r = 1; r <= s.rows; ++r)
+      for (int c = 1; c <= s.cols; ++c) {
+        int pick = rng() % 6;
+        form.FormGrid[r][c] = pick < 3 ? static_cast<uint8_t>(rng() % 256) : pick == 3 ? 196 : ' ';
+      }
+    form.FormulaCount = s.formulas;
+    for (int n = 1; n <= s.formulas; ++n)
+      SetFormula(n, "F", "ASMD"[n % 4], "CFP"[n % 3], n % 6, {n, 1, 10, 1, 2, 3, 4, 5, 6});
+    form.Header.SequenceNumber = "0000000777";
+    form.Header.PcxName = "PIC     ";
+    form.Header.HelpFormName = "HELP    ";
+    const Grid grid = form.FormGrid;
+    const auto table = form.FormulaTable;
+    const std::string saved = FormFileBytes();
+
+    form.FormChanged = true;
+    form.FilledOut = true;
+    ASSERT_TRUE(LoadFormBytes(saved));
+    EXPECT_EQ(form.FormRows, s.rows);
+    EXPECT_EQ(form.FormCols, s.cols);
+    EXPECT_EQ(form.FormulaCount, s.formulas);
+    EXPECT_FALSE(form.FormChanged);
+    EXPECT_FALSE(form.FilledOut);
+    EXPECT_EQ(form.Header.PcxName, "PIC     ");
+    EXPECT_EQ(form.Header.HelpFormName, "HELP    ");
+    EXPECT_EQ(form.Header.SequenceNumber, "0000000777");
+    for (int r = 1; r <= s.rows; ++r) EXPECT_EQ(form.FormGrid[r], grid[r]) << "row " << r;
+    for (int r = 1; r <= s.rows; ++r) EXPECT_EQ(form.UndoGrid[r], grid[r]) << "row " << r;
+    for (int n = 1; n <= s.formulas; ++n)
+      EXPECT_EQ(std::memcmp(&form.FormulaTable[n], &table[n], sizeof(Formula)), 0) << n;
+    EXPECT_EQ(FormFileBytes(), saved);
+  }
+}
+
+TEST_F(FormFileTest, LoadResetsTheFormAndCursor) {
+  form.FormRows = 5;
+  form.FormCols = 100;
+  PutGridText(form.FormGrid, 2, 1, "new");
+  std::string saved = FormFileBytes();
+  PutGridText(form.FormGrid, 100, 150, "old");
+  form.FormulaCount = 3;
+  win.CursorRow = 40;
+  win.TopRow = 30;
+  ASSERT_TRUE(LoadFormBytes(saved));
+  EXPECT_EQ(Row(2), "new");
+  EXPECT_EQ(Row(100), "");
+  EXPECT_EQ(form.FormulaCount, 0);
+  EXPECT_EQ(win.CursorRow, 1);
+  EXPECT_EQ(win.TopRow, 1);
+  EXPECT_EQ(win.WindowHeight, 5);
+}
+
+TEST_F(FormFileTest, NamesWithUnusableFirstCharactersAreBlanked) {
+  struct Case {
+    std::string help, pcx, wantHelp, wantPcx;
+  } cases[] = {
+      {"        ", "LOGO    ", "        ", "LOGO    "},
+      {"HELP    ", "        ", "HELP    ", "        "},
+      {"\x80HELP   ", "\x01LOGO   ", "\x80HELP   ", "        "},
+      {"\x9bHELP   ", "\xffLOGO   ", "        ", "        "},
+  };
+  for (const auto& c : cases) {
+    std::string bytes = FormFileBytes();
+    bytes.replace(33, 8, c.help);
+    bytes.replace(48, 8, c.pcx);
+    ASSERT_TRUE(LoadFormBytes(bytes));
+    EXPECT_EQ(form.Header.HelpFormName, c.wantHelp);
+    EXPECT_EQ(form.Header.PcxName, c.wantPcx);
+  }
+}
+
+TEST_F(FormFileTest, FileWithoutExtensionRecords) {
+  // Flag not 26: formulas follow the header directly, text at 49 + 48 n.
+  std::string f(48, '\0');
+  std::memcpy(f.data(), "Sum       AF", 12);
+  f[12] = 2;
+  std::string header = "C~K Form " + Bytes({0, 0, 2, 0, 80, 0, 1, 0, 97, 0, 0, 0}) + "0000000005" +
+                       Bytes({0, 0}) + "HELP    " + Bytes({0, 0, 0}) + "    ";
+  ASSERT_TRUE(LoadFormBytes(header + f + "one\r\ntwo\r\n"));
+  EXPECT_EQ(form.FormulaCount, 1);
+  EXPECT_EQ(form.FormulaTable[1].function, 'A');
+  EXPECT_EQ(form.FormulaTable[1].decimals, 2);
+  EXPECT_EQ(form.FormRows, 2);
+  EXPECT_EQ(Row(1), "one");
+  EXPECT_EQ(Row(2), "two");
+  EXPECT_EQ(form.Header.PcxName, "        ");
+  EXPECT_EQ(form.Header.HelpFormName, "HELP    ");
+  EXPECT_EQ(form.Header.SequenceNumber, "0000000005");
+}
+
+TEST_F(FormFileTest, PlainTextLoads) {
+  const std::string l40(40, 'x'), l72(72, 'y');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int rows, cols;
+    std::string last;
+  } cases[] = {
+      {"CR LF", l40 + "\r\n" + l72 + "\r\n", 2, 72, l72},
+      {"LF", l40 + "\n" + l72 + "\n", 2, 72, l72},
+      {"no last line end", l40 + "\r\n" + l72, 2, 72, l72},
+      {"lone CR", l40 + "\r" + l72 + "\r", 2, 72, l72},
+      {"empty lines", "\r\n\r\n\r\n", 3, 0, ""},
+      {"blank line between", "a\r\n\r\nb\r\n", 3, 1, "b"},
+      {"trailing blanks", "ab    \r\n", 1, 2, "ab"},
+      {"run code", ESC + "3x\r\n", 1, 3, "xxx"},
+  };
+  for (const auto& c : cases) {
+    FreshForm();
+    form.Header.PcxName = "LOGO    ";
+    ASSERT_TRUE(LoadFormBytes(c.bytes)) << c.name;
+    EXPECT_EQ(form.FormRows, c.rows) << c.name;
+    EXPECT_EQ(form.FormCols, c.cols) << c.name;
+    EXPECT_EQ(Row(c.rows), c.last) << c.name;
+    EXPECT_EQ(form.FormulaCount, 0);
+    EXPECT_EQ(form.Header.SequenceNumber, "0000000001");
+    EXPECT_EQ(form.Header.HelpFormName, "        ");
+    EXPECT_EQ(form.Header.PcxName, "        ");
+  }
+  // The saved form of a text file: reserved header bytes as the text load sets them.
+  ASSERT_TRUE(LoadFormBytes("Hello, world\r\n"));
+  std::string saved = FormFileBytes();
+  EXPECT_EQ(saved.substr(31, 2), Bytes({0, 0}));
+  EXPECT_EQ(saved.substr(41, 3), "   ");
+  EXPECT_EQ(saved.substr(144), "Hello, world\r\n");
+}
+
+TEST_F(FormFileTest, LongAndManyLinesAreCut) {
+  std::string text;
+  for (int r = 1; r <= 130; ++r) text += std::string(r == 7 ? 250 : 10, 'a' + r % 26) + "\r\n";
+  ASSERT_TRUE(LoadFormBytes(text));
+  EXPECT_EQ(form.FormRows, 125);
+  EXPECT_EQ(form.FormCols, 200);
+  EXPECT_EQ(Row(7), std::string(200, 'a' + 7));
+  EXPECT_EQ(Row(125), std::string(10, 'a' + 125 % 26));
+  EXPECT_EQ(Row(126), "");
+}
+
+TEST_F(FormFileTest, EmptyFileIsRefused) {
+  EXPECT_FALSE(LoadFormBytes(""));
+  EXPECT_EQ(form.FormRows, 0);
+  EXPECT_EQ(form.FormCols, 0);
+  EXPECT_EQ(form.FormulaCount, 0);
+}
+
+TEST_F(FormFileTest, MalformedHeadersLoadSafely) {
+  PutGridText(form.FormGrid, 1, 1, "x");
+  const std::string good = FormFileBytes();
+  auto with16 = [&](int offset, int value) {
+    std::string b = good;
+    b[offset] = static_cast<char>(value & 0xFF);
+    b[offset + 1] = static_cast<char>((value >> 8) & 0xFF);
+    return b;
+  };
+  auto with32 = [&](int value) {
+    std::string b = good;
+    for (int i = 0; i < 4; ++i) b[17 + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    return b;
+  };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool loads;
+    int rows, cols, formulas;
+  } cases[] = {
+      {"rows negative", with16(11, -5), true, 60, 80, 0},
+      {"columns above 200", with16(13, 999), true, 60, 200, 0},
+      {"columns negative", with16(13, -1), true, 60, 1, 0},
+      {"formula count 30", with16(15, 30), true, 60, 80, 25},
+      {"formula count negative", with16(15, -3), true, 60, 80, 0},
+      {"text offset past the end", with32(100000), false, 60, 80, 0},
+      {"text offset zero", with32(0), false, 60, 80, 0},
+      {"text offset negative", with32(-70000), false, 60, 80, 0},
+      {"short file", good.substr(0, 100), false, 60, 80, 0},
+      {"header only", good.substr(0, 20), false, 60, 80, 0},
+  };
+  for (const auto& c : cases) {
+    FreshForm();
+    PutGridText(form.FormGrid, 5, 5, "stale");
+    EXPECT_EQ(LoadFormBytes(c.bytes), c.loads) << c.name;
+    EXPECT_EQ(form.FormRows, c.rows) << c.name;
+    EXPECT_EQ(form.FormCols, c.cols) << c.name;
+    EXPECT_EQ(form.FormulaCount, c.formulas) << c.name;
+    EXPECT_EQ(Row(5), "") << c.name;
+    if (c.loads) {
+      EXPECT_EQ(Row(1), "x") << c.name;
+    }
+  }
+}
+
+TEST_F(FormFileTest, RefusedLoadKeepsHeaderSizesWithBlankCells) {
+  form.FormRows = 30;
+  form.FormCols = 90;
+  form.FormulaCount = 2;
+  SetFormula(1, "A", 'A', 'C', 2, {1, 1, 5, 1, 1, 5, 2, 1, 5});
+  SetFormula(2, "B", 'M', 'F', 0, {1, 1, 5, 1, 1, 5, 2, 1, 5});
+  PutGridText(form.FormGrid, 1, 1, "text");
+  std::string bytes = FormFileBytes();
+  bytes.resize(144 + 96 - 1);  // the text part is missing
+  EXPECT_FALSE(LoadFormBytes(bytes));
+  EXPECT_EQ(form.FormRows, 30);
+  EXPECT_EQ(form.FormCols, 90);
+  EXPECT_EQ(form.FormulaCount, 2);
+  EXPECT_EQ(Row(1), "");
+}
+
+// ---- commands on files ---------------------------------------------------------
+
+class FormFileCommandTest : public FormFileTest {
+ protected:
+  void SetUp() override {
+    FormFileTest::SetUp();
+    dir = fs::temp_directory_path() / ("cobalt_formfile_" + std::to_string(getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    form.FormPath = dir.string() + "/";
+    MouseReset();
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Types a name into the load or save prompt: the path field, the name
+  // field (cleared first), then OK.
+  void TypeName(const std::string& name) {
+    mb.Key(key::Enter).Key(key::CtrlHome).Type(name).Key(key::Enter).Key(key::Enter);
+  }
+
+  fs::path dir;
+  MemoryBackend mb;
+  ScopedBackend use{&mb};
+};
+
+TEST_F(FormFileCommandTest, SaveAddsTheExtensionAndWritesTheFormBytes) {
+  PutGridText(form.FormGrid, 2, 3, "Invoice");
+  form.FormChanged = true;
+  TypeName("invoice");
+  SaveCommand();
+  EXPECT_EQ(form.FormFileName, "INVOICE.CKF");
+  EXPECT_EQ(ReadFile(dir / "INVOICE.CKF"), FormFileBytes());
+  EXPECT_FALSE(form.FormChanged);
+
+  TypeName("inv.frm");
+  SaveCommand();
+  EXPECT_TRUE(fs::exists(dir / "INV.FRM"));
+}
+
+TEST_F(FormFileCommandTest, SavingOntoAnExistingFileAsksFirst) {
+  WriteFile(dir / "OLD.CKF", "previous");
+  form.FormChanged = true;
+  // No: back to the prompt, which is then cancelled.
+  TypeName("old");
+  mb.Key(key::Tab).Key(key::Enter);
+  mb.Key(key::Esc);
+  SaveCommand();
+  EXPECT_EQ(ReadFile(dir / "OLD.CKF"), "previous");
+  EXPECT_TRUE(form.FormChanged);
+  // OK: replaced.
+  TypeName("old");
+  mb.Key(key::Enter);
+  SaveCommand();
+  EXPECT_EQ(ReadFile(dir / "OLD.CKF"), FormFileBytes());
+}
+
+TEST_F(FormFileCommandTest, NameInAnotherCaseIsTheSameFile) {
+  WriteFile(dir / "invoice.ckf", "previous");
+  TypeName("INVOICE");
+  mb.Key(key::Enter);  // replace
+  SaveCommand();
+  EXPECT_EQ(ReadFile(dir / "invoice.ckf"), FormFileBytes());
+  EXPECT_FALSE(fs::exists(dir / "INVOICE.CKF"));
+}
+
+TEST_F(FormFileCommandTest, AfterFillOutSavingOntoTheOwnFileIsRefused) {
+  WriteFile(dir / "FORM.CKF", "previous");
+  form.FormFileName = "FORM.CKF";
+  form.FilledOut = true;
+  TypeName("form");
+  mb.Key(key::Enter);  // the Alt-F message
+  TypeName("other");   // a unique name works
+  SaveCommand();
+  EXPECT_EQ(ReadFile(dir / "FORM.CKF"), "previous");
+  EXPECT_EQ(ReadFile(dir / "OTHER.CKF"), FormFileBytes());
+}
+
+TEST_F(FormFileCommandTest, LoadReadsTheFileAndReportsAMissingOne) {
+  form.FormRows = 4;
+  form.FormCols = 100;
+  PutGridText(form.FormGrid, 4, 90, "corner");
+  WriteFile(dir / "SHOWN.CKF", FormFileBytes());
+  FreshForm();
+  form.FormPath = dir.string() + "/";
+  form.FormChanged = true;
+  TypeName("missing");
+  mb.Key(key::Enter);  // "File not found" message
+  TypeName("shown");
+  LoadCommand();
+  EXPECT_EQ(form.FormFileName, "SHOWN.CKF");
+  EXPECT_EQ(form.FormRows, 4);
+  EXPECT_EQ(form.FormCols, 100);
+  EXPECT_EQ(Row(4), std::string(89, ' ') + "corner");
+  EXPECT_FALSE(form.FormChanged);
+}
+
+TEST_F(FormFileCommandTest, LoadOfATooShortFileBeeps) {
+  WriteFile(dir / "EMPTY.TXT", "");
+  TypeName("empty.txt");
+  LoadCommand();
+  EXPECT_GT(mb.bells, 0);
+  EXPECT_EQ(form.FormRows, 0);
+}
+
+TEST_F(FormFileCommandTest, LoadFormFromPathOpensFormsAndText) {
+  WriteFile(dir / "notes.txt", "first line\nsecond\n");
+  ASSERT_TRUE(LoadFormFromPath((dir / "notes.txt").string()));
+  EXPECT_EQ(form.FormRows, 2);
+  EXPECT_EQ(form.FormCols, 10);
+  EXPECT_EQ(Row(1), "first line");
+  EXPECT_EQ(form.FormFileName, "notes.txt");
+  EXPECT_EQ(form.FormPath, dir.string() + "/");
+
+  form.FormRows = 3;
+  PutGridText(form.FormGrid, 3, 1, "form");
+  WriteFile(dir / "saved.ckf", FormFileBytes());
+  FreshForm();
+  ASSERT_TRUE(LoadFormFromPath((dir / "saved").string()));  // the extension is added
+  EXPECT_EQ(Row(3), "form");
+  EXPECT_EQ(form.FormFileName, "saved.ckf");
+
+  EXPECT_FALSE(LoadFormFromPath((dir / "absent.ckf").string()));
+  EXPECT_FALSE(LoadFormFromPath(""));
+}
+
+TEST_F(FormFileCommandTest, HeaderRewriteChangesOnlyTheSequenceNumber) {
+  form.FormRows = 3;
+  form.FormulaCount = 1;
+  SetFormula(1, "Sum", 'A', 'C', 2, {3, 1, 10, 1, 1, 5, 2, 1, 5});
+  form.Header.SequenceNumber = "0000000007";
+  PutGridText(form.FormGrid, 1, 1, "12");
+  const std::string saved = FormFileBytes();
+  WriteFile(dir / "SEQ.CKF", saved);
+  form.FormFileName = "SEQ.CKF";
+  // The form in memory changes after the save; only the number goes to the file.
+  form.FormulaCount = 2;
+  SetFormula(2, "New", 'M', 'F', 0, {3, 1, 10, 1, 1, 5, 2, 1, 5});
+  PutGridText(form.FormGrid, 2, 1, "changed");
+  form.Header.SequenceNumber = "0000000008";
+  RewriteHeaderAfterFillOut();
+  std::string expected = saved;
+  expected.replace(21, 10, "0000000008");
+  EXPECT_EQ(ReadFile(dir / "SEQ.CKF"), expected);
+
+  ASSERT_TRUE(LoadFormFromPath((dir / "SEQ.CKF").string()));
+  EXPECT_EQ(form.FormulaCount, 1);
+  EXPECT_EQ(form.Header.SequenceNumber, "0000000008");
+
+  // A text file and a missing file are left alone.
+  WriteFile(dir / "PLAIN.TXT", "just text\r\n");
+  form.FormFileName = "PLAIN.TXT";
+  RewriteHeaderAfterFillOut();
+  EXPECT_EQ(ReadFile(dir / "PLAIN.TXT"), "just text\r\n");
+  form.FormFileName = "GONE.CKF";
+  RewriteHeaderAfterFillOut();
+  EXPECT_FALSE(fs::exists(dir / "GONE.CKF"));
+}
+
+TEST_F(FormFileCommandTest, NewFormTakesPresetOrOwnSize) {
+  form.FormFileName = "OLD.CKF";
+  form.FormulaCount = 2;
+  form.FilledOut = true;
+  form.Header.PcxName = "LOGO    ";
+  form.Header.SequenceNumber = "0000000050";
+  PutGridText(form.FormGrid, 1, 1, "old");
+  // Third preset: 60 x 132.
+  mb.Key(key::Down).Key(key::Down).Key(key::Tab).Key(key::Enter).Key(key::Enter).Key(key::Enter);
+  NewFormCommand();
+  EXPECT_EQ(form.SizeCode, 3);
+  EXPECT_EQ(form.FormRows, 60);
+  EXPECT_EQ(form.FormCols, 132);
+  EXPECT_EQ(form.FormFileName, "");
+  EXPECT_EQ(form.FormulaCount, 0);
+  EXPECT_FALSE(form.FilledOut);
+  EXPECT_EQ(Row(1), "");
+  EXPECT_EQ(form.Header.PcxName, "LOGO    ");
+  EXPECT_EQ(form.Header.SequenceNumber, "0000000050");
+
+  // Own size out of range: the error message, then the dialog again.
+  mb.Key(key::Tab).Type("20").Key(key::Enter).Type("100").Key(key::Enter).Key(key::Enter);
+  mb.Key(key::Enter);  // "Error.  Please re-select size."
+  mb.Key(key::Tab).Key(key::CtrlHome).Type("100").Key(key::Enter).Key(key::CtrlHome).Type("150")
+      .Key(key::Enter).Key(key::Enter);
+  NewFormCommand();
+  EXPECT_EQ(form.SizeCode, 6);
+  EXPECT_EQ(form.FormRows, 100);
+  EXPECT_EQ(form.FormCols, 150);
+
+  // Cancel changes nothing.
+  PutGridText(form.FormGrid, 1, 1, "kept");
+  mb.Key(key::Esc);
+  NewFormCommand();
+  EXPECT_EQ(Row(1), "kept");
+}
+
+}  // namespace
