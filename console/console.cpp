@@ -38,8 +38,9 @@ void Flush() {
   if (State().backend) State().backend->Present(State().screen);
 }
 
-// Switches to 25, 43 or 50 lines when the display has that many rows; the
-// switch clears the screen as a mode change does. Returns the lines shown.
+// Switches to 25, 43 or 50 lines when the display has that many rows (with
+// no display, always); the switch clears the screen as a mode change does.
+// Returns the lines shown.
 int SetScreenLines(int lines) {
   auto& st = State();
   if (lines != 25 && lines != 43 && lines != 50) return st.screen.rows;

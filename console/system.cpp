@@ -14,9 +14,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
-#include <thread>
 
 #include "console/console.h"
 
@@ -290,15 +288,12 @@ int PrinterStatus(int port) {
   return 0x90;
 }
 
-// Waits `ticks` clock ticks (the screen is shown first).
+// Waits `ticks` clock ticks on the backend's clock (the screen is shown
+// first); with no backend there is nothing to wait for.
 void Delay(long ticks) {
-  if (ticks <= 0) return;
+  if (ticks <= 0 || !Backend()) return;
   Flush();
-  if (Backend()) {
-    Backend()->Sleep(ticks);
-    return;
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(ticks * 10000 / 182));
+  Backend()->Sleep(ticks);
 }
 
 // A tone: rings the bell once and keeps its duration; below 37 Hz neither.
