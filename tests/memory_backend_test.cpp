@@ -142,7 +142,6 @@ TEST_F(InputTest, PollKeySeesOneEmptyPollBeforeEachEvent) {
 }
 
 TEST_F(InputTest, PollKeyWithoutMouseLeavesRowAndCol) {
-  MemoryBackend noMouse;
   struct NoMouse : MemoryBackend {
     bool HasMouse() override { return false; }
   } backend;
@@ -179,10 +178,8 @@ TEST_F(InputTest, StuffKeysReplacesPendingInput) {
   StuffKeys(std::string("ab\0\x3B", 4) + "cdefghijklmnopqrstuvwxyz");
   int row = 0, col = 0;
   std::vector<int> got;
-  for (int k; (k = PollKey(row, col)) != 0 || got.size() < 15;) {
-    if (k != 0) got.push_back(k);
-    if (got.size() > 20) break;
-  }
+  for (int i = 0; i < 40; ++i)
+    if (int k = PollKey(row, col)) got.push_back(k);
   ASSERT_EQ(got.size(), 15u);
   EXPECT_EQ(got[0], 'a');
   EXPECT_EQ(got[1], 'b');
