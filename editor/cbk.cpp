@@ -240,7 +240,9 @@ void StartUp(int argc, char** argv) {
   std::string formFile;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
-    if (arg.find("/M") != std::string::npos || arg.find("/m") != std::string::npos)
+    // Only a separate "/M" is the switch, so that a path such as /Media/x.ckf
+    // still names a form.
+    if (arg == "/M" || arg == "/m")
       monochrome = true;
     else if (formFile.empty() && !arg.empty())
       formFile = arg;
@@ -264,7 +266,7 @@ void StartUp(int argc, char** argv) {
   MouseTextCursor(-2, -2);
 
   if (!formFile.empty()) {
-    LoadFormFromPath(formFile);
+    if (!LoadFormFromPath(formFile)) ErrorBeep();
     WriteTitleRow();
   }
 }
@@ -411,7 +413,7 @@ void OptionsCommand(int) {
     DrawEditorFrame();
   }
   SetBrightBackground(Config.BrightBackground != 0);
-  if (sequence != TrimRight(form.Header.SequenceNumber)) {
+  if (TrimRight(sequence) != TrimRight(form.Header.SequenceNumber)) {
     form.Header.SequenceNumber = sequence;
     form.FormChanged = true;
   }

@@ -6,6 +6,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -42,7 +44,10 @@ class EditorLoopTest : public ::testing::Test {
     ResetConsole();
     StartWith({});
   }
-  void TearDown() override { SettingsDir = savedSettingsDir; }
+  void TearDown() override {
+    std::filesystem::remove_all(SettingsDir);
+    SettingsDir = savedSettingsDir;
+  }
 
   void StartWith(std::vector<std::string> args) {
     args.insert(args.begin(), "cobalt-k");
@@ -107,10 +112,36 @@ TEST_F(EditorLoopTest, StartUpShowsEmptyFormStatusRowAndSamples) {
 }
 
 TEST_F(EditorLoopTest, MonochromeSwitchAnywhereOnTheCommandLine) {
+  for (auto args : {std::vector<std::string>{"/M"}, {"/m", "x.ckf"}, {"x.ckf", "/M"}}) {
+    ResetConsole();
+    StartWith(args);
+    EXPECT_TRUE(ed.Monochrome);
+    EXPECT_EQ(ed.NormalColour, 15);
+  }
   ResetConsole();
-  StartWith({"x/Mx"});
-  EXPECT_TRUE(ed.Monochrome);
-  EXPECT_EQ(ed.NormalColour, 15);
+  StartWith({"/Media/x.ckf"});  // a path, not the switch
+  EXPECT_FALSE(ed.Monochrome);
+}
+
+TEST_F(EditorLoopTest, FormFileOnTheCommandLineIsOpened) {
+  std::string path = SettingsDir + "/memo.txt";
+  FILE* f = fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  fputs("HELLO\nWORLD\n", f);
+  fclose(f);
+  ResetConsole();
+  StartWith({"/M", path});
+  EXPECT_EQ(GridRowText(form.FormGrid, 2).substr(0, 5), "WORLD");
+  EXPECT_EQ(form.FormFileName, "memo.txt");
+  EXPECT_EQ(ReadScreenText(2, 35, 12), "memo.txt    ");
+  Run();
+  EXPECT_EQ(ReadScreenText(4, 1, 5), "WORLD");
+  EXPECT_EQ(mb.bells, 0);
+
+  ResetConsole();
+  StartWith({SettingsDir + "/missing.ckf"});  // refused with the beep; the empty form stays
+  EXPECT_GE(mb.bells, 1);
+  EXPECT_EQ(form.FormFileName, "");
 }
 
 TEST_F(EditorLoopTest, StatusRowFollowsCursorKeysAndTab) {
