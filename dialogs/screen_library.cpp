@@ -1,6 +1,149 @@
-// Reader of the screen library file: named pre-drawn screens.
+// Reader of the screen library file: the 37-byte record index and the cell
+// data it points to, and where the program's data files are found.
 #include "dialogs/screen_library.h"
 
-void LoadScreen(std::vector<uint16_t>&, const std::string&, std::string&, std::string&, int&, int&,
-                int&, int&, int& count, int& status) { count = 0; status = -99; }
-std::string FindDataFile(const std::string& name) { return name; }
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <fstream>
+
+#include "console/console.h"
+#include "console/system.h"
+
+namespace {
+
+constexpr int kIndexEntries = 100;  // records 2..101
+
+// Reads a little-endian 16-bit signed integer.
+int16_t Int16At(const uint8_t* p) { return static_cast<int16_t>(p[0] | (p[1] << 8)); }
+
+// Reads a little-endian 32-bit unsigned integer.
+uint32_t Uint32At(const uint8_t* p) {
+  return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// The text in capitals with leading and trailing blanks and zero bytes removed.
+std::string IndexName(std::string_view raw) {
+  size_t first = raw.find_first_not_of(std::string_view(" \0", 2));
+  if (first == std::string_view::npos) return {};
+  size_t last = raw.find_last_not_of(std::string_view(" \0", 2));
+  std::string name(raw.substr(first, last - first + 1));
+  for (char& c : name)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return name;
+}
+
+// Reads record `n` (from 1); bytes past the end of the file read as zeros.
+std::array<uint8_t, kScreenRecordSize> ReadRecord(std::ifstream& in, int n) {
+  std::array<uint8_t, kScreenRecordSize> record{};
+  in.clear();
+  in.seekg(std::streamoff(n - 1) * kScreenRecordSize);
+  if (in) in.read(reinterpret_cast<char*>(record.data()), record.size());
+  return record;
+}
+
+// Whether `path` names an existing regular file.
+bool IsFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+}  // namespace
+
+// Finds a screen by name and reads its cells.
+void LoadScreen(std::vector<uint16_t>& buffer, const std::string& baseName, std::string& screenName,
+                std::string& text, int& top, int& left, int& bottom, int& right, int& count,
+                int& status) {
+  size_t end = screenName.find_last_not_of(' ');
+  screenName.resize(end == std::string::npos ? 0 : end + 1);
+  for (char& c : screenName)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  if (screenName.empty()) {
+    status = -99;
+    return;
+  }
+  status = 0;
+  std::ifstream in(FindDataFile(baseName + ".SCL"), std::ios::binary);
+
+  std::array<uint8_t, kScreenRecordSize> entry{};
+  bool found = false;
+  for (int i = 2; i <= kIndexEntries + 1 && !found; ++i) {
+    entry = ReadRecord(in, i);
+    std::string name = IndexName(std::string_view(reinterpret_cast<const char*>(entry.data()), 8));
+    if (name.empty()) break;
+    found = name == screenName;
+  }
+  if (!found) {
+    status = -99;
+    return;
+  }
+
+  text.assign(reinterpret_cast<const char*>(entry.data() + 8), 15);
+  uint32_t position = Uint32At(entry.data() + 23);
+  top = entry[27];
+  left = entry[28];
+  bottom = entry[29];
+  right = entry[30];
+  count = Int16At(entry.data() + 31);
+  int16_t value = Int16At(entry.data() + 33);
+
+  // A rectangle that cannot stand on an 80-column screen of at most 50 lines
+  // is treated like unreadable data.
+  bool fits = top >= 1 && left >= 1 && top <= bottom && left <= right &&
+              bottom <= kMaxScreenRows && right <= kScreenCols;
+  if (count <= 0 || position == 0 || !fits) {
+    status = -1;
+    return;
+  }
+  buffer.assign(size_t(count) + 11, 0);
+  buffer[0] = static_cast<uint16_t>(value);
+  std::vector<uint8_t> bytes(size_t(count) * 2);
+  in.clear();
+  in.seekg(std::streamoff(position - 1));
+  if (in) in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  if (!in || in.gcount() != std::streamsize(bytes.size())) {
+    status = -1;
+    return;
+  }
+  for (int k = 0; k < count; ++k)
+    buffer[k + 1] = static_cast<uint16_t>(bytes[2 * k] | (bytes[2 * k + 1] << 8));
+  status = count * 2;
+}
+
+// Looks for a data file in the current directory, the installed data
+// directory and the build tree's data directory.
+std::string FindDataFile(const std::string& name) {
+  size_t slash = name.rfind('/');
+  if (slash != std::string::npos) {
+    std::string dir = name.substr(0, slash + 1);
+    return dir + ExistingNameIgnoringCase(dir, name.substr(slash + 1));
+  }
+  for (const char* dir : {".", COBALT_DATA_DIR, COBALT_BUILD_DATA_DIR}) {
+    std::string found = ExistingNameIgnoringCase(dir, name);
+    std::string path = std::string(dir) == "." ? found : std::string(dir) + "/" + found;
+    if (IsFile(path)) return path;
+  }
+  return name;
+}
+
+// Whether FindDataFile finds `name`.
+bool DataFileExists(const std::string& name) { return IsFile(FindDataFile(name)); }
+
+// Whether COBALT-K.SCL can be found.
+bool ScreenLibraryExists() { return DataFileExists(std::string(kScreenLibraryName) + ".SCL"); }
+
+// Loads one screen of the program's library and checks that it fits.
+bool LoadLibraryScreen(const std::string& name, LibraryScreen& screen) {
+  std::string screenName = name;
+  int status = 0;
+  LoadScreen(screen.buffer, kScreenLibraryName, screenName, screen.text, screen.top, screen.left,
+             screen.bottom, screen.right, screen.count, status);
+  return status > 0 && screen.bottom <= Screen().rows;
+}
+
+// Paints a loaded screen (its runs included) over its rectangle.
+void PaintLibraryScreen(const LibraryScreen& screen) {
+  if (screen.buffer.size() < 2) return;
+  size_t words = std::min(screen.buffer.size() - 1, size_t(screen.count));
+  RestoreRect(screen.top, screen.left, screen.bottom, screen.right, screen.buffer.data() + 1, words);
+}
