@@ -257,6 +257,12 @@ void DeleteColumn() {
   }
   form.FormCols -= 1;
   if (win.ScreenCol > form.FormCols) win.ScreenCol = form.FormCols;
+  // The cursor and window never stay on a column the form no longer has.
+  if (win.CursorCol > form.FormCols || (win.LeftCol > 1 && win.LeftCol + 79 > form.FormCols)) {
+    ClampWorking();
+    ClampHorizontal();
+    CommitCursor();
+  }
   if (form.FormCols < kScreenCols) {
     std::string blanks(kScreenCols - form.FormCols, ' ');
     for (int r = win.WindowTop; r <= win.WindowBottom; ++r)

@@ -233,6 +233,21 @@ TEST_F(Editing, DeleteRowKeepsTheCursorInTheForm) {
   EXPECT_LE(win.CursorRow, 24);
 }
 
+TEST_F(Editing, DeleteColumnKeepsTheCursorInTheForm) {
+  mb.Key(key::End).Key(key::Ctrl('X'));
+  Run();
+  EXPECT_EQ(form.FormCols, 79);
+  EXPECT_EQ(win.CursorCol, 79);
+
+  SetUp();
+  form.FormCols = 100;
+  mb.Key(key::End).Key(key::Ctrl('X'));
+  Run();
+  EXPECT_EQ(form.FormCols, 99);
+  EXPECT_EQ(win.LeftCol, 20);
+  EXPECT_EQ(win.CursorCol, 99);
+}
+
 TEST_F(Editing, FormulaCoordinatesFollowRowsAndColumns) {
   form.FormulaCount = 1;
   Formula& f = form.FormulaTable[1];
