@@ -293,6 +293,12 @@ void Undo() {
     form.FormCols = std::clamp(ed.SavedSizeCols, 1, kGridCols);
     ed.SavedSizeRows = ed.SavedSizeCols = 0;
     if (win.CursorRow > form.FormRows) win.CursorRow = form.FormRows;
+    // Nor may the cursor stay on a column the restored form does not have.
+    if (win.CursorCol > form.FormCols) {
+      ClampWorking();
+      ClampHorizontal();
+      CommitCursor();
+    }
     WriteTitleRow();
   }
   win.WindowHeight = std::min(win.WindowHeight, win.WindowBottom - win.WindowTop + 1);

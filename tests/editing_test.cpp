@@ -246,6 +246,13 @@ TEST_F(Editing, DeleteColumnKeepsTheCursorInTheForm) {
   EXPECT_EQ(form.FormCols, 99);
   EXPECT_EQ(win.LeftCol, 20);
   EXPECT_EQ(win.CursorCol, 99);
+
+  // Undoing a column insert from the new last column.
+  SetUp();
+  mb.Key(key::End).Key(key::Ctrl('I')).Key(key::Right).Key(key::AltU);
+  Run();
+  EXPECT_EQ(form.FormCols, 80);
+  EXPECT_EQ(win.CursorCol, 80);
 }
 
 TEST_F(Editing, FormulaCoordinatesFollowRowsAndColumns) {
