@@ -128,10 +128,12 @@ std::string Grouped(const std::string& whole) {
   return out;
 }
 
-// Writes `text` into grid row `row` from column `col`, cut at column 200.
+// Writes `text` into form row `row` from column `col`, cut at the form's
+// last column so that cells outside the form stay blank.
 void WriteCells(int row, int col, std::string_view text) {
-  if (row < 1 || row > kGridRows || col < 1 || col > kGridCols) return;
-  text = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(kGridCols - col + 1)));
+  const int lastCol = std::min(form.FormCols, kGridCols);
+  if (row < 1 || row > kGridRows || col < 1 || col > lastCol) return;
+  text = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(lastCol - col + 1)));
   PutGridText(form.FormGrid, row, col, text);
 }
 

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Builds the form-loader fuzz target with clang (libFuzzer, ASan, UBSan) in its
+# own build directory and runs it for a bounded time; a crash fails the run.
+# Usage: fuzz/run.sh [build-dir] ; FUZZ_SECONDS sets the time (default 60).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${1:-$root/build-fuzz}"
+seconds="${FUZZ_SECONDS:-60}"
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DCOBALT_SANITIZE=ON -DCOBALT_TESTS=OFF -DCOBALT_FUZZ=ON \
+  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
+cmake --build "$build" -j"$(nproc)" --target form_loader_fuzz >/dev/null
+
+corpus="$build/form_loader_corpus"
+mkdir -p "$corpus"
+cp "$root"/fuzz/seeds/* "$corpus"/
+"$build/fuzz/form_loader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=40000 -artifact_prefix="$build/" -print_final_stats=1 "$corpus"
