@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "console/console.h"
@@ -25,6 +26,7 @@ namespace {
 // F1, PgDn, Down, Up, PgUp.
 const std::string kTextEntryExitKeys = "\x03.;QPHI";
 
+// Line-drawing characters, which the insert commands carry into a new row or column.
 bool IsLineCharacter(uint8_t ch) { return ch >= 176 && ch <= 223; }
 
 // `text` padded with blanks or cut to `width`.
@@ -164,7 +166,7 @@ void PlaceCode(int code) {
 // Alt-J: the character picked in the character chooser goes to the cursor.
 void PlaceChosenCharacter() {
   int code = CharacterChooser();
-  if (code == 0 || std::abs(code) == 27 || std::abs(code) == 26 || code < 0 || code > 255) {
+  if (std::abs(code) == 27 || std::abs(code) == 26 || code <= 0 || code > 255) {
     ed.LastChosenChar = 0;
     return;
   }
