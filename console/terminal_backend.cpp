@@ -114,6 +114,7 @@ void OnResize(int) {
 
 // Stop from outside (kill -TSTP): the terminal is put back first.
 void OnStop(int) {
+  int saved = errno;
   bool wasActive = g_term.active;
   LeaveMode();
   raise(SIGSTOP);
@@ -122,6 +123,20 @@ void OnStop(int) {
     g_term.continued = 1;
     Wake();
   }
+  errno = saved;
+}
+
+// Continued after a stop the program did not see coming (SIGSTOP): the
+// terminal's settings may have been changed meanwhile, so they are set again
+// and the screen is repainted.
+void OnContinue(int) {
+  if (!g_term.active) return;
+  int saved = errno;
+  tcsetattr(g_term.in, TCSANOW, &g_term.raw);
+  WriteAll(g_term.out, kEnterMode, sizeof kEnterMode - 1);
+  errno = saved;
+  g_term.continued = 1;
+  Wake();
 }
 
 // Crashes: put the terminal back, then let the previous handler (or the
@@ -145,6 +160,8 @@ void InstallHandlers() {
   sigaction(SIGWINCH, &sa, &g_term.previous[SIGWINCH]);
   sa.sa_handler = OnStop;
   sigaction(SIGTSTP, &sa, &g_term.previous[SIGTSTP]);
+  sa.sa_handler = OnContinue;
+  sigaction(SIGCONT, &sa, &g_term.previous[SIGCONT]);
   struct sigaction crash {};
   sigemptyset(&crash.sa_mask);
   crash.sa_sigaction = OnCrash;
