@@ -84,6 +84,13 @@ TEST_F(Editing, TypedTextFieldWidthAndEnding) {
   }
 }
 
+TEST_F(Editing, HelpDuringTextEntryEditsAgain) {
+  // The text is kept and editing starts again at the field's start.
+  mb.Key(key::AltT).Type("ab").Key(key::F1).Key(key::Esc).Type("c").Key(key::Enter);
+  Run();
+  EXPECT_EQ(Cells(1, 1, 4), "cb  ");
+}
+
 TEST_F(Editing, InsAndDelShiftTheCursorRow) {
   Put(1, 1, "abcdef");
   Put(1, 80, "z");
