@@ -171,8 +171,8 @@ void InstallHandlers() {
   std::atexit(RestoreTerminal);
 }
 
-// The number of colours in the terminfo entry of `term` (-1 when there is no
-// entry); reads the compiled entry directly.
+// The number of colours in the terminfo entry of `term` (0 for an entry
+// without colours, -1 when there is no entry); reads the compiled entry.
 int TerminfoColours(const std::string& term) {
   if (term.empty() || term.find('/') != std::string::npos) return -1;
   std::string dirs;
@@ -203,12 +203,13 @@ int TerminfoColours(const std::string& term) {
       size_t at = 12 + u16(2) + u16(4);
       if (at % 2) ++at;
       constexpr int kMaxColours = 13;  // index of "colors" among the numbers
-      if (u16(6) <= kMaxColours) return -1;
+      // An entry without the number has no colours.
+      if (u16(6) <= kMaxColours) return 0;
       at += kMaxColours * numberSize;
-      if (at + numberSize > data.size()) return -1;
+      if (at + numberSize > data.size()) return 0;
       long value = u16(at);
       if (numberSize == 4) value |= static_cast<long>(u16(at + 2)) << 16;
-      if (value >= 0x8000 && numberSize == 2) return -1;  // absent or cancelled
+      if (numberSize == 2 ? value >= 0x8000 : value >= 0x80000000L) return 0;  // absent
       return static_cast<int>(value);
     }
   }
