@@ -1,0 +1,254 @@
+// Formula calculation: the mask formatter, the decimal text of values, the
+// result layout and the calculation of formulas over the grid.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "editor/form.h"
+#include "fillprint/settings.h"
+#include "tools/calculate.h"
+
+namespace {
+
+TEST(FormatWithMask, Table) {
+  struct Case {
+    std::string number, mask, shown;
+  } cases[] = {
+      {" 1234", "###", "%34"},
+      {" 1264.5", "$$########.##", "     $1264.50"},
+      {" 1264.5", "$$#######,.##", "    $1,264.50"},
+      {" 2.5", "##", " 3"},
+      {"-5", "##.##", "-5.00"},
+      {"-5", "#.##", "%.00"},
+      {" .5", "##.##", " 0.50"},
+      {" .5", ".##", ".50"},
+      {" 12.5", "####", "  13"},
+      {" 123456", "$$##.##", "%456.00"},
+      {" .995", "#.##", "1.00"},
+      {" 9.96", "#.#", "%.0"},
+      {" 999.999", "#####,.##", " 1,000.00"},
+      {" 12345678", "#,########", "12,345,678"},
+      {" 1234", "#,#,##", "  1234"},   // two commas: no grouping
+      {" 3", "+###", "  +3"},
+      {"-3", "+###", "  -3"},
+      {" 5", "**###", "****5"},
+      {" 5", "**$##.##", "***$5.00"},
+      {" 0", "$$##.##", "  $0.00"},
+      {" 0", "###", "  0"},
+      {"-.004", "##.##", "-0.00"},
+      {" 1.5E+20", "#####", "    2"},  // the exponent letter ends the digits
+      {" 7", "$$", "$7"},
+      {" 77", "$$", "%7"},
+      {" 5", "", ""},
+      {" 5", "+", ""},
+      {" 5", "$##", ""},
+      {" 5", "*##", ""},
+      {" 5", "#x#", ""},
+      {" 5", "#.#.#", ""},
+      {" 5", "$$$##", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatWithMask(c.number, c.mask), c.shown) << "'" << c.number << "' with " << c.mask;
+}
+
+TEST(DecimalText, Table) {
+  struct Case {
+    double value;
+    std::string text;
+  } cases[] = {
+      {0, " 0"},          {0.5, " .5"},         {-0.25, "-.25"},
+      {1264.5, " 1264.5"}, {0.1 + 0.2, " .3"},  {-70, "-70"},
+      {1e30, " 1E+30"},    {1.5e-31, " 1.5E-31"}, {1.25e-5, " .0000125"},
+      {123456789012345678.0, " 123456789012346000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text) << c.value;
+}
+
+TEST(NextToken, SkipsBlanksAndTabsAndSplitsOnlyAtBlanks) {
+  std::string text = "  10\t 20\tx  $3 ";
+  size_t pos = 0;
+  std::vector<std::string> words;
+  for (std::string w = NextToken(text, pos); !w.empty(); w = NextToken(text, pos)) words.push_back(w);
+  EXPECT_EQ(words, (std::vector<std::string>{"10\t", "20\tx", "$3"}));
+}
+
+TEST(LeadingNumber, ReadsTheLeadingDecimalNumber) {
+  EXPECT_EQ(LeadingNumber("  12.5abc"), 12.5);
+  EXPECT_EQ(LeadingNumber("-3"), -3);
+  EXPECT_EQ(LeadingNumber("abc"), 0);
+  EXPECT_EQ(LeadingNumber(""), 0);
+  EXPECT_EQ(LeadingNumber(" 1.5E+3"), 1500);
+  EXPECT_EQ(LeadingNumber("1.2.3"), 1.2);
+}
+
+class CalculateTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsole();
+    ResetForm();
+    form.FormRows = 60;
+    form.FormCols = 80;
+    form.FormulaCount = 0;
+    Config.SuppressZeros = '1';
+    Config.ThousandsSeparator = '1';
+  }
+
+  // Appends a formula: result cell and the two operand cells.
+  void Add(char function, char format, int decimals, std::array<int, 9> cells,
+           const char* label = "F") {
+    Formula& f = form.FormulaTable[++form.FormulaCount];
+    std::memset(&f, 0, sizeof f);
+    std::string l(label);
+    l.resize(10, ' ');
+    std::memcpy(f.label, l.data(), 10);
+    f.function = function;
+    f.format = format;
+    f.decimals = static_cast<int16_t>(decimals);
+    f.resultRow = cells[0], f.resultLeft = cells[1], f.resultRight = cells[2];
+    f.firstRow = cells[3], f.firstLeft = cells[4], f.firstRight = cells[5];
+    f.secondRow = cells[6], f.secondLeft = cells[7], f.secondRight = cells[8];
+  }
+
+  std::string Cells(int row, int left, int right) {
+    return GridRowText(form.FormGrid, row).substr(left - 1, right - left + 1);
+  }
+
+  MemoryBackend mb;
+  ScopedBackend use{&mb};
+};
+
+// One formula with its result cell at row 20, columns 31..40.
+TEST_F(CalculateTest, SingleFormulaTable) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, std::string>> cells;  // row, text at column 10
+    char function, format;
+    int decimals;
+    std::array<int, 6> operands;  // first row/left/right, second row/left/right
+    char suppress, thousands;
+    std::string shown;             // the ten cells of the result
+  } cases[] = {
+      {"add a column", {{5, "$1,234.50"}, {6, "10 20"}, {7, "abc"}}, 'A', 'C', 2,
+       {5, 10, 19, 7, 10, 19}, '1', '1', "  $1264.50"},
+      {"add with thousands", {{5, "$1,234.50"}, {6, "10 20"}, {7, "abc"}}, 'A', 'C', 2,
+       {5, 10, 19, 7, 10, 19}, '1', '2', " $1,264.50"},
+      {"add stops at the form's end", {{59, "5"}, {60, "6"}}, 'A', 'F', 0,
+       {59, 10, 12, 70, 10, 12}, '1', '1', "        11"},
+      {"add over no rows", {{5, "5"}}, 'A', 'F', 0, {6, 10, 12, 5, 10, 12}, '1', '1',
+       "         0"},
+      {"subtract ignores the minus", {{5, "100"}, {6, "-30"}}, 'S', 'F', 2,
+       {5, 10, 14, 6, 10, 14}, '1', '1', "     70.00"},
+      {"subtract negative", {{5, "5"}, {6, "10"}}, 'S', 'F', 2, {5, 10, 14, 6, 10, 14}, '1', '1',
+       "     -5.00"},
+      {"negative suppressed", {{5, "5"}, {6, "10"}}, 'S', 'F', 2, {5, 10, 14, 6, 10, 14}, '2', '1',
+       "          "},
+      {"divide by an empty cell", {{5, "5"}}, 'D', 'F', 2, {5, 10, 14, 6, 10, 14}, '1', '1',
+       "      0.00"},
+      {"zero suppressed", {{5, "5"}}, 'D', 'F', 2, {5, 10, 14, 6, 10, 14}, '2', '1',
+       "          "},
+      {"divide", {{5, "10"}, {6, "4"}}, 'D', 'F', 2, {5, 10, 14, 6, 10, 14}, '1', '1',
+       "      2.50"},
+      {"multiply reads blanks away", {{5, "12 50"}, {6, "2"}}, 'M', 'F', 0,
+       {5, 10, 15, 6, 10, 15}, '1', '1', "      2500"},
+      {"percentage two decimals", {{5, ".125"}, {6, "1"}}, 'M', 'P', 2, {5, 10, 14, 6, 10, 14},
+       '1', '1', "    12.50%"},
+      {"percentage no decimals", {{5, ".125"}, {6, "1"}}, 'M', 'P', 0, {5, 10, 14, 6, 10, 14},
+       '1', '1', "       13%"},
+      {"small percentage", {{5, ".005"}, {6, "1"}}, 'M', 'P', 2, {5, 10, 14, 6, 10, 14}, '1', '1',
+       "     0.50%"},
+      {"fixed rounds half up", {{5, "2.5"}, {6, "1"}}, 'M', 'F', 0, {5, 10, 14, 6, 10, 14}, '1',
+       '1', "         3"},
+      {"one decimal keeps its point", {{5, "2.25"}, {6, "1"}}, 'M', 'F', 1,
+       {5, 10, 14, 6, 10, 14}, '1', '1', "       2.3"},
+      {"one decimal currency", {{5, "2.25"}, {6, "1"}}, 'M', 'C', 1, {5, 10, 14, 6, 10, 14}, '1',
+       '2', "      $2.3"},
+      {"small l is one", {{5, "l0"}, {6, "l"}}, 'M', 'F', 0, {5, 10, 14, 6, 10, 14}, '1', '1',
+       "        10"},
+      {"unknown function", {{5, "5"}}, 'X', 'F', 2, {5, 10, 14, 5, 10, 14}, '1', '1',
+       "      0.00"},
+      {"unknown format", {{5, "5.6"}, {6, "1"}}, 'M', 'Z', 2, {5, 10, 14, 6, 10, 14}, '1', '1',
+       "         6"},
+      {"operand left of column 1", {{5, "5"}}, 'M', 'F', 0, {5, 0, 14, 5, 10, 14}, '1', '1',
+       "         0"},
+      {"operand of no width", {{5, "5"}, {6, "3"}}, 'S', 'F', 0, {5, 14, 10, 6, 10, 14}, '1', '1',
+       "        -3"},
+      {"operand row outside the grid", {{5, "5"}}, 'S', 'F', 0, {5, 10, 14, 300, 10, 14}, '1',
+       '1', "         5"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    PutGridText(form.FormGrid, 20, 31, "old text!!");
+    for (const auto& [row, text] : c.cells) PutGridText(form.FormGrid, row, 10, text);
+    Config.SuppressZeros = c.suppress;
+    Config.ThousandsSeparator = c.thousands;
+    const auto& o = c.operands;
+    Add(c.function, c.format, c.decimals, {20, 31, 40, o[0], o[1], o[2], o[3], o[4], o[5]});
+    CalculateFormulas();
+    EXPECT_EQ(Cells(20, 31, 40), c.shown) << c.name;
+    EXPECT_EQ(Cells(20, 21, 30), std::string(10, ' ')) << c.name;
+  }
+}
+
+TEST_F(CalculateTest, OverflowCoversCellsLeftOfTheResultCell) {
+  PutGridText(form.FormGrid, 5, 10, "123456");
+  PutGridText(form.FormGrid, 6, 10, "1");
+  PutGridText(form.FormGrid, 20, 20, "abcdefghijklmnop");
+  Add('M', 'C', 2, {20, 27, 30, 5, 10, 15, 6, 10, 15});
+  CalculateFormulas();
+  EXPECT_EQ(Cells(20, 20, 35), "abcd%456.00lmnop");
+  EXPECT_EQ(mb.bells, 0);
+}
+
+TEST_F(CalculateTest, ResultThatCannotBePlacedBeepsAndLeavesTheCellBlank) {
+  PutGridText(form.FormGrid, 5, 10, "123456");
+  PutGridText(form.FormGrid, 6, 10, "1");
+  PutGridText(form.FormGrid, 20, 1, "xyz");
+  Add('M', 'C', 2, {20, 1, 3, 5, 10, 15, 6, 10, 15});
+  Add('M', 'F', 0, {0, 1, 3, 6, 10, 15, 6, 10, 15});  // result row 0
+  Add('M', 'F', 0, {21, 1, 3, 6, 10, 15, 6, 10, 15}); // still calculated
+  CalculateFormulas();
+  EXPECT_EQ(Cells(20, 1, 3), "   ");
+  EXPECT_EQ(Cells(21, 1, 3), "  1");
+  EXPECT_GE(mb.bells, 2);
+}
+
+TEST_F(CalculateTest, LaterFormulasReadEarlierResults) {
+  PutGridText(form.FormGrid, 5, 10, "$1,234.50");
+  PutGridText(form.FormGrid, 6, 10, "30");
+  PutGridText(form.FormGrid, 8, 10, "2");
+  Config.ThousandsSeparator = '2';
+  Add('A', 'C', 2, {7, 10, 19, 5, 10, 19, 6, 10, 19});   // 1264.50 into row 7
+  Add('M', 'F', 2, {9, 10, 19, 7, 10, 19, 8, 10, 19});   // reads $1,264.50 back
+  CalculateFormulas();
+  EXPECT_EQ(Cells(7, 10, 19), " $1,264.50");
+  EXPECT_EQ(Cells(9, 10, 19), "  2,529.00");
+}
+
+TEST_F(CalculateTest, AnEmptySlotStopsTheCalculation) {
+  PutGridText(form.FormGrid, 5, 10, "5");
+  Add('A', 'F', 0, {10, 1, 5, 5, 10, 12, 5, 10, 12});
+  Add('A', 'F', 0, {11, 1, 5, 5, 10, 12, 5, 10, 12});
+  Add('A', 'F', 0, {12, 1, 5, 5, 10, 12, 5, 10, 12}, "@");
+  Add('A', 'F', 0, {13, 1, 5, 5, 10, 12, 5, 10, 12});
+  CalculateFormulas();
+  EXPECT_EQ(Cells(10, 1, 5), "    5");
+  EXPECT_EQ(Cells(11, 1, 5), "    5");
+  EXPECT_EQ(Cells(12, 1, 5), "     ");
+  EXPECT_EQ(Cells(13, 1, 5), "     ");
+}
+
+TEST_F(CalculateTest, ResultCellsOutsideTheFormStayBlank) {
+  PutGridText(form.FormGrid, 5, 10, "5");
+  Add('A', 'F', 0, {61, 1, 5, 5, 10, 12, 5, 10, 12});      // below the form
+  Add('A', 'F', 0, {10, 78, 85, 5, 10, 12, 5, 10, 12});    // past its right edge
+  Add('A', 'F', 0, {-5, 32767, -32768, 5, 10, 12, 5, 10, 12});
+  CalculateFormulas();
+  EXPECT_EQ(GridRowText(form.FormGrid, 61), std::string(200, ' '));
+  EXPECT_EQ(Cells(10, 78, 80), "   ");
+  EXPECT_EQ(GridRowText(form.FormGrid, 10).substr(80), std::string(120, ' '));
+}
+
+}  // namespace
