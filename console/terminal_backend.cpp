@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -240,6 +241,7 @@ class TerminalBackend : public ConsoleBackend {
     CloseKeyDecoder(decoder_);
   }
 
+  // Sends what changed since the last frame, in one write.
   void Present(const ScreenModel& screen) override {
     last_ = screen;
     havePresented_ = true;
@@ -248,6 +250,8 @@ class TerminalBackend : public ConsoleBackend {
     WriteAll(g_term.out, bytes.data(), bytes.size());
   }
 
+  // The next key, mouse report or resize; signals noted by the handlers are
+  // acted on here (termination ends the program, a resize repaints).
   bool NextEvent(InputEvent& event, bool wait) override {
     bool incomplete = false;
     for (;;) {
@@ -290,12 +294,14 @@ class TerminalBackend : public ConsoleBackend {
     }
   }
 
+  // Monotonic time in clock ticks of 18.2 a second.
   long Ticks() override {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<long>((ts.tv_sec + ts.tv_nsec / 1e9) * 18.2);
   }
 
+  // Waits the given number of clock ticks.
   void Sleep(long ticks) override {
     if (ticks <= 0) return;
     double seconds = ticks / 18.2;
@@ -304,10 +310,12 @@ class TerminalBackend : public ConsoleBackend {
     }
   }
 
+  // Rings the terminal bell.
   void Bell() override {
     if (g_term.active) WriteAll(g_term.out, "\a", 1);
   }
 
+  // Terminal rows (at most 50), whether it has colours, and the mouse.
   int AvailableRows() override { return std::min(out_.termRows, kMaxScreenRows); }
   bool HasColour() override { return out_.colour; }
   bool HasMouse() override { return true; }
