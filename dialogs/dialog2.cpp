@@ -473,10 +473,11 @@ struct DialogRun {
     while (MousePresent() && MouseButtons(r, c) != 0) WidgetIdle(activeAt, false);
   }
   // Polls until neither a key nor a mouse button is pending.
-  void DrainInput() {
+  static void DrainInput() {
+    long activeAt = 0;
+    WidgetIdle(activeAt, true);
     int r = 0, c = 0;
-    while (PollKey(r, c) != 0) {
-    }
+    while (PollKey(r, c) != 0) WidgetIdle(activeAt, false);
   }
 
   // A mouse press on control `hit` at (row, col), the button still held.
@@ -700,6 +701,8 @@ struct DialogRun {
   }
 
   void Run() {
+    // A press that began before the dialog opened is no press inside it.
+    WaitRelease();
     int first = ArriveForward(lay.buttons + 1, false);
     if (first == 0) first = ArriveForward(lay.buttons + 1, true);
     FocusOn(first != 0 ? first : 1);
