@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end: the terminal backend inside tmux decodes keys and mouse
 # reports, follows resizes, shows the small-window notice, and gives the
-# terminal back (main screen, modes, tty settings) on every way out.
+# terminal back (main screen, modes, tty settings) on every way out; and the
+# program itself gives the terminal back when it is terminated.
 # $1 is the cobalt-k binary; the test driver is built beside it.
 set -u
 DRIVER="$(cd "$(dirname "$1")" && pwd)/terminal-keys-driver"
@@ -167,5 +168,17 @@ for sig in TERM HUP INT SEGV; do
   kill -s "$sig" "$(cat "$WORK/pid")"
   check_restored "SIG$sig"
 done
+
+# ---- the program itself: started on the terminal, ended by SIGTERM ----------
+PROGRAM="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+"${T[@]}" send-keys -t t "clear; cd $WORK; echo SHELL-BEFORE; sh -c 'echo \$\$ > $WORK/pid; exec $PROGRAM'; echo DRIVER-EXIT=\$?" Enter
+for ((i = 0; i < 200; i++)); do
+  [ "$("${T[@]}" display -p -t t '#{alternate_on}')" = 1 ] && break
+  sleep 0.05
+done
+[ "$("${T[@]}" display -p -t t '#{alternate_on}')" = 1 ] || fail "the program did not take the terminal"
+sleep 0.5
+kill -s TERM "$(cat "$WORK/pid")"
+check_restored "SIGTERM to the program"
 
 echo "PASS"
