@@ -35,6 +35,14 @@ status=$(row 25)
 [[ "${status:57}" == "Row:1│60 Col:1│80" ]] || fail "status row text at column 58: '${status:57}'"
 [[ "${status:29:1}" == "┌" ]] || fail "F9 sample at column 30: '${status:29:1}'"
 [[ "${status:38:1}" == "░" ]] || fail "F10 sample at column 39: '${status:38:1}'"
+command_line="$(printf '%25s' '')F9=<┌>  F10=<░> '/'=Menus$(printf '%7s' '')Row:1│60 Col:1│80"
+[[ "$status" == "$command_line" ]] || fail "status row: '$status'"
+
+menu_bar="  File   Draw   Block   Text/Edit   Math   Fill Out/DB   Options     Help (F1)"
+[[ "$(row 1)" == "$menu_bar" ]] || fail "menu bar: '$(row 1)'"
+line=$(printf '─%.0s' $(seq 33))
+title_row="↑${line}            ${line}↑"
+[[ "$(row 2)" == "$title_row" ]] || fail "title row: '$(row 2)'"
 
 keys Down Right Right Right Tab
 wait_row 25 "Row:2│60 Col:9│80"
