@@ -22,6 +22,7 @@ struct DialogRun {
   const ListItems& items;
   int focus = 1;
   int shownDefault = 0;        // button drawn in the default colour
+  int shownFocus = 0;          // focus when the cursor was last placed
   int fieldCursor = 0;         // cursor column for the focused field
   int listCurrent = 1, listTop = 1;
   bool done = false;
@@ -107,7 +108,8 @@ struct DialogRun {
     SetCursorShape(kCursorStart, kCursorEnd);
     LocateCursor(line.row, line.col);
     ShowCursor(true);
-    if (focus == 1 && kind(1) == Kind::Button) MouseMoveTo(line.row, line.col);
+    if (focus != shownFocus && focus == 1 && kind(1) == Kind::Button) MouseMoveTo(line.row, line.col);
+    shownFocus = focus;
   }
   // Recolours a button's face between its first and last characters.
   void PaintFace(int b, int colour) {
