@@ -35,10 +35,17 @@ constexpr char kEnterMode[] =
 constexpr char kLeaveMode[] =
     "\x1b[0m\x1b[?25h\x1b[0 q\x1b[>4m\x1b[?1036r\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
     "\x1b[?1049l";
+// The Linux console: no keyboard or cursor-shape sequences, which it would
+// print instead of obeying.
+constexpr char kEnterModeLinux[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char kLeaveModeLinux[] =
+    "\x1b[0m\x1b[?25h\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1049l";
 
 // The terminal's state, shared with the signal handlers.
 struct TerminalState {
   volatile sig_atomic_t active = 0;  // the terminal is in the program's mode
+  const char* enter = kEnterMode;    // the mode's sequences for this terminal
+  const char* leave = kLeaveMode;
   int in = STDIN_FILENO, out = STDOUT_FILENO;
   termios saved{};
   termios raw{};
@@ -73,7 +80,7 @@ void WriteAll(int fd, const char* bytes, size_t length) {
 void LeaveMode() {
   if (!g_term.active) return;
   g_term.active = 0;
-  WriteAll(g_term.out, kLeaveMode, sizeof kLeaveMode - 1);
+  WriteAll(g_term.out, g_term.leave, std::strlen(g_term.leave));
   // Discards mouse reports still queued, so they do not reach the shell.
   tcsetattr(g_term.in, TCSAFLUSH, &g_term.saved);
 }
@@ -82,7 +89,7 @@ void LeaveMode() {
 void EnterMode() {
   if (g_term.active) return;
   tcsetattr(g_term.in, TCSANOW, &g_term.raw);
-  WriteAll(g_term.out, kEnterMode, sizeof kEnterMode - 1);
+  WriteAll(g_term.out, g_term.enter, std::strlen(g_term.enter));
   g_term.active = 1;
 }
 
@@ -134,7 +141,7 @@ void OnContinue(int) {
   if (!g_term.active) return;
   int saved = errno;
   tcsetattr(g_term.in, TCSANOW, &g_term.raw);
-  WriteAll(g_term.out, kEnterMode, sizeof kEnterMode - 1);
+  WriteAll(g_term.out, g_term.enter, std::strlen(g_term.enter));
   errno = saved;
   g_term.continued = 1;
   Wake();
@@ -379,6 +386,9 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
   g_term.out = STDOUT_FILENO;
   g_term.terminationSignal = 0;
   g_term.resized = 0;
+  bool linuxConsole = term.rfind("linux", 0) == 0;
+  g_term.enter = linuxConsole ? kEnterModeLinux : kEnterMode;
+  g_term.leave = linuxConsole ? kLeaveModeLinux : kLeaveMode;
 
   auto backend = std::make_unique<TerminalBackend>(term, colours);
   InstallHandlers();

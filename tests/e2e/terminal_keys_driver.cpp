@@ -45,10 +45,14 @@ void Draw(const std::deque<std::string>& log, const std::string& last) {
   ScreenModel& s = Screen();
   WriteText(1, 1, kTitle, Row(" Key test driver: Ctrl-X ends"));
   WriteText(2, 1, kText, Row(last));
-  for (int r = 3; r < s.rows; ++r) {
+  for (int r = 3; r < s.rows - 1; ++r) {
     size_t i = static_cast<size_t>(r - 3);
     WriteText(r, 1, kText, Row(i < log.size() ? log[i] : ""));
   }
+  // The 16 foreground and 8 background colours, for a look at the output.
+  const char* hex = "0123456789ABCDEF";
+  for (int c = 0; c < 16; ++c) WriteText(s.rows - 1, 1 + 2 * c, c, std::string(" ") + hex[c]);
+  for (int c = 0; c < 8; ++c) WriteText(s.rows - 1, 34 + 3 * c, 15 | c << 4, std::string(" ") + hex[c] + " ");
   // Code page 437 glyphs, for a look at the output.
   WriteText(s.rows, 1, kTitle,
             Row(" \xC9\xCD\xBB \xB0\xB1\xB2 \xDB \x01\x02\x03 \x82\x84 \xC4\xC5\xB3 \x7F \xFB "));
