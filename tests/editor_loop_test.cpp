@@ -332,6 +332,50 @@ TEST_F(EditorLoopTest, PrinterCodeKeysPlaceTheirMarkers) {
   }
 }
 
+TEST_F(EditorLoopTest, MenuBarClicksOpenTheMenuUnderThem) {
+  struct Case { int col; int menu; };
+  const Case cases[] = {{3, 1}, {10, 2}, {20, 3}, {30, 4}, {40, 5}, {50, 6}, {60, 7}, {70, 8}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.col);
+    mb.Click(1, c.col).Key(key::Esc);  // Esc closes the menu without a choice
+    Run();
+    EXPECT_EQ(ed.LastMenu, c.menu);
+    EXPECT_FALSE(ScreenShows("Exit to DOS"));
+  }
+}
+
+TEST_F(EditorLoopTest, ClickBetweenTitlesOpensTheMenuUsedLast) {
+  mb.Click(1, 8).Key(key::Esc);  // none used yet: File
+  Run();
+  EXPECT_EQ(ed.LastMenu, 1);
+  mb.Click(1, 40).Key(key::Esc).Click(1, 42).Key(key::Esc);
+  Run();
+  EXPECT_EQ(ed.LastMenu, 5);
+}
+
+TEST_F(EditorLoopTest, MenuChoicesAreDispatchedAsTheirKeys) {
+  // "/" opens the last menu (File); its last item is Esc: the exit question.
+  mb.Type("/").Key(key::End).Key(key::Enter);
+  Run();
+  EXPECT_TRUE(ScreenShows("Exit to DOS.  Are you sure?"));
+
+  // The Text/Edit menu's third item inserts a row through the same table.
+  ResetConsole();
+  StartWith({});
+  mb.Click(1, 30).Key(key::Down).Key(key::Down).Key(key::Enter);
+  Run();
+  EXPECT_EQ(ed.LastMenu, 4);
+  EXPECT_EQ(ed.LastCommand, key::AltI);
+  EXPECT_EQ(form.FormRows, 61);
+}
+
+TEST_F(EditorLoopTest, F1OpensHelpMenuAndShowsTheChosenTopic) {
+  mb.Key(key::F1).Key(key::Down).Key(key::Enter);
+  Run();
+  EXPECT_EQ(ed.LastMenu, 8);
+  EXPECT_EQ(ed.MenuItem, 2);
+}
+
 const char* const kExitQuestion = "Exit to DOS.  Are you sure?";
 const char* const kSaveQuestion = "Form hasn't been saved.  Would you like to do it now?";
 
