@@ -287,6 +287,24 @@ TEST_F(MarkingTest, DrawCharacterIsWrittenAlongThePath) {
   EXPECT_EQ(GridRowText(form.FormGrid, 2).substr(0, 4), "  x ");
 }
 
+TEST_F(MarkingTest, DragFlagCarriesTheBlockPicture) {
+  PutGridText(form.FormGrid, 1, 1, "AB");
+  mb.Key(key::Down).Key(key::Down).Key(key::Right).Key(key::Enter);
+  win.MarkingActive = true;
+  MarkingLoop(false, key, ed.BoxStyle, ed.BoxChars, 0, 0, 1, 0, 0, true, false);
+  win.MarkingActive = false;
+  EXPECT_EQ(key, 13);
+  EXPECT_EQ(ReadScreenText(5, 2, 2), "AB");
+}
+
+TEST_F(MarkingTest, KindPreviewsTheLineBeingDrawn) {
+  mb.Key(key::Right).Key(key::Right).Key(key::Right).Key(key::Enter);
+  win.MarkingActive = true;
+  MarkingLoop(false, key, ed.BoxStyle, ed.BoxChars, 2, 0, 0, 0, 0, false, false);
+  win.MarkingActive = false;
+  EXPECT_EQ(ReadScreenText(3, 1, 4), "\xC4\xC4\xC4\xC4");
+}
+
 TEST_F(MarkingTest, FrameFlagPreviewsTheArea) {
   mb.Key(key::Down).Key(key::Down).Key(key::Right).Key(key::Right).Key(key::Enter);
   Mark(false, 0, 0, true);
