@@ -103,9 +103,10 @@ void Wake() {
 
 // SIGTERM, SIGHUP, SIGINT: noted for the input loop, which ends the program
 // through the termination path. A second one while the first is still
-// waiting ends the program at once.
+// waiting, or one while the terminal is not in the program's mode (nobody
+// reads input then), ends the program at once.
 void OnTermination(int sig) {
-  if (g_term.terminationSignal) {
+  if (g_term.terminationSignal || !g_term.active) {
     LeaveMode();
     signal(sig, SIG_DFL);
     raise(sig);
