@@ -376,6 +376,15 @@ TEST_F(EditorLoopTest, F1OpensHelpMenuAndShowsTheChosenTopic) {
   EXPECT_EQ(ed.MenuItem, 2);
 }
 
+TEST_F(EditorLoopTest, FillOutOfAFormWithoutFieldsAndItsRepeat) {
+  mb.Key(key::AltF).Key(key::Enter).Key(key::AltR);  // the script ends in the second notice
+  Run();
+  EXPECT_EQ(ed.LastCommand, key::AltF);
+  EXPECT_TRUE(ed.Repeating);
+  EXPECT_TRUE(ScreenShows("Your form has no Auto-Edit fields."));
+  EXPECT_FALSE(form.FilledOut);
+}
+
 const char* const kExitQuestion = "Exit to DOS.  Are you sure?";
 const char* const kSaveQuestion = "Form hasn't been saved.  Would you like to do it now?";
 
@@ -479,6 +488,18 @@ TEST_F(EditorLoopTest, ScreenLinesFollowTheDisplay) {
   EXPECT_EQ(win.WindowBottom, 23);
   EXPECT_EQ(win.WindowHeight, 21);
   EXPECT_GE(small.bells, 1);
+}
+
+TEST_F(EditorLoopTest, FullScreenBracketCoversEveryScreenLine) {
+  SwitchScreenLines(50);
+  Run();
+  const std::string before = ReadScreenText(50, 1, 80);
+  SaveFullScreen();
+  ClearScreen(7);
+  WriteText(50, 1, 7, "covered");
+  RestoreFullScreen();
+  EXPECT_EQ(ReadScreenText(50, 1, 80), before);
+  EXPECT_EQ(AttrAt(50, 58), 112);
 }
 
 TEST_F(EditorLoopTest, ScreenLineSwitchKeepsCursorInTheWindow) {
