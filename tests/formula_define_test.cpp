@@ -186,6 +186,27 @@ TEST_F(FormulaDefineTest, CancelsLeaveTheTableAsItWas) {
   }
 }
 
+TEST_F(FormulaDefineTest, MessagesOfTheMarkings) {
+  PlaceCursor(20, 40);
+  EXPECT_THROW(DefineFormulaCommand(), ScriptEnd);  // waiting in the first marking
+  EXPECT_EQ(ReadScreenText(25, 1, 55), "Move cursor to the other side to mark the RESULTS CELL.");
+
+  SetUp();
+  PlaceCursor(20, 40);
+  MemoryBackend script;
+  ScopedBackend useScript(&script);
+  ResetConsole();
+  script.Key(key::Right).Key(key::Enter);
+  script.Key(key::Down).Key(key::Down).Key(key::Tab).Key(key::Tab).Type("2").Key(key::Enter)
+      .Key(key::Enter).Key(key::Enter);
+  script.Key(key::Up).Key(key::Enter).Key(key::Enter);
+  EXPECT_THROW(DefineFormulaCommand(), ScriptEnd);  // waiting for the second operand
+  EXPECT_EQ(ReadScreenText(24, 1, 80),
+            "Move cursor to LEFT side of 2ND number; press <cr>.  Expand hilite to cover #.  ");
+  EXPECT_EQ(ReadScreenText(25, 1, 50), "Be sure to include space for widest possible #.   ");
+  EXPECT_EQ(form.FormulaCount, 0);
+}
+
 TEST_F(FormulaDefineTest, FullTableShowsOnlyTheMessage) {
   form.FormulaCount = 25;
   PlaceCursor(20, 40);
