@@ -62,7 +62,7 @@ void WidgetIdle(long& activeAt, bool reset) {
     activeAt = now;
     return;
   }
-  if (now - activeAt >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (now - activeAt >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 namespace {

@@ -187,7 +187,10 @@ void ShowHelpTopic(int topic) {
     BrowseTextFile(ed.NormalColour, FindDataFile(kQuickReferenceFile), win.WindowBottom);
     return;
   }
+  bool cursorShown = Screen().cursorVisible;
+  ShowCursor(false);
   ShowHelpScreens(kTopicScreens[topic]);
+  ShowCursor(cursorShown);
 }
 
 // Browses a text file in the rows above the key help line.
@@ -196,6 +199,8 @@ void BrowseTextFile(int colour, const std::string& fileName, int windowBottom) {
   SaveRect(1, 1, windowBottom + 2, kScreenCols, saved);
   WriteText(windowBottom + 2, 1, kPromptColour,
             "\xB3 To browse, press Up, Down, PgUp, PgDn, Left, Right, Home or End.  Esc = Quit \xB3");
+  bool cursorShown = Screen().cursorVisible;
+  ShowCursor(false);
   std::ifstream in(fileName, std::ios::binary);
   if (in) {
     TextViewer v{colour, 1, 1, windowBottom + 1, kScreenCols,
@@ -203,4 +208,5 @@ void BrowseTextFile(int colour, const std::string& fileName, int windowBottom) {
     RunTextViewer(v);
   }
   RestoreRect(1, 1, windowBottom + 2, kScreenCols, saved);
+  ShowCursor(cursorShown);
 }
