@@ -7,11 +7,17 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
 
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DCOBALT_SANITIZE=ON -DCOBALT_TESTS=OFF -DCOBALT_FUZZ=ON \
-  -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link >/dev/null
-cmake --build "$build" -j"$(nproc)" --target form_loader_fuzz >/dev/null
+mkdir -p "$build"
+log="$build/fuzz-build.log"
+if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+         -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+         -DCOBALT_SANITIZE=ON -DCOBALT_TESTS=OFF -DCOBALT_FUZZ=ON \
+         -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link &&
+       cmake --build "$build" -j"$(nproc)" --target form_loader_fuzz; } >"$log" 2>&1; then
+  cat "$log"
+  echo "fuzz/run.sh: building the fuzz target failed" >&2
+  exit 1
+fi
 
 corpus="$build/form_loader_corpus"
 mkdir -p "$corpus"
