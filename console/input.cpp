@@ -122,6 +122,7 @@ int WaitKey(int& row, int& col) {
     if (!st.keys.empty()) return PopKeyCode();
     int before = st.buttons;
     Pump(true);
+    Flush();  // the pointer follows the mouse while nothing else happens
     if (!st.mousePresent || !st.keys.empty()) continue;
     if ((st.buttons & ~before) != 0) {
       int code = ButtonCode(st.buttons);

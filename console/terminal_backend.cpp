@@ -260,6 +260,9 @@ class TerminalBackend : public ConsoleBackend {
 
   // The next key, mouse report or resize; signals noted by the handlers are
   // acted on here (termination ends the program, a resize repaints).
+  // How long a non-blocking read waits when no input is pending.
+  static constexpr int kIdlePollMs = 5;
+
   bool NextEvent(InputEvent& event, bool wait) override {
     bool incomplete = false;
     for (;;) {
@@ -282,7 +285,9 @@ class TerminalBackend : public ConsoleBackend {
       incomplete = r == DecodeResult::Incomplete;
 
       pollfd fds[2] = {{g_term.in, POLLIN, 0}, {g_term.wakeRead, POLLIN, 0}};
-      int timeout = incomplete ? kEscapeWaitMs : wait ? -1 : 0;
+      // A read that finds nothing waits a few milliseconds, so that the
+      // program's polling loops do not spin the processor.
+      int timeout = incomplete ? kEscapeWaitMs : wait ? -1 : kIdlePollMs;
       int n = poll(fds, 2, timeout);
       if (n < 0) {
         if (errno == EINTR) continue;
