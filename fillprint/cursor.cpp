@@ -6,7 +6,6 @@
 #include <string>
 
 #include "console/console.h"
-#include "console/widgets.h"
 #include "editor/cbk.h"
 #include "editor/editor_state.h"
 #include "editor/form.h"
@@ -203,9 +202,8 @@ void DrawFormWindow(int raw, int& topRow, int& leftCol) {
 // Drops pending keystrokes and waits until no mouse button is held.
 void DrainKeys() {
   int row = 0, col = 0;
-  long activeAt = 0;
-  WidgetIdle(activeAt, true);
-  while (PollKey(row, col) != 0) WidgetIdle(activeAt, false);
+  while (PollKey(row, col) != 0) {
+  }
 }
 
 namespace {
@@ -218,8 +216,6 @@ bool EndsRead(int code) {
 // Reads until a key the marking loop acts on, or (with mouseFlag) until the
 // pointer leaves the working cell, which it then takes.
 int ReadMarkingKey(bool mouseFlag) {
-  long activeAt = 0;
-  WidgetIdle(activeAt, true);
   for (;;) {
     int row = win.NextScreenRow, col = win.NextScreenCol;
     int code = PollKey(row, col);
@@ -229,7 +225,6 @@ int ReadMarkingKey(bool mouseFlag) {
       win.NextScreenCol = col;
       return 0;
     }
-    WidgetIdle(activeAt, false);
   }
 }
 }  // namespace
