@@ -1,0 +1,65 @@
+// Helpers shared by the tests: whole files, byte strings, a scratch
+// directory and running the editor loop over a key script.
+#pragma once
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+
+#include "console/memory_backend.h"
+#include "editor/cbk.h"
+
+namespace test {
+
+namespace fs = std::filesystem;
+
+// The whole contents of a file ("" when it cannot be read).
+inline std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// Writes `bytes` as the whole file.
+inline void WriteFile(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out << bytes;
+}
+
+// A byte string from character codes.
+inline std::string Bytes(std::initializer_list<int> codes) {
+  std::string s;
+  for (int c : codes) s.push_back(static_cast<char>(c));
+  return s;
+}
+
+// A fresh directory under the system's temporary directory, removed again
+// when the object goes.
+struct ScratchDir {
+  explicit ScratchDir(const std::string& name)
+      : path(fs::temp_directory_path() / ("cobalt_" + name + "_" + std::to_string(getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~ScratchDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+// Runs editor passes until the program ends or the key script is used up.
+inline void RunEditorPasses() {
+  try {
+    while (EditorPass()) {
+    }
+  } catch (const ScriptEnd&) {
+  }
+}
+
+}  // namespace test
