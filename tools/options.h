@@ -8,3 +8,24 @@
 void OptionsDialog(std::string& sequenceNumber, int& lines);
 void ShowPrinterCodes();
 void RunCompanionProgram();
+
+// The attribute of foreground `fg` (0-31; 16-31 the bright-background or
+// blinking variants of 0-15) on background `bg` (0-7).
+int ColourAttribute(int fg, int bg);
+// The Change Colors box placed by `windowBottom`: F1/F2/F3 step the
+// foreground, the background and the bright-background mode of the current
+// colour; the result goes to ed.NormalColour and Config.ScreenColour.
+void ColourDialog(int windowBottom);
+
+// Forgets the remembered answers of the Options and Date & Time dialogs, so
+// the next OptionsDialog starts as the first one of a run.
+void ResetOptionsAnswers();
+// Whether a name typed for the help form or the picture is a plain file name
+// (no "/", "\" or "..").
+bool IsPlainFormName(const std::string& name);
+// The companion program "PD.Exe" as found in the current directory (without
+// regard to case) when it is an executable file; empty otherwise.
+std::string CompanionProgramPath();
+// Restores the terminal and replaces this program by the one at `path`; it
+// returns only to end the program when the program cannot be started.
+[[noreturn]] void HandOverToCompanion(const std::string& path);
