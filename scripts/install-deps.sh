@@ -4,8 +4,11 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config libtermkey-dev libgtest-dev libgmock-dev
       zlib1g-dev libpng-dev console-setup-linux tmux clang libclang-rt-14-dev)
 missing=()
+# A package counts as present when dpkg reports it installed (for any
+# architecture); removed packages that left their configuration do not.
 for p in "${PKGS[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  status=$(dpkg-query -W -f='${Status}\n' "$p" 2>/dev/null || true)
+  grep -qx "install ok installed" <<<"$status" || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 if [ "$(id -u)" -ne 0 ]; then
