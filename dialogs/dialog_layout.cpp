@@ -98,8 +98,9 @@ void DrawButtons(Layout& lay, const DialogScript& script) {
     p += lay.lines[b].length;
     row += std::string(gap, ' ') + script[b];
   }
-  if (z == 1) {
-    row.erase(gap, 1);
+  // A single button sits one column further left: the row loses its first character.
+  if (z == 1 && !row.empty()) {
+    row.erase(0, 1);
     lay.lines[1].start -= 1;
   }
   WriteInside(lay, lay.bottom - 1, lay.left + 1, lay.textColour, row);

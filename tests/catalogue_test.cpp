@@ -131,9 +131,9 @@ TEST_F(CatalogueTest, SingleButtonBox) {
   EXPECT_EQ(Row(10).substr(7, 66), std::string(66, ' '));
   EXPECT_EQ(Row(11).substr(7, 66), std::string(66, ' '));
   const std::string buttons = Row(15);
-  EXPECT_EQ(buttons.substr(7, 36), std::string(31, ' ') + " OK \xB3");  // columns 8..43
-  EXPECT_EQ(buttons[42], '\xB3');
-  EXPECT_EQ(std::count(buttons.begin() + 7, buttons.begin() + 73, '\xB3'), 1);
+  // the gap is 31, so the whole button stands on columns 38..43
+  EXPECT_EQ(buttons.substr(7, 36), std::string(30, ' ') + "\xB3 OK \xB3");  // columns 8..43
+  EXPECT_EQ(std::count(buttons.begin() + 7, buttons.begin() + 73, '\xB3'), 2);
 }
 
 // The shown-only notices return at once with 1 and leave the box on the screen.
@@ -149,7 +149,9 @@ TEST_F(CatalogueTest, ShownOnlyNotices) {
       for (int c = 1; c <= 80; ++c) all.push_back(static_cast<char>(Screen().At(r, c) & 0xFF));
     EXPECT_NE(all.find(n == 29 ? "just a moment please" : "I'll finish the line before pausing."),
               std::string::npos);
-    if (n == 199) EXPECT_NE(all.find("Press any key to pause  <Esc>=Quit"), std::string::npos);
+    if (n == 199) {
+      EXPECT_NE(all.find("Press any key to pause  <Esc>=Quit"), std::string::npos);
+    }
   }
 }
 

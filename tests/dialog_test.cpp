@@ -94,10 +94,10 @@ TEST_F(DialogTest, ShownOnlyBoxFollowsLayoutRules) {
   for (int c = 29; c < 29 + 23; ++c) row12.push_back(static_cast<char>(ch(12, c)));
   EXPECT_EQ(row12, "     Working . . .     ");
   EXPECT_EQ(at(12, 29), 112);
-  // the single button loses its first character: gap 3, button from column 29
+  // the button row loses its first character: gap 3, button from column 29
   std::string row15;
   for (int c = 27; c <= 53; ++c) row15.push_back(static_cast<char>(ch(15, c)));
-  EXPECT_EQ(row15, "    just a moment please \xB3 ");
+  EXPECT_EQ(row15, "  \xB3 just a moment please \xB3 ");
 }
 
 // The print options dialog as it waits in its first field: field frame and

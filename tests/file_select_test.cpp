@@ -2,17 +2,15 @@
 // directories, driven by scripted keys; and the two path helpers.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "dialogs/file_select.h"
+#include "support.h"
 
 namespace {
 
@@ -22,9 +20,6 @@ class FileSelectTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Fresh();
-    char tmpl[] = "/tmp/cobalt-select-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     for (int i = 1; i <= 30; ++i) {
       char name[16];
       std::snprintf(name, sizeof name, "F%02d.CKF", i);
@@ -34,13 +29,12 @@ class FileSelectTest : public ::testing::Test {
     fs::create_directory(dir + "/sub");
     Touch(dir + "/sub/inner.ckf");
   }
-  void TearDown() override { fs::remove_all(dir); }
   void Fresh() {
     mb = MemoryBackend();
     ResetConsole();
     MouseReset();
   }
-  static void Touch(const std::string& path) { std::ofstream(path) << "x"; }
+  static void Touch(const std::string& path) { test::WriteFile(path, "x"); }
   void Keys(std::initializer_list<int> keys) {
     for (int k : keys) mb.Key(k);
   }
@@ -62,7 +56,8 @@ class FileSelectTest : public ::testing::Test {
     return s;
   }
 
-  std::string dir;
+  test::ScratchDir scratch{"select"};
+  std::string dir = scratch.path.string();
   MemoryBackend mb;
   ScopedBackend use{&mb};
 };
