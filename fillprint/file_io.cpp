@@ -159,14 +159,11 @@ void FailNextWritesForTest(int errnoValue, int count) {
   g_failCount = count;
 }
 
-// The path with its file name as it is spelled on disk.
+// The path with each part spelled as it is on disk (the console layer's
+// case-blind lookup, so every file of the program follows one rule).
 std::string ExistingPathIgnoringCase(const std::string& path) {
-  std::string dir, name;
-  SplitPath(path, dir, name);
-  if (name.empty()) return path;
-  std::string found = ExistingNameIgnoringCase(dir, name);
-  if (found == name) return path;
-  return path.substr(0, path.size() - name.size()) + found;
+  if (path.empty()) return path;
+  return ResolvePathIgnoringCase(path);
 }
 
 // Reads the whole file into `bytes`; false when the file does not exist.
@@ -226,6 +223,16 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes) {
   }
   bool existed = found && S_ISREG(st.st_mode);
   if (existed) {
+    // A read-only file is not replaced behind its back (the rename would
+    // succeed wherever the directory is writable); Continue looks again.
+    Trapped([&] {
+      if (::stat(target.c_str(), &st) != 0) return 0;  // gone meanwhile
+      if ((st.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return -1;
+      }
+      return ::access(target.c_str(), W_OK);
+    });
     mode = st.st_mode & 07777;
   } else {
     mode_t mask = ::umask(0);
@@ -294,6 +301,18 @@ PrinterChannel OpenPrinterPort(int port) {
     return ch;
   }
   const std::string p = ExistingPathIgnoringCase(ch.target);
+  if (p.rfind("/dev/", 0) == 0) {
+    // A device is opened as it is, never created as a file; one that is not
+    // there (a printer switched off or unplugged) is unavailable and can be
+    // tried again.
+    for (;;) {
+      ch.fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (ch.fd >= 0) return ch;
+      int e = errno;
+      if (e == EINTR) continue;
+      ErrorTrap(e == ENOENT || e == ENOTDIR ? 68 : ErrorNumberFor(e));
+    }
+  }
   ch.fd = Trapped([&] {
     return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
   });

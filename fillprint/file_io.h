@@ -12,8 +12,9 @@
 // the end of the file); false when the file does not exist.
 bool ReadFileAt(const std::string& path, long offset, long count, std::string& bytes);
 
-// `path` with its file name spelled as it exists on disk (names are looked up
-// without regard to case); `path` itself when no file matches.
+// `path` with its directories and file name spelled as they exist on disk
+// (names are looked up without regard to case); parts that match nothing
+// stay as written.
 std::string ExistingPathIgnoringCase(const std::string& path);
 
 // An open printer port: a file or device, or the input of a command.
@@ -34,7 +35,8 @@ constexpr const char* kPortSettingsFileName = "CB-Lpt.cfg";
 // write it.
 std::string PrinterPortTarget(int port);
 // Opens printer port `port` (1..3; others count as 1) for one print job; a
-// file target is written afresh. Failures go to the trap.
+// file target is written afresh, a device under /dev is never created (a
+// missing one is "device unavailable", 68). Failures go to the trap.
 PrinterChannel OpenPrinterPort(int port);
 // Sends bytes to the port; failures go to the trap, Continue resends what is
 // left.

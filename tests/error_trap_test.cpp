@@ -2,14 +2,14 @@
 // Quit and the fatal path with the recovery file of a changed form.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <functional>
 #include <vector>
 
 #include "console/console.h"
@@ -18,6 +18,7 @@
 #include "editor/form_file.h"
 #include "fillprint/error_trap.h"
 #include "fillprint/file_io.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -38,18 +39,15 @@ class RecordingBackend : public MemoryBackend {
       const int rows = Screen().rows;
       bottomLines.push_back(ReadScreenText(rows, 1, 80));
       lineAbove.push_back(ReadScreenText(rows - 1, 1, 80));
+      if (whileWaiting) whileWaiting();
     }
     return MemoryBackend::NextEvent(event, wait);
   }
   std::vector<std::string> bottomLines, lineAbove;
+  std::function<void()> whileWaiting;  // what the user does before answering
 };
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::ReadFile;
 
 // Padded with 40 blanks and cut to 80, as the trap shows its messages.
 std::string Shown(const std::string& text) { return (text + std::string(40, ' ')).substr(0, 80); }
@@ -61,8 +59,6 @@ class ErrorTrapTest : public ::testing::Test {
     MouseReset();
     SetExitFunctionForTest(ThrowOnExit);
     FailNextWritesForTest(0, 0);
-    char tmpl[] = "/tmp/cobalt-trap-XXXXXX";
-    dir = mkdtemp(tmpl);
     form.FormChanged = false;
     form.FormFileName.clear();
     form.FormPath.clear();
@@ -73,9 +69,9 @@ class ErrorTrapTest : public ::testing::Test {
     form.FormChanged = false;
     form.FormFileName.clear();
     form.FormPath.clear();
-    fs::remove_all(dir);
   }
-  fs::path dir;
+  test::ScratchDir scratch{"trap"};
+  fs::path dir = scratch.path;
 };
 
 TEST(ErrorTrapMessages, TextByErrorNumber) {
@@ -131,9 +127,7 @@ TEST_F(ErrorTrapTest, QuitEndsAfterTheSecondMessageAndKeepsTheOldFile) {
   ScopedBackend use(&mb);
   ResetConsole();
   const fs::path file = dir / "FORM.CKF";
-  {
-    std::ofstream(file) << "old form";
-  }
+  test::WriteFile(file, "old form");
   mb.Key('q').Key(key::Enter);
   FailNextWritesForTest(ETIMEDOUT, 1);
   try {
@@ -150,6 +144,44 @@ TEST_F(ErrorTrapTest, QuitEndsAfterTheSecondMessageAndKeepsTheOldFile) {
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);  // the unfinished temporary file is gone
+}
+
+TEST_F(ErrorTrapTest, ReadOnlyFileIsNotReplacedUntilTheUserAllowsIt) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  const fs::path file = dir / "FORM.CKF";
+  test::WriteFile(file, "old form");
+  chmod(file.c_str(), 0444);
+  // At the trap's message the user makes the file writable, then continues.
+  mb.whileWaiting = [&] {
+    ASSERT_EQ(test::ReadFile(file), "old form");
+    chmod(file.c_str(), 0644);
+  };
+  mb.Key('c');
+  EXPECT_TRUE(WriteFileSafely(file.string(), "new form"));
+  ASSERT_EQ(mb.bottomLines.size(), 1u);
+  EXPECT_EQ(mb.bottomLines[0],
+            Shown("\xB3 Error: 70 Disk not ready.  Check it out.  Press: <C>ontinue or <Q>uit"));
+  EXPECT_EQ(ReadFile(file), "new form");
+}
+
+TEST_F(ErrorTrapTest, MissingPrinterDeviceIsUnavailableAndNeverCreated) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  const std::string device = "/dev/cobalt-test-lp-" + std::to_string(getpid());
+  setenv("COBALT_LPT2", device.c_str(), 1);
+  mb.Key('c').Key('q').Key(key::Enter);
+  EXPECT_THROW(OpenPrinterPort(2), ExitCalled);
+  unsetenv("COBALT_LPT2");
+  EXPECT_FALSE(fs::exists(device));
+  ASSERT_EQ(mb.bottomLines.size(), 3u);  // the message, again after Continue, the last one
+  const std::string unavailable =
+      Shown("\xB3 Error: 68 (Printer/Disk).  Check it out.  Press: <C>ontinue or <Q>uit");
+  EXPECT_EQ(mb.bottomLines[0], unavailable);
+  EXPECT_EQ(mb.bottomLines[1], unavailable);
+  EXPECT_EQ(mb.bottomLines[2], Shown("Error 68.  Can't continue.  Press any key to exit to DOS."));
 }
 
 TEST_F(ErrorTrapTest, DiskFullEndsWhateverKeyIsPressed) {
@@ -184,7 +216,7 @@ TEST_F(ErrorTrapTest, MissingFilesAreNoError) {
 
 TEST_F(ErrorTrapTest, RandomAccessReadAndWrite) {
   const fs::path file = dir / "LIB.SCL";
-  { std::ofstream(file) << "0123456789"; }
+  test::WriteFile(file, "0123456789");
   EXPECT_TRUE(WriteFileAt(file.string(), 3, "abc"));
   EXPECT_EQ(ReadFile(file), "012abc6789");
   std::string bytes;

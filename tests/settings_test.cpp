@@ -7,36 +7,25 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "editor/editor_state.h"
 #include "fillprint/file_io.h"
 #include "fillprint/formats.h"
 #include "fillprint/settings.h"
 
+#include "support.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using test::ReadFile;
+using test::WriteFile;
 
 // Each test gets its own settings directory.
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/cobalt-settings-XXXXXX";
-    dir = mkdtemp(tmpl);
     SettingsDir = dir.string();
     ed.NormalColour = 31;
     Config = DefaultConfig(31);
@@ -49,9 +38,9 @@ class SettingsTest : public ::testing::Test {
     Config = DefaultConfig(31);
     ResetPrinterCodes();
     for (const char* v : {"COBALT_LPT1", "COBALT_LPT2", "COBALT_LPT3"}) unsetenv(v);
-    fs::remove_all(dir);
   }
-  fs::path dir;
+  test::ScratchDir scratch{"settings"};
+  fs::path dir = scratch.path;
 };
 
 // A 172-byte record with recognisable reserved bytes.
@@ -131,6 +120,15 @@ TEST_F(SettingsTest, ColourByteZeroStartsWhiteOnBlack) {
 TEST_F(SettingsTest, FileNameIsFoundWhateverItsCase) {
   WriteFile(dir / "cb.CFG", SampleRecord());
   EXPECT_TRUE(LoadSettings());
+  // The directory's name is looked up the same way.
+  fs::create_directory(dir / "Conf");
+  WriteFile(dir / "Conf" / "CB.CFG", SampleRecord());
+  SettingsDir = (dir / "CONF").string();
+  EXPECT_TRUE(LoadSettings());
+  Config.Language = 'E';
+  SaveConfig();
+  EXPECT_EQ(ReadFile(dir / "Conf" / "CB.CFG")[49], 'E');
+  EXPECT_FALSE(fs::exists(dir / "CONF"));
 }
 
 TEST_F(SettingsTest, ShortFileKeepsItsBytesAndDefaultsTheRest) {
