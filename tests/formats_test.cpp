@@ -96,6 +96,54 @@ TEST_F(FormatsTest, FormatDateByLanguageAndFormat) {
   }
 }
 
+// Every month and weekday name of the five languages, spelled byte for byte
+// (code page 437 accents), read back through the date formats.
+TEST_F(FormatsTest, EveryMonthAndWeekdayName) {
+  struct Names {
+    char language;
+    const char* months[12];
+    const char* days[7];  // Sunday first
+  };
+  const Names table[] = {
+      {'A',
+       {"January", "February", "March", "April", "May", "June", "July", "August", "September",
+        "October", "November", "December"},
+       {"Sunday", "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday"}},
+      {'D',
+       {"Januar", "Februar", "M\x84rz", "April", "Mai", "Juni", "Juli", "August", "Septembre",
+        "Octobre", "Novembre", "Decembre"},
+       {"Sonntag", "Montag", "Dienstag", "Mittwoch", "Donnerstag", "Freitag", "Samstag"}},
+      {'E',
+       {"enero", "febrero", "marzo", "abril", "mayo", "junio", "julio", "agosto", "septiembre",
+        "octubre", "noviembre", "diciembre"},
+       {"domingo", "lunes", "martes", "miercoles", "jueves", "viernes", "sabado"}},
+      {'F',
+       {"janvier", "fevrier", "mars", "avril", "mai", "juin", "juillet", "ao\x96t", "septembre",
+        "octobre", "novembre", "decembre"},
+       {"dimanche", "lundi", "mardi", "mercredi", "jeudi", "vendredi", "samedi"}},
+      {'I',
+       {"gennaio", "febbraio", "marzo", "aprile", "maggio", "giugno", "luglio", "agosto",
+        "settembre", "ottobre", "novembre", "dicembre"},
+       {"domenica", "luned\x8D", "marted\x8D", "mercoled\x8D", "gioved\x8D", "venerd\x8D",
+        "sabato"}},
+  };
+  for (const Names& n : table) {
+    Config.Language = n.language;
+    Config.DateFormat = '6';
+    for (int m = 1; m <= 12; ++m) {
+      SetClockForTest(Clock(1992, m, 1));
+      EXPECT_EQ(FormatDate(), std::string(n.months[m - 1]) + " 1992") << n.language << m;
+    }
+    Config.DateFormat = '3';
+    for (int d = 0; d < 7; ++d) {
+      SetClockForTest(Clock(1992, 5, 24 + d));  // Sunday 24 May to Saturday 30 May
+      EXPECT_EQ(FormatDate(), std::string(n.days[d]) + " " + n.months[4] + " " +
+                                  std::to_string(24 + d))
+          << n.language << d;
+    }
+  }
+}
+
 TEST_F(FormatsTest, FormatTime12And24Hour) {
   struct Case {
     char format;
