@@ -151,13 +151,14 @@ struct DialogRun {
     }
     return 0;
   }
-  // The list item under (row, col), or 0 on a gap or outside the items.
+  // The list item under (row, col), or 0 on a gap, an empty slot or outside the items.
   int ItemAt(int row, int col) const {
     int w = lay.itemWidth;
     if (w <= 0 || row < lay.listRow || row >= lay.listRow + lay.listRows || col < lay.listCol) return 0;
     int column = (col - lay.listCol) / (w + 1);
     if (column >= lay.listColumns || (col - lay.listCol) % (w + 1) >= w) return 0;
-    return std::min(listTop + column * lay.listRows + (row - lay.listRow), lay.itemCount);
+    int item = listTop + column * lay.listRows + (row - lay.listRow);
+    return item <= lay.itemCount ? item : 0;
   }
 
   // Polls until no mouse button is held (keys typed meanwhile stay pending).

@@ -399,6 +399,17 @@ TEST_F(DialogTest, ListChoices) {
   }
 }
 
+// A click on an empty slot below the last item gives the list the focus
+// without making any item current: box rows 7..19, items on rows 11..15 from
+// column 44.
+TEST_F(DialogTest, ClickBelowTheLastItemKeepsTheCurrentItem) {
+  mb.Click(15, 46).Key(key::Enter);
+  Outcome o = Run({"", kOK, kCancel, "[ ] Flag", "|5|Pick"}, {},
+                  {"", " Apple ", " Banana", " Cherry"}, kDialogListEnds);
+  EXPECT_EQ(o.result, 1);
+  EXPECT_EQ(o.values[4], " Apple ");
+}
+
 // ---- modes ---------------------------------------------------------------------
 
 TEST_F(DialogTest, RunRestoresScreenAndShowOnlyLeavesBox) {
