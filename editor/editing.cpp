@@ -190,7 +190,8 @@ void InsertRow() {
   form.FormRows += 1;
   ClearGrid(form.FormGrid);
   ResetFieldTable();
-  if (win.WindowHeight > form.FormRows) win.WindowHeight = form.FormRows;
+  // The window takes in the new row when it was lowered for a short form.
+  ResetWindowHeight();
   for (int r = form.FormRows; r >= std::max(cursorRow + 1, 2); --r)
     form.FormGrid[r] = form.UndoGrid[r - 1];
   for (int r = 1; r <= cursorRow; ++r) form.FormGrid[r] = form.UndoGrid[r];
@@ -303,8 +304,9 @@ void Undo() {
     }
     WriteTitleRow();
   }
-  win.WindowHeight = std::min(win.WindowHeight, win.WindowBottom - win.WindowTop + 1);
-  win.WindowHeight = std::min(win.WindowHeight, form.FormRows);
+  // The window shows as many rows as the restored form has, up to its own
+  // height, so no row is left out of sight after a size change.
+  ResetWindowHeight();
   for (int r = 1; r <= form.FormRows; ++r) form.FormGrid[r] = form.UndoGrid[r];
   // Rows a size change left behind below the form stay blank.
   for (int r = form.FormRows + 1; r <= kGridRows; ++r) form.FormGrid[r].fill(' ');

@@ -10,6 +10,7 @@
 #include "editor/editor_state.h"
 #include "editor/form.h"
 #include "tools/drawing.h"
+#include "support.h"
 
 namespace {
 
@@ -22,13 +23,6 @@ class BlockCommands : public ::testing::Test {
     InitEditorState();
     ed.MousePresent = MouseReset() != 0;
     ClearGrid(form.UndoGrid);
-  }
-  void Run() {
-    try {
-      while (EditorPass()) {
-      }
-    } catch (const ScriptEnd&) {
-    }
   }
   // Cursor keys from form (1, 1) to (row, col); marking uses the same moves.
   MemoryBackend& Move(int rows, int cols) {
@@ -49,20 +43,20 @@ class BlockCommands : public ::testing::Test {
 
 TEST_F(BlockCommands, DrawSingleCellAndBoxThenRepeat) {
   mb.Key(key::AltD).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormGrid[1][1], 196);
 
   SetUp();
   mb.Key(key::AltB);
   Move(4, 9).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 10), "\xDA" + std::string(8, '\xC4') + "\xBF");
   EXPECT_EQ(Cells(5, 1, 10), "\xC0" + std::string(8, '\xC4') + "\xD9");
   EXPECT_EQ(ed.LastBlockRows, 4);
   EXPECT_EQ(ed.LastBlockCols, 9);
 
   Move(9, 20).Key(key::AltR);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(10, 21, 10), "\xDA" + std::string(8, '\xC4') + "\xBF");
   EXPECT_EQ(form.FormGrid[12][30], 179);
   EXPECT_EQ(Cells(14, 21, 10), "\xC0" + std::string(8, '\xC4') + "\xD9");
@@ -71,7 +65,7 @@ TEST_F(BlockCommands, DrawSingleCellAndBoxThenRepeat) {
 TEST_F(BlockCommands, EscapeWhileMarkingChangesNothing) {
   mb.Key(key::AltD);
   Move(2, 3).Key(key::Esc);
-  Run();
+  test::RunEditorPasses();
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(Cells(r, 1, 4), "    ");
   EXPECT_EQ(ed.LastBlockRows, 2);  // the cancelled marking still counts
   EXPECT_EQ(ed.LastBlockCols, 3);
@@ -80,13 +74,13 @@ TEST_F(BlockCommands, EscapeWhileMarkingChangesNothing) {
 TEST_F(BlockCommands, MouseMarksLikeTheKeys) {
   // The corner follows the pointer; a left click accepts (screen row 7 is form row 5).
   mb.Key(key::AltD).MouseMove(7, 10).Click(7, 10);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormGrid[1][1], 218);
   EXPECT_EQ(form.FormGrid[5][10], 217);
   // A right click cancels.
   SetUp();
   mb.Key(key::AltD).MouseMove(5, 8).Click(5, 8, kButtonRight);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormGrid[1][1], ' ');
 }
 
@@ -94,7 +88,7 @@ TEST_F(BlockCommands, GridAsksOnceAndRepeats) {
   mb.Key(key::AltL);
   GridAnswers("4", "1");
   Move(2, 80).Key(key::Enter);  // rows 1..3, columns 1..80
-  Run();
+  test::RunEditorPasses();
   std::string top = Cells(1, 1, 80);
   EXPECT_EQ(top[0], '\xDA');
   EXPECT_EQ(top[19], '\xC2');   // column 20
@@ -106,14 +100,14 @@ TEST_F(BlockCommands, GridAsksOnceAndRepeats) {
   // Alt-R: same area at the cursor, same counts, no dialog.
   Home();
   Move(10, 0).Key(key::AltR);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(11, 1, 80), top);
   EXPECT_EQ(form.FormGrid[12][20], 179);
 }
 
 TEST_F(BlockCommands, GridCancelledInTheDialog) {
   mb.Key(key::AltL).Key(key::Esc);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 5), "     ");
 }
 
@@ -123,7 +117,7 @@ TEST_F(BlockCommands, CopyMoveCentreAndRepeat) {
   mb.Key(key::AltC);
   Move(1, 2).Key(key::Enter);     // source (1,1)..(2,3)
   Move(5, 10).Key(key::Enter);    // destination anchor (6,11)
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(6, 11, 3), "ABC");
   EXPECT_EQ(Cells(7, 11, 3), "DEF");
   EXPECT_EQ(Cells(1, 1, 3), "ABC");
@@ -133,7 +127,7 @@ TEST_F(BlockCommands, CopyMoveCentreAndRepeat) {
   Put(21, 5, "uvw");
   Home();
   Move(19, 4).Key(key::AltR);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(25, 15, 3), "xyz");
   EXPECT_EQ(Cells(26, 15, 3), "uvw");
   EXPECT_EQ(ed.LastBlockRows, 1);
@@ -145,7 +139,7 @@ TEST_F(BlockCommands, CopyMoveCentreAndRepeat) {
   mb.Key(key::AltM);
   Move(0, 2).Key(key::Enter);
   Move(0, 1).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 4), " ABC");
 
   // Centre: one marking, the block centred on its own rows.
@@ -153,7 +147,7 @@ TEST_F(BlockCommands, CopyMoveCentreAndRepeat) {
   Put(3, 1, std::string(20, 'c'));
   Move(2, 0).Key(key::Ctrl('C'));
   Move(0, 19).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   std::string row = GridRowText(form.FormGrid, 3);
   EXPECT_EQ(row.find('c'), 30u);
   EXPECT_EQ(row.rfind('c'), 49u);
@@ -165,7 +159,7 @@ TEST_F(BlockCommands, CopyMarkedFromTheFarCorner) {
   Move(5, 5).Key(key::AltC);            // anchor (6,6), the bottom-right cell
   mb.Key(key::Up).Key(key::Left).Key(key::Enter);
   Move(4, 4).Key(key::Enter);           // the anchor corner goes to (10,10)
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(9, 9, 2), "ab");
   EXPECT_EQ(Cells(10, 9, 2), "cd");
 }
@@ -174,23 +168,23 @@ TEST_F(BlockCommands, ShadeEraseAndDrawWithCharacter) {
   Put(1, 1, "text");
   mb.Key(key::AltS);
   Move(1, 2).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 4), "\xB0\xB0\xB0t");
   EXPECT_EQ(Cells(2, 1, 4), "\xB0\xB0\xB0 ");
 
   mb.Key(key::AltE).Key(key::Right).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 4), "  \xB0t");
 
   // Alt-R repeats the erase at the cursor with the same extent.
   mb.Key(key::Down).Key(key::AltR);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(2, 1, 4), "  \xB0 ");
 
   SetUp();
   Put(1, 1, "x");
   mb.Key(key::AltW).Key(key::Right).Key(key::Right).Key(key::Down).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 4), "xxx ");
   EXPECT_EQ(Cells(2, 3, 1), "x");
 }
@@ -199,14 +193,14 @@ TEST_F(BlockCommands, FieldDefinitions) {
   // Numbers only, right-justified, over 3 rows and 8 columns.
   mb.Key(key::AltA).Key(key::Down).Key(key::Tab).Key(key::Space).Key(key::Enter).Key(key::Enter);
   Move(2, 7).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   std::string field = "\xFANR" + std::string(5, '\xFA');
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(Cells(r, 1, 9), field + " ") << r;
 
   // Alt-R defines the same field at the cursor.
   Home();
   Move(10, 2).Key(key::AltR);
-  Run();
+  test::RunEditorPasses();
   for (int r = 11; r <= 13; ++r) EXPECT_EQ(Cells(r, 3, 8), field) << r;
 
   // A row whose first column holds a vertical line is left alone.
@@ -214,7 +208,7 @@ TEST_F(BlockCommands, FieldDefinitions) {
   Put(2, 1, "\xB3");
   mb.Key(key::AltA).Key(key::Enter).Key(key::Enter).Key(key::Enter);
   Move(2, 3).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 4), std::string(4, '\xFA'));
   EXPECT_EQ(Cells(2, 1, 4), "\xB3   ");
   EXPECT_EQ(Cells(3, 1, 4), std::string(4, '\xFA'));
@@ -231,7 +225,7 @@ TEST_F(BlockCommands, FieldStampsAndDatabaseLink) {
     Move(1, 1).Key(key::AltA);
     for (int i = 0; i < c.downs; ++i) mb.Key(key::Down);
     mb.Key(key::Enter).Key(key::Enter).Key(key::Enter);
-    Run();
+    test::RunEditorPasses();
     EXPECT_EQ(Cells(2, 2, 5), c.text);
   }
 }
@@ -252,7 +246,7 @@ TEST_F(BlockCommands, MarkRemembersTheSignedExtent) {
 TEST_F(BlockCommands, MarkingShowsFrameAndDraggedBlock) {
   // While a box is marked its outline is on the screen, not yet in the form.
   mb.Key(key::AltD).Key(key::Down).Key(key::Down).Key(key::Right).Key(key::Right);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(ReadScreenText(3, 1, 3), "\xDA\xC4\xBF");
   EXPECT_EQ(ReadScreenText(5, 1, 3), "\xC0\xC4\xD9");
   EXPECT_EQ(form.FormGrid[1][1], ' ');
@@ -262,7 +256,7 @@ TEST_F(BlockCommands, MarkingShowsFrameAndDraggedBlock) {
   Put(1, 1, "ABC");
   mb.Key(key::AltC).Key(key::Right).Key(key::Right).Key(key::Enter);
   mb.Key(key::Down).Key(key::Down).Key(key::Right).Key(key::Right).Key(key::Right);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(ReadScreenText(5, 4, 3), "ABC");
   EXPECT_EQ(Cells(3, 4, 3), "   ");
 }

@@ -12,6 +12,7 @@
 #include "editor/form.h"
 #include "fillprint/formats.h"
 #include "tools/drawing.h"
+#include "support.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ class Editing : public ::testing::Test {
     InitEditorState();
     ed.MousePresent = MouseReset() != 0;
     ClearGrid(form.UndoGrid);
-  }
-  // Runs editor passes until the script is used up.
-  void Run() {
-    try {
-      while (EditorPass()) {
-      }
-    } catch (const ScriptEnd&) {
-    }
   }
   // Moves the cursor to form (row, col) with the cursor keys, from anywhere
   // in a form of up to 80 columns.
@@ -78,7 +71,7 @@ TEST_F(Editing, TypedTextFieldWidthAndEnding) {
     Put(1, 1, c.before);
     GoTo(1, c.col);
     c.keys(mb);
-    Run();
+    test::RunEditorPasses();
     if (c.after) EXPECT_EQ(Cells(1, 1, std::string(c.after).size()), c.after);
     else EXPECT_EQ(Cells(1, 79, 2), " x");
   }
@@ -87,7 +80,7 @@ TEST_F(Editing, TypedTextFieldWidthAndEnding) {
 TEST_F(Editing, HelpDuringTextEntryEditsAgain) {
   // The text is kept and editing starts again at the field's start.
   mb.Key(key::AltT).Type("ab").Key(key::F1).Key(key::Esc).Type("c").Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 4), "cb  ");
 }
 
@@ -95,18 +88,18 @@ TEST_F(Editing, InsAndDelShiftTheCursorRow) {
   Put(1, 1, "abcdef");
   Put(1, 80, "z");
   GoTo(1, 2).Key(key::Ins);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 7), "a bcdef");
   EXPECT_EQ(Cells(1, 80, 2), "  ");  // the form's last cell is dropped
 
   mb.Key(key::Del).Key(key::Del);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 7), "acdef  ");
 
   // At the last form column both do nothing.
   Put(1, 80, "q");
   mb.Key(key::End).Key(key::Ins).Key(key::Del);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 79, 2), " q");
 }
 
@@ -123,26 +116,26 @@ TEST_F(Editing, MarkersAndStamps) {
     SCOPED_TRACE(c.code);
     SetUp();
     GoTo(2, 3).Key(c.key);
-    Run();
+    test::RunEditorPasses();
     EXPECT_EQ(form.FormGrid[2][3], c.code);
     EXPECT_EQ(PlaceCodeForKey(c.key), c.code);
   }
 
   SetUp();
   GoTo(4, 5).Key(key::Ctrl('D'));
-  Run();
+  test::RunEditorPasses();
   std::string date = FormatDate();
   EXPECT_FALSE(date.empty());
   EXPECT_EQ(Cells(4, 5, date.size()), date);
   mb.Key(key::Down).Key(key::Ctrl('T'));
-  Run();
+  test::RunEditorPasses();
   std::string time = FormatTime();
   EXPECT_EQ(Cells(5, 5, time.size()).substr(0, 2), time.substr(0, 2));
 
   // Alt-J with nothing chosen places nothing.
   SetUp();
   mb.Key(key::AltJ).Key(key::Esc).Key(key::Esc);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormGrid[1][1], ' ');
 }
 
@@ -153,7 +146,7 @@ TEST_F(Editing, InsertRowContinuesLinesAndUndoesCleanly) {
   Grid before = form.FormGrid;
 
   GoTo(3, 5).Key(key::AltI);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormRows, 61);
   EXPECT_EQ(form.FormGrid[3][1], 179);
   EXPECT_EQ(form.FormGrid[3][10], 179);
@@ -162,13 +155,13 @@ TEST_F(Editing, InsertRowContinuesLinesAndUndoesCleanly) {
   EXPECT_EQ(form.FormGrid[6][1], 192);
 
   mb.Key(key::AltU);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormRows, 60);
   for (int r = 1; r <= kGridRows; ++r) EXPECT_EQ(form.FormGrid[r], before[r]) << "row " << r;
 
   // A horizontal edge right under the cursor row is copied into the new row.
   GoTo(5, 1).Key(key::AltI);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(5, 1, 10), Cells(6, 1, 10));
   EXPECT_EQ(form.FormGrid[5][1], 192);
 }
@@ -177,13 +170,35 @@ TEST_F(Editing, InsertRowOnRowOnePushesEverythingDown) {
   Put(1, 1, "first");
   Put(60, 1, "last");
   mb.Key(key::AltI);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 5), "     ");
   EXPECT_EQ(Cells(2, 1, 5), "first");
   EXPECT_EQ(Cells(61, 1, 4), "last");
   // The snapshot is the form as it was.
   EXPECT_EQ(GridRowText(form.UndoGrid, 1).substr(0, 5), "first");
   EXPECT_EQ(GridRowText(form.UndoGrid, 61).substr(0, 4), "    ");
+}
+
+TEST_F(Editing, ShortFormWindowGrowsBackWithTheRows) {
+  // A form shorter than the window: after a row goes, inserting or undoing
+  // brings the last row back into view.
+  struct Case {
+    const char* name;
+    int secondKey;
+  } cases[] = {{"insert row", key::AltI}, {"undo", key::AltU}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    form.FormRows = 21;
+    ResetWindowHeight();
+    Put(21, 1, "last");
+    mb.Key(key::AltX).Key(c.secondKey);
+    test::RunEditorPasses();
+    EXPECT_EQ(form.FormRows, 21);
+    EXPECT_EQ(win.WindowHeight, 21);
+    EXPECT_EQ(Cells(21, 1, 4), "last");
+    EXPECT_EQ(ReadScreenText(23, 1, 4), "last");
+  }
 }
 
 TEST_F(Editing, SizeLimitsBeep) {
@@ -205,7 +220,7 @@ TEST_F(Editing, SizeLimitsBeep) {
     Put(1, 1, "keep");
     long bells = mb.bells;
     mb.Key(c.key);
-    Run();
+    test::RunEditorPasses();
     EXPECT_EQ(form.FormRows, c.rows);
     EXPECT_EQ(form.FormCols, c.cols);
     EXPECT_EQ(Cells(1, 1, 4), "keep");
@@ -216,11 +231,11 @@ TEST_F(Editing, SizeLimitsBeep) {
 TEST_F(Editing, ColumnsInsertAndDelete) {
   Put(2, 1, "ab\xC4\xC4" "cd");
   GoTo(2, 3).Key(key::Ctrl('I'));
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormCols, 81);
   EXPECT_EQ(Cells(2, 1, 7), "ab\xC4\xC4\xC4" "cd");  // the line runs on
   GoTo(1, 2).Key(key::Ctrl('X')).Key(key::Ctrl('X'));
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormCols, 79);
   EXPECT_EQ(Cells(2, 1, 5), "a\xC4\xC4" "cd");
   // The screen right of the narrower form is blank.
@@ -233,7 +248,7 @@ TEST_F(Editing, DeleteRowKeepsTheCursorInTheForm) {
   Put(24, 1, "above");
   Put(25, 1, "last");
   GoTo(25, 1).Key(key::AltX);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormRows, 24);
   EXPECT_EQ(Cells(24, 1, 5), "above");
   EXPECT_EQ(Cells(25, 1, 4), "    ");
@@ -242,14 +257,14 @@ TEST_F(Editing, DeleteRowKeepsTheCursorInTheForm) {
 
 TEST_F(Editing, DeleteColumnKeepsTheCursorInTheForm) {
   mb.Key(key::End).Key(key::Ctrl('X'));
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormCols, 79);
   EXPECT_EQ(win.CursorCol, 79);
 
   SetUp();
   form.FormCols = 100;
   mb.Key(key::End).Key(key::Ctrl('X'));
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormCols, 99);
   EXPECT_EQ(win.LeftCol, 20);
   EXPECT_EQ(win.CursorCol, 99);
@@ -257,7 +272,7 @@ TEST_F(Editing, DeleteColumnKeepsTheCursorInTheForm) {
   // Undoing a column insert from the new last column.
   SetUp();
   mb.Key(key::End).Key(key::Ctrl('I')).Key(key::Right).Key(key::AltU);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormCols, 80);
   EXPECT_EQ(win.CursorCol, 80);
 }
@@ -296,7 +311,7 @@ TEST_F(Editing, UndoRefusals) {
   Put(1, 1, "gone");
   Put(2, 1, "stays");
   mb.Key(key::AltX).Key(key::AltU).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormRows, 59);
   EXPECT_EQ(Cells(1, 1, 5), "stays");
   EXPECT_GE(mb.bells, 1);
@@ -305,7 +320,7 @@ TEST_F(Editing, UndoRefusals) {
   SetUp();
   Put(1, 1, "gone");
   mb.Key(key::AltX).Key(key::AltU);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(form.FormRows, 60);
   EXPECT_EQ(Cells(1, 1, 4), "gone");
 
@@ -315,7 +330,7 @@ TEST_F(Editing, UndoRefusals) {
   Put(1, 1, "filled");
   ClearGrid(form.UndoGrid);
   mb.Key(key::AltU).Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 6), "filled");
   EXPECT_GE(mb.bells, 1);
 }
@@ -323,10 +338,10 @@ TEST_F(Editing, UndoRefusals) {
 TEST_F(Editing, UndoRestoresTheSnapshotAgainAndAgain) {
   Put(1, 1, "old");
   mb.Type("n").Key(key::Enter);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 3), "nld");
   mb.Key(key::AltU).Key(key::AltU);
-  Run();
+  test::RunEditorPasses();
   EXPECT_EQ(Cells(1, 1, 3), "old");
   EXPECT_EQ(ed.SavedSizeRows, 0);
 }
