@@ -73,16 +73,17 @@ bool FunctionKey(int number, int mods, Keystroke& k) {
   return true;
 }
 
-// A cursor or editing key.
+// A cursor or editing key, with the PC's own scan codes for its Ctrl and
+// Alt forms (Ctrl-Up 141, Ctrl-Down 145, Ctrl-Ins 146, Ctrl-Del 147).
 bool CursorKey(TermKeySym sym, int mods, Keystroke& k) {
   struct Scans { TermKeySym sym; int plain, ctrl, alt; };
   static constexpr Scans kTable[] = {
       {TERMKEY_SYM_HOME, 71, 119, 151},     {TERMKEY_SYM_FIND, 71, 119, 151},
-      {TERMKEY_SYM_UP, 72, 72, 152},        {TERMKEY_SYM_PAGEUP, 73, 132, 153},
+      {TERMKEY_SYM_UP, 72, 141, 152},       {TERMKEY_SYM_PAGEUP, 73, 132, 153},
       {TERMKEY_SYM_LEFT, 75, 115, 155},     {TERMKEY_SYM_RIGHT, 77, 116, 157},
       {TERMKEY_SYM_END, 79, 117, 159},      {TERMKEY_SYM_SELECT, 79, 117, 159},
-      {TERMKEY_SYM_DOWN, 80, 80, 160},      {TERMKEY_SYM_PAGEDOWN, 81, 118, 161},
-      {TERMKEY_SYM_INSERT, 82, 82, 162},    {TERMKEY_SYM_DELETE, 83, 83, 163},
+      {TERMKEY_SYM_DOWN, 80, 145, 160},     {TERMKEY_SYM_PAGEDOWN, 81, 118, 161},
+      {TERMKEY_SYM_INSERT, 82, 146, 162},   {TERMKEY_SYM_DELETE, 83, 147, 163},
   };
   for (const Scans& s : kTable) {
     if (s.sym != sym) continue;
@@ -122,9 +123,8 @@ bool SymbolKey(TermKeySym sym, int mods, Keystroke& k) {
       if (alt) k = Extended(1, ctrl);
       else k = Keystroke{27, 0, ctrl};
       return true;
-    case TERMKEY_SYM_SPACE:
-      if (alt) k = Extended(57, ctrl);
-      else k = Keystroke{32, 0, ctrl};
+    case TERMKEY_SYM_SPACE:  // Space with Alt or Ctrl is still the character
+      k = Keystroke{32, 0, ctrl};
       return true;
     default:
       return CursorKey(sym, mods, k);
@@ -135,6 +135,10 @@ bool SymbolKey(TermKeySym sym, int mods, Keystroke& k) {
 // the Backspace byte 8 (one byte) from a Ctrl-H the terminal reports apart.
 bool CharacterKey(long ch, int mods, size_t rawLength, Keystroke& k) {
   bool ctrl = mods & TERMKEY_KEYMOD_CTRL;
+  if ((mods & TERMKEY_KEYMOD_ALT) && ch == ' ') {  // Alt-Space is Space, as on the PC
+    k = Keystroke{32, 0, ctrl};
+    return true;
+  }
   if (mods & TERMKEY_KEYMOD_ALT) {
     int scan = 0;
     if (ch >= 'a' && ch <= 'z') scan = kAltLetterScan[ch - 'a'];

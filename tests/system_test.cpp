@@ -9,11 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "console/system.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -90,19 +90,17 @@ TEST(DayOfWeekTest, Table) {
 class FilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("cobalt_system_test_" + std::to_string(getpid()));
-    fs::remove_all(dir);
     fs::create_directories(dir / "Forms");
     fs::create_directories(dir / "sub.ckf");  // a directory that matches *.CKF
     for (const char* name : {"invoice.ckf", "Order.CKF", "notes.txt", "README", ".hidden.ckf"})
-      std::ofstream(dir / name) << "x";
-    std::ofstream(dir / "Forms" / "Inner.ckf") << "y";
+      test::WriteFile(dir / name, "x");
+    test::WriteFile(dir / "Forms" / "Inner.ckf", "y");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string Spec(const std::string& pattern) const { return (dir / pattern).string(); }
 
-  fs::path dir;
+  test::ScratchDir scratch{"system_test"};
+  const fs::path dir = scratch.path;
 };
 
 TEST_F(FilesTest, CountAndExistIgnoreCaseAndSkipDirectories) {
