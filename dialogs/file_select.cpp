@@ -45,6 +45,13 @@ std::string HomeDir() {
   return home ? std::string(home) : std::string();
 }
 
+// The directory with "/" at its end unless it is empty, also after a drive
+// colon (A: becomes A:/).
+std::string WithSlash(const std::string& path) {
+  if (!path.empty() && path.back() == ':') return path + "/";
+  return WithBackslash(path);
+}
+
 // The working directory, ending in "/" (empty when it cannot be read).
 std::string WorkingDir() { return WithBackslash(CurrentDir("")); }
 
@@ -153,9 +160,10 @@ bool ListMatches(const std::string& pattern, int n, std::vector<std::string>& na
 
 }  // namespace
 
-// The directory with "/" at its end unless it is empty (a typed "\" counts as "/").
+// The directory with "/" at its end unless it is empty or ends in a drive
+// colon (a typed "\" counts as "/").
 std::string WithBackslash(const std::string& path) {
-  if (path.empty() || path.back() == '/') return path;
+  if (path.empty() || path.back() == '/' || path.back() == ':') return path;
   if (path.back() == '\\') return path.substr(0, path.size() - 1) + "/";
   return path + "/";
 }
@@ -239,7 +247,7 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
 
     if (!Untouched(values[4], shownPath, kPathWidth))
       path = ExpandPath(ForwardSlashes(Trim(values[4])));
-    path = WithBackslash(Trim(path));
+    path = WithSlash(Trim(path));
     if (number == -1 || number == 3) {
       variant = -27;
       return;

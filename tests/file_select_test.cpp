@@ -259,6 +259,19 @@ TEST_F(FileSelectTest, PromptPaths) {
   FileNamePrompt(variant, ".CKF", name, path);
   EXPECT_EQ(path, "/tmp/forms/");
   EXPECT_EQ(name, "X");
+
+  // After a drive colon the prompt adds "/", the selector does not.
+  Fresh();
+  mb.Key(key::Esc);
+  variant = -1;
+  path = "A:";
+  FileNamePrompt(variant, ".CKF", name, path);
+  EXPECT_EQ(path, "A:/");
+  Fresh();
+  mb.Key(key::Esc);
+  Selection s = Select("A:", "*.CKF");
+  EXPECT_EQ(s.path, "A:");
+  EXPECT_EQ(Text(7, 9, 3), "A: ");
 }
 
 // A path too long for its field is shown under "~" and still used whole.
@@ -286,7 +299,7 @@ TEST(PathHelpers, WithBackslash) {
     const char* in;
     const char* out;
   } cases[] = {{"", ""}, {"/tmp", "/tmp/"}, {"/tmp/", "/tmp/"}, {"forms", "forms/"},
-               {"forms\\", "forms/"}, {"/", "/"}};
+               {"forms\\", "forms/"}, {"/", "/"}, {"A:", "A:"}};
   for (auto c : cases) EXPECT_EQ(WithBackslash(c.in), c.out) << c.in;
 }
 
