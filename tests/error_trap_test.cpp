@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -258,6 +259,20 @@ TEST_F(ErrorTrapTest, RecoveryGoesToHomeWhenTheFormDirectoryFails) {
   else unsetenv("HOME");
   EXPECT_EQ(path, (home / "UNTITLED-RECOVERED.CKF").string());
   EXPECT_TRUE(fs::exists(home / "UNTITLED-RECOVERED.CKF"));
+}
+
+TEST_F(ErrorTrapTest, UnexpectedFailureTakesTheFatalPath) {
+  form.FormChanged = true;
+  form.FormFileName = "ORDER.CKF";
+  form.FormPath = dir.string();
+  EXPECT_EXIT(
+      {
+        SetExitFunctionForTest(nullptr);
+        InstallErrorTrap();
+        std::terminate();
+      },
+      ::testing::ExitedWithCode(1), "Error 51\\..*saved as .*ORDER-RECOVERED\\.CKF");
+  EXPECT_TRUE(fs::exists(dir / "ORDER-RECOVERED.CKF"));
 }
 
 TEST_F(ErrorTrapTest, TerminationSignalWritesRecoveryAndEnds) {
