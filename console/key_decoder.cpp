@@ -45,9 +45,13 @@ const char* TerminfoHook(const char* name, const char* value, void*) {
 Keystroke Extended(int scan, bool ctrl) { return Keystroke{0, static_cast<uint8_t>(scan), ctrl}; }
 
 // A function key (libtermkey numbers F13..F63 for the modified F1..F12 of
-// the terminfo entry) as the PC reports it.
-bool FunctionKey(int number, int mods, Keystroke& k) {
-  if (number > 12 && number <= 72) {
+// the terminfo entry; the Linux console's F11..F20 are its Shift-F1..F10)
+// as the PC reports it.
+bool FunctionKey(int number, int mods, bool linuxConsole, Keystroke& k) {
+  if (linuxConsole && number >= 11 && number <= 20) {
+    number -= 10;
+    mods |= TERMKEY_KEYMOD_SHIFT;
+  } else if (number > 12 && number <= 72) {
     static constexpr int kGroupMods[] = {
         0,
         TERMKEY_KEYMOD_SHIFT,
@@ -209,7 +213,7 @@ bool Translate(KeyDecoder& d, const TermKeyKey& key, size_t rawLength, InputEven
   bool ok = false;
   switch (key.type) {
     case TERMKEY_TYPE_UNICODE: ok = CharacterKey(key.code.codepoint, mods, rawLength, k); break;
-    case TERMKEY_TYPE_FUNCTION: ok = FunctionKey(key.code.number, mods, k); break;
+    case TERMKEY_TYPE_FUNCTION: ok = FunctionKey(key.code.number, mods, d.linuxConsole, k); break;
     case TERMKEY_TYPE_KEYSYM: ok = SymbolKey(key.code.sym, mods, k); break;
     case TERMKEY_TYPE_MOUSE: return MouseEvent(d, key, ev);
     default: break;
@@ -243,6 +247,7 @@ bool OpenKeyDecoder(KeyDecoder& d, const char* term) {
   termkey_set_canonflags(d.tk, termkey_get_canonflags(d.tk) | TERMKEY_CANON_DELBS);
   d.pointerRow = d.pointerCol = 1;
   d.buttons = 0;
+  d.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
   return true;
 }
 

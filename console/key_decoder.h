@@ -14,6 +14,8 @@ struct KeyDecoder {
   TermKey* tk = nullptr;
   // Pointer cell and buttons held, as the mouse reports left them.
   int pointerRow = 1, pointerCol = 1, buttons = 0;
+  // The Linux console sends Shift-F1..F10 as its F11..F20.
+  bool linuxConsole = false;
 };
 
 // Starts a decoder for the terminal type `term` (its terminfo key strings);

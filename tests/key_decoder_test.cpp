@@ -146,6 +146,11 @@ const KeyCase kKeyCases[] = {
     {"tmux-256color", "tmux Alt-W", "\x1bw", {0, 17, false}, -17},
     {"screen-256color", "screen Home", "\x1b[1~", {0, 71, false}, -71},
     {"screen-256color", "screen F12", "\x1b[24~", {0, 134, false}, -134},
+    // The Linux console: its F11..F20 are Shift-F1..F10.
+    {"linux", "console F1", "\x1b[[A", {0, 59, false}, -59},
+    {"linux", "console Shift-F1", "\x1b[23~", {0, 84, false}, -84},
+    {"linux", "console Shift-F3", "\x1b[25~", {0, 86, false}, -86},
+    {"linux", "console Shift-F10", "\x1b[34~", {0, 93, false}, -93},
 };
 
 TEST_F(KeyDecoderTest, KeySequencesGiveKeystrokesAndKeyCodes) {
