@@ -44,14 +44,16 @@ int WholeNumber(const std::string& text) {
 }
 
 // Writes one Auto-Edit field on every row of the marked rectangle whose
-// first cell is not a line character.
+// first cell is not a line character; a rectangle marked upwards covers the
+// same rows as one marked downwards.
 void ApplyField(const std::string& flags) {
   int width = std::abs(win.NextCol - win.CursorCol) + 1;
   int first = std::min(win.NextCol, win.CursorCol);
   if (first < 1) return;
   std::string text = "\xFA" + flags + std::string(width, '\xFA');
   text.resize(width);
-  for (int r = win.CursorRow; r <= win.NextRow; ++r) {
+  int top = std::min(win.CursorRow, win.NextRow), bottom = std::max(win.CursorRow, win.NextRow);
+  for (int r = top; r <= bottom; ++r) {
     if (r < 1 || r > form.FormRows) continue;
     if (form.FormGrid[r][first] < 179) PutGridText(form.FormGrid, r, first, text);
   }

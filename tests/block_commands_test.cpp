@@ -212,6 +212,13 @@ TEST_F(BlockCommands, FieldDefinitions) {
   EXPECT_EQ(Cells(1, 1, 4), std::string(4, '\xFA'));
   EXPECT_EQ(Cells(2, 1, 4), "\xB3   ");
   EXPECT_EQ(Cells(3, 1, 4), std::string(4, '\xFA'));
+
+  // Marked upwards, the rectangle defines the same fields.
+  SetUp();
+  Move(2, 0).Key(key::AltA).Key(key::Enter).Key(key::Enter).Key(key::Enter);
+  mb.Key(key::Up).Key(key::Up).Key(key::Right).Key(key::Right).Key(key::Right).Key(key::Enter);
+  test::RunEditorPasses();
+  for (int r = 1; r <= 3; ++r) EXPECT_EQ(Cells(r, 1, 5), std::string(4, '\xFA') + " ") << r;
 }
 
 TEST_F(BlockCommands, FieldStampsAndDatabaseLink) {
