@@ -84,6 +84,14 @@ expect "key ch=3 scan=0 ctrl=1 code=-5003" C-c
 expect "key ch=19 scan=0 ctrl=1 code=-5019" C-s
 expect "key ch=17 scan=0 ctrl=1 code=-5017" C-q
 expect "key ch=26 scan=0 ctrl=1 code=-5026" C-z
+# Every other Ctrl letter reaches the program in raw mode (none is taken by
+# the tty as a signal, flow control or line-editing key).
+n=0
+for l in a b c d e f g h i j k l m n o p q r s t u v w x y z; do
+  n=$((n + 1))
+  case $l in h | i | j | m | x) continue ;; esac  # Backspace, Tab, Ctrl-Enter, Enter; Ctrl-X ends
+  expect "key ch=$n scan=0 ctrl=1 code=-$((5000 + n))" "C-$l"
+done
 expect "code=9" Tab
 expect "code=13" Enter
 expect "key ch=10 scan=0 ctrl=1 code=-5010" C-j
