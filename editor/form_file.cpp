@@ -25,8 +25,7 @@ constexpr const char kMagic[] = "C~K Form ";  // nine bytes
 constexpr const char kRadioMark[] = "\x07";
 
 // Dialog numbers of the catalogue used here.
-constexpr int kDialogReplace = 922, kDialogFilledOut = 8, kDialogNotFound = 912,
-              kDialogSize = 14, kDialogBadSize = 15;
+constexpr int kDialogReplace = 922, kDialogFilledOut = 8, kDialogSize = 14, kDialogBadSize = 15;
 
 // Byte `offset` of `bytes`, zero past the end (records read past the end of
 // a file come back as zeros).
@@ -399,11 +398,7 @@ void LoadCommand() {
     if (!PromptForName(-1)) return;
     const std::string disk = OpenFormDiskPath();
     if (!FileExists(disk)) {
-      DialogValues values(6);
-      values[1] = form.FormFileName;
-      values[2] = form.FormPath.empty() ? " The current drive/directory." : form.FormPath;
-      int number = kDialogNotFound;
-      ShowDialog(number, values);
+      FileNotFound(form.FormFileName, form.FormPath);
       continue;
     }
     std::string bytes;

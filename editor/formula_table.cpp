@@ -46,6 +46,15 @@ struct TableView {
 
 int Normal() { return ed.NormalColour; }
 
+// Writes a help or notice line on the box's bottom row at column 3. The
+// bottom edge is drawn afresh first, so that a longer line written before
+// (the "Enter Only" line of a large form reaches column 80) leaves nothing
+// behind.
+void WriteBottomLine(const TableView& v, const std::string& text) {
+  WriteText(v.bottom + 2, 2, Normal(), std::string(78, '\xCD') + "\xBC");
+  WriteText(v.bottom + 2, 3, kPromptColour, text);
+}
+
 // A number in a print field of `width` digit positions.
 std::string NumberField(int value, int width) {
   return FormatWithMask(DecimalText(value), std::string(static_cast<size_t>(width), '#'));
@@ -264,7 +273,7 @@ void EditFormulas(TableView& v) {
     EditField("HP\x0F\x09", text, used, key, 0, 1, Normal(), kPromptColour, row, col, cursor);
     if (!StoreField(f, field, text)) {
       ErrorBeep();
-      WriteText(v.bottom + 2, 3, kPromptColour, v.enterOnly);
+      WriteBottomLine(v, v.enterOnly);
       continue;
     }
     WriteText(v.listRow, 2, Normal(), ListLine(v.current));
@@ -305,7 +314,7 @@ void FormulaTableEditor(int maxCount) {
   DrawList(v);
   for (;;) {
     Normalise(v);
-    WriteText(v.bottom + 2, 3, kPromptColour, kScanHelp);
+    WriteBottomLine(v, kScanHelp);
     WriteCounter(v);
     LocateCursor(v.listRow, 17);
     ShowCursor(true);
@@ -316,7 +325,7 @@ void FormulaTableEditor(int maxCount) {
     } else if (key == key::AltC) {
       CopyFormula(v);
     } else if (key == key::AltE) {
-      WriteText(v.bottom + 2, 3, kPromptColour, kEditHelp);
+      WriteBottomLine(v, kEditHelp);
       EditFormulas(v);
       DrawList(v);
     } else {

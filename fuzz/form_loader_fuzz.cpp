@@ -55,6 +55,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CalculateFormulas();
     CheckForm();
   }
+  // The header rewrite after fill-out: nothing for a text file, otherwise
+  // the stored record with only its sequence field replaced.
+  const std::string record = RewrittenHeaderRecord(bytes, "0000000002");
+  Check(record.empty() || (record.size() == 48 && record.substr(21, 10) == "0000000002"),
+        "rewritten header record malformed");
   // The mask formatter: an empty text or exactly the mask's length.
   const std::string mask = bytes.substr(0, 24);
   const std::string number = bytes.size() > 24 ? bytes.substr(24, 30) : DecimalText(size * 1.25);

@@ -159,6 +159,8 @@ TEST_F(CalculateTest, SingleFormulaTable) {
        '1', '1', "       13%"},
       {"small percentage", {{5, ".005"}, {6, "1"}}, 'M', 'P', 2, {5, 10, 14, 6, 10, 14}, '1', '1',
        "     0.50%"},
+      {"negative percentage below one", {{5, ".005"}, {6, ".01"}}, 'S', 'P', 2,
+       {5, 10, 14, 6, 10, 14}, '1', '1', "    -0.50%"},
       {"fixed rounds half up", {{5, "2.5"}, {6, "1"}}, 'M', 'F', 0, {5, 10, 14, 6, 10, 14}, '1',
        '1', "         3"},
       {"one decimal keeps its point", {{5, "2.25"}, {6, "1"}}, 'M', 'F', 1,

@@ -2,19 +2,16 @@
 // files and plain text, malformed files, the commands and the header rewrite.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "editor/editor_state.h"
 #include "editor/form.h"
 #include "editor/form_file.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
 
@@ -22,23 +19,9 @@ namespace {
 
 const std::string ESC = "\x1b";
 
-std::string Bytes(std::initializer_list<int> codes) {
-  std::string s;
-  for (int c : codes) s.push_back(static_cast<char>(c));
-  return s;
-}
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-void WriteFile(const fs::path& p, const std::string& bytes) {
-  std::ofstream out(p, std::ios::binary);
-  out << bytes;
-}
+using test::Bytes;
+using test::ReadFile;
+using test::WriteFile;
 
 std::string Row(int r) {
   std::string s = GridRowText(form.FormGrid, r);
@@ -415,13 +398,9 @@ class FormFileCommandTest : public FormFileTest {
  protected:
   void SetUp() override {
     FormFileTest::SetUp();
-    dir = fs::temp_directory_path() / ("cobalt_formfile_" + std::to_string(getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     form.FormPath = dir.string() + "/";
     MouseReset();
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   // Types a name into the load or save prompt: the path field, the name
   // field (cleared first), then OK.
@@ -429,7 +408,8 @@ class FormFileCommandTest : public FormFileTest {
     mb.Key(key::Enter).Key(key::CtrlHome).Type(name).Key(key::Enter).Key(key::Enter);
   }
 
-  fs::path dir;
+  test::ScratchDir scratch{"formfile"};
+  fs::path dir = scratch.path;
   MemoryBackend mb;
   ScopedBackend use{&mb};
 };

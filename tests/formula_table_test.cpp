@@ -202,4 +202,17 @@ TEST_F(FormulaTableTest, RefusalShowsTheEnterOnlyLine) {
   EXPECT_EQ(form.FormulaTable[1].function, 'A');
 }
 
+TEST_F(FormulaTableTest, LongEnterOnlyLineLeavesNoTraceOnTheBottomEdge) {
+  form.FormRows = 125;
+  form.FormCols = 200;
+  MakeFormulas(1);
+  mb.Key(key::AltE).Key(key::Tab).Type("x").Key(key::Tab);  // refused: the long line
+  mb.Type("m").Key(key::Esc);
+  EXPECT_THROW(FormulaTableEditor(25), ScriptEnd);
+  EXPECT_EQ(form.FormulaTable[1].function, 'M');
+  EXPECT_EQ(ReadScreenText(25, 1, 80),
+            "\xC8\xCDUp/Dn/PgUp/PgDn/Home/End = Scan  Alt-C=Copy Alt-D=Delete Alt-E=Edit Esc=Exit"
+            "\xCD\xBC");
+}
+
 }  // namespace

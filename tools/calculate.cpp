@@ -294,8 +294,11 @@ std::string FormatResult(double value, char format, int decimals, int width) {
     if (format == 'C') mask = "$$" + mask;
   } else if (format == 'P') {
     text = DecimalText(LeadingNumber(text) * 100);
-    size_t p = text.find('.');
-    mask = std::string(p != std::string::npos && p > 0 ? p : text.size(), '#');
+    // p is the point's 1-based position, so the mask covers the sign
+    // position as well as the whole digits.
+    const size_t point = text.find('.');
+    const size_t p = point == std::string::npos ? 0 : point + 1;
+    mask = std::string(p > 0 ? p : text.size(), '#');
     if (decimals > 0) mask += "." + std::string(static_cast<size_t>(decimals), '#');
   }
   std::string out = FormatWithMask(text, mask);
