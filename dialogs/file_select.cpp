@@ -2,10 +2,14 @@
 // the two path helpers used beside them.
 #include "dialogs/file_select.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <map>
 #include <set>
+#include <string_view>
 
+#include "console/cp437.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "dialogs/dialog.h"
@@ -88,16 +92,50 @@ bool Untouched(const std::string& typed, const std::string& shown, int width) {
   return Trim(typed) == Trim(shown.substr(0, width));
 }
 
-// Twelve-character list forms of the names: a longer name becomes its start,
-// "~" and a number, keeping a short extension, so that no two look alike.
+// A file name as the screen can show it: UTF-8 characters become their code
+// page 437 codes, characters without one "?"; other bytes stay as they are.
+std::string ShownName(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const unsigned char lead = static_cast<unsigned char>(name[i]);
+    size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                 : (lead & 0xF8) == 0xF0 ? 4 : 0;
+    bool sequence = len > 1 && i + len <= name.size();
+    for (size_t k = 1; sequence && k < len; ++k)
+      sequence = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+    if (!sequence) {
+      out.push_back(name[i]);
+      ++i;
+      continue;
+    }
+    const int code = Utf8ToCp437(std::string_view(name).substr(i, len));
+    out.push_back(code >= 0 ? static_cast<char>(code) : '?');
+    i += len;
+  }
+  return out;
+}
+
+// Twelve-character list forms of the names: a name that shows longer, or
+// that would show like another, becomes its start, "~" and a number, keeping
+// a short extension, so that no two look alike.
 std::vector<std::string> ListForms(const std::vector<std::string>& names) {
+  std::vector<std::string> shown;
+  shown.reserve(names.size());
+  std::map<std::string, int> uses;
+  for (const std::string& n : names) {
+    shown.push_back(ShownName(n));
+    ++uses[shown.back()];
+  }
+  auto plain = [&](const std::string& n) {
+    return n.size() <= static_cast<size_t>(kNameWidth) && uses[n] == 1;
+  };
   std::set<std::string> taken;
-  for (const std::string& n : names)
-    if (n.size() <= static_cast<size_t>(kNameWidth)) taken.insert(n);
+  for (const std::string& n : shown)
+    if (plain(n)) taken.insert(n);
   std::vector<std::string> forms;
   forms.reserve(names.size());
-  for (const std::string& n : names) {
-    if (n.size() <= static_cast<size_t>(kNameWidth)) {
+  for (const std::string& n : shown) {
+    if (plain(n)) {
       forms.push_back(n);
       continue;
     }
@@ -107,7 +145,8 @@ std::vector<std::string> ListForms(const std::vector<std::string>& names) {
     for (int k = 1;; ++k) {
       std::string mark = "~" + std::to_string(k);
       size_t room = kNameWidth - ext.size() - mark.size();
-      form = n.substr(0, room) + mark + ext;
+      form = n.substr(0, std::min(room, dot == std::string::npos || ext.empty() ? n.size() : dot)) +
+             mark + ext;
       if (taken.insert(form).second) break;
     }
     forms.push_back(form);

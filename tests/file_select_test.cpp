@@ -181,6 +181,23 @@ TEST_F(FileSelectTest, LongNamesStayPickable) {
   EXPECT_EQ(Text(9, 48, 14), "  short.ckf   ");
 }
 
+// UTF-8 names show in code page 437 (é is 130); two names that would show
+// alike (characters without a code show as "?") are told apart, and the
+// name on disk is returned.
+TEST_F(FileSelectTest, Utf8NamesShowAndStayPickable) {
+  fs::create_directory(dir + "/utf");
+  Touch(dir + "/utf/caf\xC3\xA9.ckf");
+  Touch(dir + "/utf/snow\xE2\x98\x83.ckf");
+  Touch(dir + "/utf/snow\xE2\x98\x85.ckf");
+  Keys({key::Enter, key::Enter, key::Down, key::Down, key::Enter});
+  Selection s = Select(dir + "/utf/", "*.ckf");
+  EXPECT_EQ(s.result, 1);
+  EXPECT_EQ(s.file, "snow\xE2\x98\x85.ckf");
+  EXPECT_EQ(Text(7, 48, 14), "  caf\x82.ckf    ");
+  EXPECT_EQ(Text(8, 48, 14), "  snow?~1.ckf ");
+  EXPECT_EQ(Text(9, 48, 14), "  snow?~2.ckf ");
+}
+
 // ---- the form-file name prompt ------------------------------------------------
 
 // Load prompt geometry: the name field on row 14, columns 35..46.
