@@ -15,6 +15,7 @@
 #include "dialogs/screen_library.h"
 #include "editor/editor_state.h"
 #include "editor/form.h"
+#include "support.h"
 #include "tools/help.h"
 
 namespace fs = std::filesystem;
@@ -120,15 +121,7 @@ TEST_F(HelpTest, QuickReferenceTopicBrowsesTheFile) {
 
 class BrowserTest : public HelpTest {
  protected:
-  void SetUp() override {
-    HelpTest::SetUp();
-    file = fs::temp_directory_path() / ("browse_" + std::to_string(getpid()) + ".txt");
-  }
-  void TearDown() override { fs::remove(file); }
-
-  void Write(const std::string& bytes) {
-    std::ofstream(file, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-  }
+  void Write(const std::string& bytes) { test::WriteFile(file, bytes); }
   // `count` numbered lines "Line 01" ... with the given line end.
   void WriteLines(int count, const std::string& end = "\r\n") {
     std::string bytes;
@@ -144,7 +137,8 @@ class BrowserTest : public HelpTest {
   void BrowseUntilScriptEnds(int windowBottom = 23) {
     EXPECT_THROW(BrowseTextFile(kColour, file.string(), windowBottom), ScriptEnd);
   }
-  fs::path file;
+  test::ScratchDir scratch{"browse"};
+  fs::path file = scratch.path / "browse.txt";
 };
 
 // Keys over a file of 40 lines in a window of 24 rows.
@@ -182,8 +176,12 @@ TEST_F(BrowserTest, Keys) {
     for (int k : c.keys) mb.Key(k);
     BrowseUntilScriptEnds();
     EXPECT_EQ(ReadScreenText(1, 1, 7), c.row1);
-    if (!c.row23.empty()) EXPECT_EQ(ReadScreenText(23, 1, 7), c.row23);
-    if (!c.row24.empty()) EXPECT_EQ(ReadScreenText(24, 1, 7), c.row24);
+    if (!c.row23.empty()) {
+      EXPECT_EQ(ReadScreenText(23, 1, 7), c.row23);
+    }
+    if (!c.row24.empty()) {
+      EXPECT_EQ(ReadScreenText(24, 1, 7), c.row24);
+    }
   }
 }
 
@@ -253,7 +251,7 @@ TEST_F(BrowserTest, TallScreenKeepsTheBrowseLineBelowTheWindow) {
 
 TEST_F(BrowserTest, MissingFileShowsNothing) {
   std::vector<std::string> before = Rows();
-  BrowseTextFile(kColour, (fs::temp_directory_path() / "no-such-file.txt").string(), 23);
+  BrowseTextFile(kColour, (scratch.path / "no-such-file.txt").string(), 23);
   EXPECT_EQ(Rows(), before);
 }
 

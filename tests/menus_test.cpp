@@ -148,17 +148,17 @@ TEST_F(MenusTest, OpenMenuShowsShadowAndHighlight) {
   DrawScreenFrame(23);
   mb.Key(key::Down);  // then the script ends with the menu on the screen
   EXPECT_THROW(Open(1), ScriptEnd);
-  // The File picture covers rows 1..16, columns 2..31.
+  // The File picture covers rows 1..16, columns 2..33.
   EXPECT_EQ(ReadScreenText(3, 4, 9), "Save form");
-  for (int c = 4; c <= 32; ++c) EXPECT_EQ(Screen().At(17, c) >> 8, 8) << c;
-  for (int r = 3; r <= 17; ++r) EXPECT_EQ(Screen().At(r, 32) >> 8, 8) << r;
+  for (int c = 4; c <= 34; ++c) EXPECT_EQ(Screen().At(17, c) >> 8, 8) << c;
+  for (int r = 3; r <= 17; ++r) EXPECT_EQ(Screen().At(r, 34) >> 8, 8) << r;
   EXPECT_NE(Screen().At(17, 3) >> 8, 8);
-  EXPECT_NE(Screen().At(2, 32) >> 8, 8);
+  EXPECT_NE(Screen().At(2, 34) >> 8, 8);
   // Item 2 is highlighted across the interior; item 1 is back as drawn,
   // its hot letter standing out.
-  for (int c = 3; c <= 30; ++c) EXPECT_EQ(Screen().At(4, c) >> 8, 15) << c;
+  for (int c = 3; c <= 32; ++c) EXPECT_EQ(Screen().At(4, c) >> 8, 15) << c;
   EXPECT_EQ(Screen().At(3, 4) >> 8, 116);
-  for (int c = 5; c <= 30; ++c) EXPECT_EQ(Screen().At(3, c) >> 8, 112) << c;
+  for (int c = 5; c <= 32; ++c) EXPECT_EQ(Screen().At(3, c) >> 8, 112) << c;
   EXPECT_TRUE(Screen().pointerVisible);
 }
 

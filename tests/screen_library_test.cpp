@@ -13,6 +13,7 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "dialogs/screen_library.h"
+#include "support.h"
 #include "tools/menus.h"
 
 namespace fs = std::filesystem;
@@ -82,7 +83,7 @@ std::string WriteLibrary(const fs::path& file, std::vector<Entry> entries, bool 
   if (blankAfter) out += std::string(37, ' ');
   out += data;
   if (truncateTo) out.resize(truncateTo);
-  std::ofstream(file, std::ios::binary).write(out.data(), std::streamsize(out.size()));
+  test::WriteFile(file, out);
   std::string base = file.string();
   return base.substr(0, base.size() - 4);  // without ".SCL"
 }
@@ -103,13 +104,8 @@ Loaded Load(const std::string& base, const std::string& name) {
 
 class ScreenLibraryTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("scl_test_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    file = dir / "LIB.SCL";
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  fs::path dir, file;
+  test::ScratchDir scratch{"scl"};
+  fs::path dir = scratch.path, file = dir / "LIB.SCL";
 };
 
 TEST_F(ScreenLibraryTest, FindsByNameWithoutRegardToCase) {
@@ -228,7 +224,7 @@ TEST_F(ScreenLibraryTest, MalformedLibraries) {
 TEST_F(ScreenLibraryTest, DataFilesFoundWithoutRegardToCase) {
   fs::path before = fs::current_path();
   fs::current_path(dir);
-  std::ofstream("quickref.cbf") << "x";
+  test::WriteFile("quickref.cbf", "x");
   EXPECT_EQ(FindDataFile("QuickRef.CBF"), "quickref.cbf");
   EXPECT_TRUE(DataFileExists("QUICKREF.CBF"));
   EXPECT_EQ(FindDataFile((dir / "QUICKREF.cbf").string()), (dir / "quickref.cbf").string());
@@ -249,10 +245,16 @@ const std::vector<std::vector<std::string>> kItemKeys = {
     {"Alt-C", "Alt-M", "Alt-S", "Alt-Z", "Ctrl-C", "Alt-E"},
     {"Alt-T", "Ctrl-B", "Alt-I", "Alt-X", "Ctrl-I", "Ctrl-X"},
     {"Ctrl-F1", "Ctrl-F2", "Ctrl-F9"},
-    {"Alt-A", "Alt-F", "no command"},
+    {"Alt-A", "Alt-F", ""},
     {"Alt-O", "Alt-U", "Alt-R", "Alt-O", "Alt-G", "Alt-P", "no key"},
     {"", "", "", "", "", "", ""},
 };
+
+// The items that run no command (keys the editor ignores, or none at all):
+// their labels must say so.
+bool RunsNoCommand(int menu, int item) {
+  return (menu == 1 && (item == 2 || item == 4)) || (menu == 6 && item == 3);
+}
 
 class ShippedLibraryTest : public ::testing::Test {
  protected:
@@ -324,6 +326,8 @@ TEST_F(ShippedLibraryTest, MenusMatchTheirTables) {
       }
       EXPECT_EQ(hotCells, 1) << "row " << r;
       EXPECT_NE(inside.find(kItemKeys[m][k]), std::string::npos) << "row " << r << ": " << inside;
+      EXPECT_EQ(inside.find("(no command)") != std::string::npos, RunsNoCommand(m, int(k) + 1))
+          << "row " << r << ": " << inside;
     }
   }
 }
