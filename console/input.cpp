@@ -207,12 +207,15 @@ long Ticks() {
 }
 
 // Counts the mouse as present when the backend reports one (-1), else 0;
-// resets the pointer to hidden, the limits to the screen and the counts.
+// resets the pointer to hidden in the middle of the screen, the limits to
+// the screen and the counts.
 int MouseReset() {
   auto& st = State();
   st.mousePresent = st.backend && st.backend->HasMouse();
   if (!st.mousePresent) return 0;
   st.screen.pointerVisible = false;
+  st.screen.pointerRow = st.screen.rows / 2 + 1;
+  st.screen.pointerCol = kScreenCols / 2 + 1;
   st.limitTop = 1;
   st.limitLeft = 1;
   st.limitBottom = kMaxScreenRows;

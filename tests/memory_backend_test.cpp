@@ -129,7 +129,8 @@ TEST_F(InputTest, PollKeySeesOneEmptyPollBeforeEachEvent) {
   EXPECT_EQ(PollKey(row, col), 0);
   EXPECT_EQ(PollKey(row, col), 'a');
   EXPECT_EQ(PollKey(row, col), 0);
-  EXPECT_EQ(row, 1);  // the pointer cell is always reported
+  EXPECT_EQ(row, 13);  // the pointer cell is always reported: after the
+  EXPECT_EQ(col, 41);  // reset, the middle of the screen
   EXPECT_EQ(PollKey(row, col), key::MouseLeft);
   EXPECT_EQ(row, 9);
   EXPECT_EQ(col, 12);
