@@ -3,13 +3,11 @@
 // question, leaving, and the screen-line switch.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
@@ -18,6 +16,8 @@
 #include "editor/editor_state.h"
 #include "editor/form.h"
 #include "fillprint/settings.h"
+#include "support.h"
+#include "tools/options.h"
 
 namespace {
 
@@ -34,20 +34,17 @@ class EditorLoopTest : public ::testing::Test {
  protected:
   MemoryBackend mb;
   ScopedBackend use{&mb};
+  test::ScratchDir scratch{"editor_loop"};  // no settings files in it
   std::string savedSettingsDir;
 
   void SetUp() override {
     savedSettingsDir = SettingsDir;
-    char dir[] = "/tmp/cbk-loop-XXXXXX";  // no settings files in it
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    SettingsDir = dir;
+    SettingsDir = scratch.path.string();
+    ResetOptionsAnswers();
     ResetConsole();
     StartWith({});
   }
-  void TearDown() override {
-    std::filesystem::remove_all(SettingsDir);
-    SettingsDir = savedSettingsDir;
-  }
+  void TearDown() override { SettingsDir = savedSettingsDir; }
 
   void StartWith(std::vector<std::string> args) {
     args.insert(args.begin(), "cobalt-k");
@@ -125,10 +122,7 @@ TEST_F(EditorLoopTest, MonochromeSwitchAnywhereOnTheCommandLine) {
 
 TEST_F(EditorLoopTest, FormFileOnTheCommandLineIsOpened) {
   std::string path = SettingsDir + "/memo.txt";
-  FILE* f = fopen(path.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  fputs("HELLO\nWORLD\n", f);
-  fclose(f);
+  test::WriteFile(path, "HELLO\nWORLD\n");
   ResetConsole();
   StartWith({"/M", path});
   EXPECT_EQ(GridRowText(form.FormGrid, 2).substr(0, 5), "WORLD");
@@ -449,6 +443,63 @@ TEST_F(EditorLoopTest, AltEqualsOnlyOffersToSave) {
   EXPECT_FALSE(ScreenShows(kExitQuestion));
 }
 
+// Every row of the command table reaches its own command: the grid commands
+// by what they leave in the form, the others by the screen they open (the
+// script ends inside it).
+TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
+  auto row = [](int r) { return GridRowText(form.FormGrid, r); };
+  auto cell = [](int r, int c) { return static_cast<int>(form.FormGrid[r][c]); };
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    std::function<bool()> done;
+  };
+  const int R = key::Right, D = key::Down, E = key::Enter;
+  const Case cases[] = {
+      {"Alt-Z shading delimiter", {key::AltZ}, [&] { return cell(1, 1) == 247; }},
+      {"Alt-G tab stop", {key::AltG}, [&] { return cell(1, 1) == 252; }},
+      {"Ctrl-P picture marker", {key::Ctrl('P')}, [&] { return cell(1, 1) == 3; }},
+      {"Ins", {key::Ins}, [&] { return row(1).substr(0, 3) == " AB"; }},
+      {"Del", {key::Del}, [&] { return row(1).substr(0, 2) == "B "; }},
+      {"Alt-U undoes Del", {key::Del, key::AltU}, [&] { return row(1).substr(0, 2) == "AB"; }},
+      {"Alt-I", {key::AltI}, [&] { return form.FormRows == 61; }},
+      {"Alt-X", {key::AltX}, [&] { return form.FormRows == 59; }},
+      {"Ctrl-I", {key::Ctrl('I')}, [&] { return form.FormCols == 81; }},
+      {"Ctrl-X", {key::Ctrl('X')}, [&] { return form.FormCols == 79; }},
+      {"a typed letter", {'q', E}, [&] { return row(1).substr(0, 2) == "qB"; }},
+      {"Alt-T", {key::AltT, 'q', E}, [&] { return row(1).substr(0, 2) == "qB"; }},
+      {"Ctrl-D", {key::Ctrl('D')}, [&] { return row(1).substr(0, 2) != "AB"; }},
+      {"Ctrl-T", {key::Ctrl('T')}, [&] { return row(1).substr(0, 2) != "AB"; }},
+      {"Alt-D", {key::AltD, D, D, R, R, E}, [&] { return cell(2, 1) == 179 && cell(3, 3) == 217; }},
+      {"Alt-B", {key::AltB, D, D, R, R, E}, [&] { return cell(2, 1) == 179 && cell(3, 3) == 217; }},
+      {"Alt-H", {key::AltH, D, D, R, R, E}, [&] { return cell(2, 1) == 179 && cell(3, 3) == 217; }},
+      {"Alt-V", {key::AltV, D, D, R, R, E}, [&] { return cell(2, 1) == 179 && cell(3, 3) == 217; }},
+      {"Alt-W", {key::AltW, D, D, E}, [&] { return cell(2, 1) == 'A' && cell(3, 1) == 'A'; }},
+      {"Alt-S", {key::AltS, D, E}, [&] { return cell(1, 1) == 176 && cell(2, 1) == 176; }},
+      {"Alt-E", {key::AltE, R, E}, [&] { return row(1).substr(0, 2) == "  "; }},
+      {"Alt-C", {key::AltC, R, E, D, E}, [&] { return row(1).substr(0, 2) == "AB" && row(2).substr(0, 2) == "AB"; }},
+      {"Alt-M", {key::AltM, R, E, D, E}, [&] { return row(1).substr(0, 2) == "  " && row(2).substr(0, 2) == "AB"; }},
+      {"Alt-L", {key::AltL}, [&] { return ScreenShows("How many COLUMNS would you like?"); }},
+      {"Alt-A", {key::AltA}, [&] { return ScreenShows(" Define the Field "); }},
+      {"Alt-O", {key::AltO}, [&] { return ScreenShows(" Options "); }},
+      {"F2", {key::F2}, [&] { return ScreenShows("Save which form file?"); }},
+      {"F4", {key::F4}, [&] { return ScreenShows("Load which form file?"); }},
+      {"F7", {key::F7}, [&] { return ScreenShows(" Select a Form Size "); }},
+      {"F8", {key::F8}, [&] { return ScreenShows("Printer control codes in CB-Ptr.Xfg"); }},
+      {"Ctrl-F2", {key::CtrlF1 - 1}, [&] { return ScreenShows("No formulas to edit."); }},
+      {"Options item 7", {key::F1, key::Left, key::End, E}, [&] { return ScreenShows("PD.Exe isn't on this drive/directory."); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetConsole();
+    StartWith({});
+    PutGridText(form.FormGrid, 1, 1, "AB");
+    for (int k : c.keys) mb.Key(k);
+    Run();
+    EXPECT_TRUE(c.done());
+  }
+}
+
 // The per-command facts of the table, against the lists they come from.
 TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   std::set<int> snapshot = {-38, -32, -48, -35, -47, -36, -17, -46, -50, -31, -18, -34, -30,
@@ -466,7 +517,9 @@ TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
     EXPECT_EQ(c && c->savesSize, sizes.count(k) == 1);
     EXPECT_EQ(c && c->saveFirst, saveFirst.count(k) == 1);
     EXPECT_EQ(c && c->fullScreen, fullScreen.count(k) == 1);
-    if (nothing.count(k)) EXPECT_TRUE(c == nullptr || c->run == nullptr);
+    if (nothing.count(k)) {
+      EXPECT_TRUE(c == nullptr || c->run == nullptr);
+    }
   }
   EXPECT_EQ(FindCommand(-16)->saveFirst, false);  // Alt-Q asks only the exit question
   EXPECT_NE(FindCommand(-16)->run, nullptr);
@@ -488,6 +541,76 @@ TEST_F(EditorLoopTest, ScreenLinesFollowTheDisplay) {
   EXPECT_EQ(win.WindowBottom, 23);
   EXPECT_EQ(win.WindowHeight, 21);
   EXPECT_GE(small.bells, 1);
+}
+
+// Alt-O through the real options dialog: the lines it returns are switched
+// to when the display has them and refused with the beep when it has not;
+// a new sequence number or colour reaches the form and the screen.
+TEST_F(EditorLoopTest, OptionsResultsReachTheEditor) {
+  const std::vector<int> toLines = {key::AltO, key::Enter, key::Enter, key::Enter};  // to "( ) 25"
+  const std::vector<int> confirm = {key::Enter, key::Enter, key::Enter, key::Enter};  // boxes, OK
+  auto join = [](std::vector<int> a, const std::vector<int>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  struct Case {
+    const char* what;
+    int displayRows;
+    std::vector<int> keys;
+    int lines;  // screen lines afterwards
+    bool beep;
+    bool changed;
+    std::string sequence;
+  };
+  const Case cases[] = {
+      {"50 lines on a display of 50", 50, join(join(toLines, {key::Down, key::Down}), confirm), 50,
+       false, false, "0000000001"},
+      {"43 lines on a display of 50", 50, join(join(toLines, {key::Down}), confirm), 43, false,
+       false, "0000000001"},
+      {"50 lines on a display of 43: back to 25 with the beep", 43,
+       join(join(toLines, {key::Down, key::Down}), confirm), 25, true, false, "0000000001"},
+      {"43 lines on a display of 25: refused", 25, join(join(toLines, {key::Down}), confirm), 25,
+       true, false, "0000000001"},
+      {"cancelled: nothing changes", 50, {key::AltO, key::Esc, key::F3}, 25, false, false, "0000000001"},
+      {"a new sequence number marks the form changed", 50,
+       join({key::AltO, '7', key::Enter, key::Enter, key::Enter}, confirm), 25, false, true,
+       "7000000000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryBackend display(c.displayRows);
+    ScopedBackend useDisplay(&display);
+    ResetOptionsAnswers();
+    ResetConsole();
+    StartWith({});
+    for (int k : c.keys) display.Key(k);
+    display.Key(key::PgDn).Key(key::PgDn);
+    Run();
+    EXPECT_EQ(Screen().rows, c.lines);
+    EXPECT_EQ(win.WindowBottom, c.lines - 2);
+    EXPECT_EQ(win.WindowHeight, std::min(c.lines - 4, form.FormRows));
+    EXPECT_EQ(display.bells > 0, c.beep);
+    EXPECT_EQ(form.FormChanged, c.changed);
+    EXPECT_EQ(form.Header.SequenceNumber, c.sequence);
+    // PgDn afterwards goes by the new window; the status row sits on the last line.
+    EXPECT_EQ(win.ScreenRow, win.WindowBottom);
+    EXPECT_EQ(ReadScreenText(c.lines, 58, 7), "Row:60" + kBar);
+    EXPECT_EQ(ReadScreenText(c.lines - 1, 3, 1), "\xB1");
+  }
+}
+
+TEST_F(EditorLoopTest, OptionsColourRepaintsTheEditor) {
+  // To button 1, then Tab to Colors; F2 steps the background from blue to green.
+  for (int k : {key::AltO, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter,
+                key::Tab, key::Tab, key::Enter, key::F2, key::Enter})
+    mb.Key(k);
+  Run();
+  const int green = 15 + 16 * 2;
+  EXPECT_EQ(ed.NormalColour, green);
+  EXPECT_EQ(AttrAt(3, 1), green);
+  EXPECT_EQ(AttrAt(23, 80), green);
+  EXPECT_EQ(AttrAt(2, 10), green);
+  EXPECT_EQ(AttrAt(25, 58), 112);
 }
 
 TEST_F(EditorLoopTest, FullScreenBracketCoversEveryScreenLine) {
