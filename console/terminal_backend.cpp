@@ -148,8 +148,9 @@ void OnContinue(int) {
   Wake();
 }
 
-// Crashes: put the terminal back, then let the previous handler (or the
-// default action) deal with the signal.
+// Crashes and the other signals that end the program with a core dump: put
+// the terminal back, then let the previous handler (or the default action)
+// deal with the signal.
 void OnCrash(int sig, siginfo_t* info, void*) {
   LeaveMode();
   sigaction(sig, &g_term.previous[sig], nullptr);
@@ -175,7 +176,7 @@ void InstallHandlers() {
   sigemptyset(&crash.sa_mask);
   crash.sa_sigaction = OnCrash;
   crash.sa_flags = SA_SIGINFO;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT})
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ})
     sigaction(sig, &crash, &g_term.previous[sig]);
   std::atexit(RestoreTerminal);
 }

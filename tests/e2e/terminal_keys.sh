@@ -53,7 +53,7 @@ expect_bytes() {
 
 start_driver() {
   count=0
-  "${T[@]}" send-keys -t t "clear; echo SHELL-BEFORE; TERM=$1 $DRIVER --pid-file $WORK/pid; echo DRIVER-EXIT=\$?" Enter
+  "${T[@]}" send-keys -t t "clear; ulimit -c 0; echo SHELL-BEFORE; TERM=$1 $DRIVER --pid-file $WORK/pid; echo DRIVER-EXIT=\$?" Enter
   wait_for "Key test driver" || fail "driver did not start"
 }
 
@@ -167,7 +167,7 @@ expect_bytes "key ch=9 scan=0 ctrl=1 code=-5009" '\033[105;5u'
 check_restored "Ctrl-X (xterm)"
 
 # ---- signals -----------------------------------------------------------------
-for sig in TERM HUP INT SEGV; do
+for sig in TERM HUP INT SEGV QUIT; do
   "${T[@]}" send-keys -t t "clear" Enter
   sleep 0.2
   rm -f "$WORK/pid"
