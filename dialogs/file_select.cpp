@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string_view>
@@ -78,13 +79,22 @@ std::string ShownPath(const std::string& path, int width) {
   return path;
 }
 
-// A typed path with a leading "~" made absolute.
+// A typed path made absolute: a leading "~" is the home directory, a path
+// relative to the working directory gets it in front, and "." and ".."
+// parts are resolved. Blank stays blank; a drive prefix ("A:") stays as typed.
 std::string ExpandPath(const std::string& typed) {
-  if (typed == "~" || typed.compare(0, 2, "~/") == 0) {
+  std::string p = typed;
+  if (p == "~" || p.compare(0, 2, "~/") == 0) {
     std::string home = HomeDir();
-    if (!home.empty()) return home + typed.substr(1);
+    if (!home.empty()) p = home + p.substr(1);
   }
-  return typed;
+  const bool drive = p.size() >= 2 && p[1] == ':' && std::isalpha(static_cast<unsigned char>(p[0]));
+  if (p.empty() || drive) return p;
+  if (p[0] != '/') p = WorkingDir() + p;
+  if (p.empty() || p[0] != '/') return typed;
+  std::string normal = std::filesystem::path(p).lexically_normal().string();
+  if (normal.size() > 1 && normal.back() == '/' && p.back() != '/') normal.pop_back();
+  return normal;
 }
 
 // Whether the field that showed `shown` (cut to `width`) came back untouched.

@@ -277,6 +277,15 @@ TEST_F(FileSelectTest, PromptPaths) {
   EXPECT_EQ(path, "/tmp/forms/");
   EXPECT_EQ(name, "X");
 
+  // A relative path is taken from the working directory, ".." resolved.
+  Fresh();
+  mb.Key(key::CtrlHome).Type("forms/../sub").Key(key::Enter).Type("x").Key(key::Enter).Key(key::Enter);
+  variant = -1;
+  name.clear();
+  path = dir;
+  FileNamePrompt(variant, ".CKF", name, path);
+  EXPECT_EQ(path, cwd + "sub/");
+
   // After a drive colon the prompt adds "/", the selector does not.
   Fresh();
   mb.Key(key::Esc);
