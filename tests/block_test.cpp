@@ -142,6 +142,25 @@ TEST_F(BlockImage, PictureIsCutAtTheScreenEdges) {
   EXPECT_EQ(Text(11, 1, 3), "ef ");
 }
 
+TEST_F(BlockImage, PartOffTheWindowIsLeftOut) {
+  // The block reaches three columns left of the screen and one row above the
+  // window: its visible cells keep their place in the picture, and the rest
+  // of the picture does not cover the form.
+  WriteText(2, 1, 7, "menu");
+  WriteText(3, 1, 0x1F, "xyz");
+  WriteText(4, 1, 0x1F, "abc");
+  SaveBlockImage(4, 3, -2, -5, 23);  // rows 2..4, columns -2..3
+  ClearScreen(7);
+  WriteText(10, 15, 7, "......");
+  WriteText(11, 15, 7, "......");
+  WriteText(12, 15, 7, "......");
+  ShowBlockImage(12, 20, -2, -5, 23);  // rows 10..12, columns 15..20
+  EXPECT_EQ(Text(10, 15, 6), "......");
+  EXPECT_EQ(Text(11, 15, 6), "...xyz");
+  EXPECT_EQ(Text(12, 15, 6), "...abc");
+  EXPECT_EQ(Screen().At(12, 18) >> 8, 0x1F);
+}
+
 TEST_F(BlockImage, NothingSavedNothingShown) {
   SaveBlockImage(30, 10, 1, 2, 23);  // entirely below the window
   ClearScreen(7);

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "editor/form.h"
@@ -11,9 +12,16 @@
 
 namespace {
 
-// The screen cells of the block being dragged, saved when the drag starts.
+// The screen cells of the block being dragged, saved when the drag starts,
+// one row of blockImageWidth cells per block row. Cells of the block that
+// were not on the form window when it was saved (scrolled off to the left or
+// above the window) are not drawn with the picture.
 CellBuffer blockImage;
+std::vector<bool> blockImageShown;
 int blockImageWidth = 0;
+
+// The first screen row of the form window, below the menu lines.
+constexpr int kPictureTop = 3;
 
 // Snapshot cell, blank outside the grid.
 uint8_t UndoCell(int row, int col) {
@@ -72,14 +80,15 @@ void SaveBlockImage(int top, int left, int rowExtent, int colExtent, int bottomL
   if (right < left) std::swap(left, right);
   bottom = std::min(bottom, bottomLimit);
   right = std::min(right, kScreenCols);
-  // The part of the block scrolled off the screen has no cells to save.
-  top = std::max(top, 1);
-  left = std::max(left, 1);
   blockImage.clear();
+  blockImageShown.clear();
   blockImageWidth = 0;
   if (bottom < top || right < left) return;
   blockImageWidth = right - left + 1;
   SaveRect(top, left, bottom, right, blockImage);
+  // Only the cells that stood on the window belong to the picture.
+  for (int r = top; r <= bottom; ++r)
+    for (int c = left; c <= right; ++c) blockImageShown.push_back(r >= kPictureTop && c >= 1);
 }
 
 // Draws the saved block picture with its anchor corner at (top, left).
@@ -88,7 +97,7 @@ void ShowBlockImage(int top, int left, int rowExtent, int colExtent, int bottomL
   int savedRows = (int)(blockImage.size() / blockImageWidth);
   int bottom = top + rowExtent;
   if (bottom < top) std::swap(top, bottom);
-  top = std::max(top, 3);
+  top = std::max(top, kPictureTop);
   bottom = std::min(bottom, bottomLimit);
   int right = left + colExtent;
   if (right < left) std::swap(left, right);
@@ -105,6 +114,10 @@ void ShowBlockImage(int top, int left, int rowExtent, int colExtent, int bottomL
   // Never draw more of the picture than was saved.
   int rows = std::min(bottom - top + 1, savedRows);
   if (rows <= 0 || cols <= 0) return;
-  PutCells(top, left, top + rows - 1, left + cols - 1, blockImageWidth,
-           blockImage.data() + firstCell);
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < cols; ++c) {
+      size_t cell = (size_t)r * blockImageWidth + firstCell + c;
+      if (!blockImageShown[cell]) continue;
+      PutCells(top + r, left + c, top + r, left + c, 1, blockImage.data() + cell);
+    }
 }
