@@ -102,7 +102,9 @@ int MenuAtColumn(int col) {
 
 // Scrolls the window while the left button stays down on row 2 (Up) or at
 // the ends of the rows below the window (Down); the working cursor takes the
-// pointer's cell before each step.
+// pointer's cell before each step. The pointer stays where the mouse holds
+// it: a terminal reports the real pointer and cannot move it, so putting it
+// on the cursor would only show it in the wrong cell until the next report.
 void HeldButtonScroll(int direction, int row, int col) {
   for (;;) {
     win.NextScreenRow = row;

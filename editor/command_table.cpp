@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "console/keycode.h"
 #include "editor/block_commands.h"
 #include "editor/cbk.h"
 #include "editor/editing.h"
@@ -18,16 +17,6 @@
 #include "tools/options.h"
 
 namespace {
-
-// The printer-code marker character a marker key places.
-int MarkerForKey(int key) {
-  if (key <= key::ShiftF1 && key >= key::ShiftF1 - 9) {
-    int n = key::ShiftF1 - key + 1;  // Shift-F1..F10 -> 1..10
-    return n <= 2 ? 13 + n : 15 + n;
-  }
-  if (key <= key::AltF1 && key >= key::AltF1 - 9) return 234 + (key::AltF1 - key);
-  return 224 + (key::Alt1 - key);  // Alt-1..Alt-0
-}
 
 constexpr bool S = true;   // snapshot
 constexpr bool Z = true;   // saves the size
@@ -59,9 +48,9 @@ const EditorCommand kCommands[] = {
   {-44,      -44,    "place the shading delimiter 247",       _, _, _, _, [](int) { PlaceCode(247); }},
   {-34,      -34,    "place the tab stop 252",                S, _, _, _, [](int) { PlaceCode(252); }},
   {-5016,    -5016,  "place the picture marker 3",            _, _, _, _, [](int) { PlaceCode(3); }},
-  {-84,      -93,    "place a printer-code marker (Shift-F1..F10)", S, _, _, _, [](int k) { PlaceCode(MarkerForKey(k)); }},
-  {-104,     -113,   "place a printer-code marker (Alt-F1..F10)",   _, _, _, _, [](int k) { PlaceCode(MarkerForKey(k)); }},
-  {-120,     -129,   "place a printer-code marker (Alt-1..Alt-0)",  _, _, _, _, [](int k) { PlaceCode(MarkerForKey(k)); }},
+  {-84,      -93,    "place a printer-code marker (Shift-F1..F10)", S, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
+  {-104,     -113,   "place a printer-code marker (Alt-F1..F10)",   _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
+  {-120,     -129,   "place a printer-code marker (Alt-1..Alt-0)",  _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
   {-20,      -20,    "text entry",                            S, _, _, _, [](int) { TextEntry(); }},
   {-5001,    -5001,  "Ctrl-A: snapshot only",                 S, _, _, _, nullptr},
   {-5002,    -5002,  "big text",                              S, _, _, W, [](int) { BigTextCommand(); }},

@@ -561,6 +561,7 @@ TEST_F(EditorLoopTest, OptionsResultsReachTheEditor) {
     bool beep;
     bool changed;
     std::string sequence;
+    std::string helpForm = std::string(8, ' ');
   };
   const Case cases[] = {
       {"50 lines on a display of 50", 50, join(join(toLines, {key::Down, key::Down}), confirm), 50,
@@ -575,6 +576,9 @@ TEST_F(EditorLoopTest, OptionsResultsReachTheEditor) {
       {"a new sequence number marks the form changed", 50,
        join({key::AltO, '7', key::Enter, key::Enter, key::Enter}, confirm), 25, false, true,
        "7000000000"},
+      {"a new help form name alone leaves the form unchanged", 50,
+       join({key::AltO, key::Enter, 'h', key::Enter, key::Enter}, confirm), 25, false, false,
+       "0000000001", "H       "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -592,6 +596,7 @@ TEST_F(EditorLoopTest, OptionsResultsReachTheEditor) {
     EXPECT_EQ(display.bells > 0, c.beep);
     EXPECT_EQ(form.FormChanged, c.changed);
     EXPECT_EQ(form.Header.SequenceNumber, c.sequence);
+    EXPECT_EQ(form.Header.HelpFormName, c.helpForm);
     // PgDn afterwards goes by the new window; the status row sits on the last line.
     EXPECT_EQ(win.ScreenRow, win.WindowBottom);
     EXPECT_EQ(ReadScreenText(c.lines, 58, 7), "Row:60" + kBar);
