@@ -309,6 +309,14 @@ TEST_F(EditorLoopTest, SizeChangingCommandsSaveTheSize) {
   EXPECT_EQ(ed.SavedSizeRows, 60);
   EXPECT_EQ(ed.SavedSizeCols, 80);
   EXPECT_TRUE(form.FormChanged);
+  mb.Key(key::AltR);  // repeat inserts another row and saves the size again
+  Run();
+  EXPECT_EQ(form.FormRows, 62);
+  EXPECT_EQ(ed.SavedSizeRows, 61);
+  mb.Key(key::Ctrl('A'));  // a snapshot without a size change clears it
+  Run();
+  EXPECT_EQ(ed.SavedSizeRows, 0);
+  EXPECT_EQ(ed.SavedSizeCols, 0);
 }
 
 TEST_F(EditorLoopTest, PrinterCodeKeysPlaceTheirMarkers) {
