@@ -56,7 +56,9 @@ TEST_F(Block, CopyMoveAndCentre) {
     EXPECT_EQ(Cells(c.expectRow + 1, c.expectCol, 4), "EFGH");
     if (c.expectRow != 5 || c.expectCol != 10) {
       bool overlaps = c.expectRow == 5 && c.expectCol < 14;
-      if (!overlaps) EXPECT_EQ(Cells(5, 10, 4), c.sourceCleared ? "    " : "ABCD");
+      if (!overlaps) {
+        EXPECT_EQ(Cells(5, 10, 4), c.sourceCleared ? "    " : "ABCD");
+      }
     }
     EXPECT_EQ(mb.bells, 0);
   }

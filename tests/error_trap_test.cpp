@@ -262,6 +262,9 @@ TEST_F(ErrorTrapTest, RecoveryGoesToHomeWhenTheFormDirectoryFails) {
 }
 
 TEST_F(ErrorTrapTest, UnexpectedFailureTakesTheFatalPath) {
+  // The child must be a fork of this process, so that it sees this test's
+  // scratch directory rather than making its own.
+  GTEST_FLAG_SET(death_test_style, "fast");
   form.FormChanged = true;
   form.FormFileName = "ORDER.CKF";
   form.FormPath = dir.string();
