@@ -92,11 +92,8 @@ int OpenMenu(int menu) {
 // The menu whose title covers column `col` of the menu bar; the menu used
 // last for a column between titles.
 int MenuAtColumn(int col) {
-  struct Span { int from, to, menu; };
-  static constexpr Span kSpans[] = {{2, 7, 1},   {9, 14, 2},  {16, 22, 3}, {24, 34, 4},
-                                    {36, 41, 5}, {43, 55, 6}, {57, 66, 7}, {68, 80, 8}};
-  for (const Span& s : kSpans)
-    if (col >= s.from && col <= s.to) return s.menu;
+  for (int menu = 1; menu <= kMenuCount; ++menu)
+    if (col >= MenuTable(menu).editorFrom && col <= MenuTable(menu).editorTo) return menu;
   return ed.LastMenu;
 }
 

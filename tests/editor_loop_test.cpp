@@ -336,7 +336,8 @@ TEST_F(EditorLoopTest, PrinterCodeKeysPlaceTheirMarkers) {
 
 TEST_F(EditorLoopTest, MenuBarClicksOpenTheMenuUnderThem) {
   struct Case { int col; int menu; };
-  const Case cases[] = {{3, 1}, {10, 2}, {20, 3}, {30, 4}, {40, 5}, {50, 6}, {60, 7}, {70, 8}};
+  const Case cases[] = {{3, 1},  {10, 2}, {20, 3}, {30, 4}, {40, 5}, {50, 6},
+                        {60, 7}, {66, 7}, {68, 8}, {79, 8}, {2, 1},  {7, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.col);
     mb.Click(1, c.col).Key(key::Esc);  // Esc closes the menu without a choice
