@@ -214,13 +214,27 @@ bool EndsRead(int code) {
 }
 
 // Reads until a key the marking loop acts on, or (with mouseFlag) until the
-// pointer leaves the working cell, which it then takes.
-int ReadMarkingKey(bool mouseFlag) {
+// pointer leaves the working cell, which it then takes. With the mouse, a
+// left press that is held drags the working corner along with the pointer
+// and accepts where the button is let go, so marking by press, drag and
+// release works like moving the pointer and clicking.
+int ReadMarkingKey(bool mouseFlag, bool& dragging) {
   for (;;) {
     int row = win.NextScreenRow, col = win.NextScreenCol;
     int code = PollKey(row, col);
-    if (EndsRead(code)) return code;
-    if (mouseFlag && MousePresent() && (row != win.NextScreenRow || col != win.NextScreenCol)) {
+    bool mouse = mouseFlag && MousePresent();
+    bool moved = row != win.NextScreenRow || col != win.NextScreenCol;
+    if (mouse && code == key::MouseLeft) {
+      dragging = true;
+      if (!moved) continue;
+    } else if (mouse && dragging && code == 0) {
+      dragging = false;
+      return key::MouseLeft;
+    } else if (EndsRead(code)) {
+      dragging = false;
+      return code;
+    }
+    if (mouse && moved) {
       win.NextScreenRow = row;
       win.NextScreenCol = col;
       return 0;
@@ -240,6 +254,7 @@ void MarkingLoop(bool mouseFlag, int& key, int boxStyle, const std::string& boxC
   ClampWorking();
 
   int raw = hiliteChar == 255 ? 0 : -1;
+  bool dragging = false;
   for (bool first = true;; first = false) {
     int top = win.NextTopRow, left = win.NextLeftCol;
     DrawFormWindow(raw, top, left);
@@ -265,7 +280,7 @@ void MarkingLoop(bool mouseFlag, int& key, int boxStyle, const std::string& boxC
     LocateCursor(win.NextScreenRow, win.NextScreenCol);
     ShowCursor(true);
 
-    key = ReadMarkingKey(mouseFlag);
+    key = ReadMarkingKey(mouseFlag, dragging);
     if (hiliteChar == 255 && (key == key::Tab || key == key::ShiftTab || key == -5102)) return;
     if (key == key::Enter || key == key::MouseLeft) {
       key = key::Enter;

@@ -84,6 +84,19 @@ TEST_F(BlockCommands, MouseMarksLikeTheKeys) {
   EXPECT_EQ(form.FormGrid[1][1], ' ');
 }
 
+TEST_F(BlockCommands, MousePressDragAndReleaseMarks) {
+  // Pressed on the anchor, dragged to screen row 6 column 12, let go there.
+  mb.Key(key::AltB).MouseDown(3, 1).MouseMove(5, 7).MouseMove(6, 12).MouseUp(6, 12);
+  test::RunEditorPasses();
+  EXPECT_EQ(form.FormGrid[1][1], 218);
+  EXPECT_EQ(form.FormGrid[4][12], 217);
+  // A click on another cell without a motion report first takes that cell.
+  SetUp();
+  mb.Key(key::AltD).Click(7, 10);
+  test::RunEditorPasses();
+  EXPECT_EQ(form.FormGrid[5][10], 217);
+}
+
 TEST_F(BlockCommands, GridAsksOnceAndRepeats) {
   mb.Key(key::AltL);
   GridAnswers("4", "1");
