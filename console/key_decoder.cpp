@@ -184,6 +184,13 @@ bool MouseEvent(KeyDecoder& d, const TermKeyKey& key, InputEvent& ev) {
   if (termkey_interpret_mouse(d.tk, &key, &kind, &button, &line, &col) != TERMKEY_RES_KEY) return false;
   d.pointerRow = std::clamp(line, 1, kMaxScreenRows);
   d.pointerCol = std::clamp(col, 1, kScreenCols);
+  if (kind == TERMKEY_MOUSE_PRESS && (button == 4 || button == 5)) {
+    // The wheel scrolls as the Up and Down keys do.
+    ev = InputEvent{};
+    ev.type = InputEvent::Type::Key;
+    ev.key = Keystroke{0, static_cast<uint8_t>(button == 4 ? 72 : 80), false};
+    return true;
+  }
   int bit = button == 1 ? kButtonLeft : button == 2 ? kButtonMiddle : button == 3 ? kButtonRight : 0;
   switch (kind) {
     case TERMKEY_MOUSE_PRESS:

@@ -226,8 +226,6 @@ const MouseCase kMouseCases[] = {
       {"\x1b[<2;2;1m", 1, 2, kButtonLeft}}},
     {"xterm-256color", "motion without a button clears a missed release",
      {{"\x1b[<0;1;1M", 1, 1, kButtonLeft}, {"\x1b[<35;9;9M", 9, 9, 0}}},
-    {"xterm-256color", "wheel moves the pointer only",
-     {{"\x1b[<64;5;6M", 6, 5, 0}}},
     {"xterm-256color", "cells beyond the screen are held at its edge",
      {{"\x1b[<35;200;90M", kMaxScreenRows, kScreenCols, 0}}},
     {"tmux-256color", "tmux reports",
@@ -248,6 +246,15 @@ TEST_F(KeyDecoderTest, MouseReportsGiveCellAndButtonsHeld) {
       EXPECT_EQ(events[0].buttons, s.buttons);
     }
   }
+}
+
+TEST_F(KeyDecoderTest, WheelScrollsAsUpAndDown) {
+  Open("xterm-256color");
+  std::vector<InputEvent> events = DecodeAll(d, "\x1b[<64;5;6M\x1b[<65;5;6M");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].type, InputEvent::Type::Key);
+  EXPECT_EQ(KeyCodeOf(events[0].key), key::Up);
+  EXPECT_EQ(KeyCodeOf(events[1].key), key::Down);
 }
 
 TEST_F(KeyDecoderTest, MouseReportBetweenKeys) {
