@@ -6,10 +6,24 @@
 
 #include "fillprint/file_io.h"
 
-// The line spacing in force (two values, carried from line to line).
+// The line spacing in force: the two line-feed commands (each ESC "3" and a
+// count byte) sent after the first and after the second pass of every line;
+// together they make one line pitch. Carried from line to line; the default
+// is the LQ start value, InitialLineSpacing gives the one for each kind.
 struct LineSpacingPair {
-  int first = 0, second = 0;
+  std::string first = std::string("\x1B" "3") + char(20);
+  std::string second = std::string("\x1B" "3") + char(10);
+  bool operator==(const LineSpacingPair&) const = default;
 };
 
+// The spacing a print starts with: FX ("F") 24 and 12 (36/216 inch), LQ
+// (any other kind) 20 and 10 (30/180 inch).
+LineSpacingPair InitialLineSpacing(char printerKind);
+
+// The bytes that print one prepared line on an LQ ("Q") or FX ("F") printer;
+// the spacing characters 233..236 replace `spacing` for the lines after it.
+std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacingPair& spacing);
+
+// Prints one prepared line on the channel (the bytes of EpsonLineBytes).
 void EpsonLine(const std::string& line, PrinterChannel& channel, char printerKind,
                LineSpacingPair& spacing);
