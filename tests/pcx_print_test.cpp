@@ -1,0 +1,255 @@
+// PCX picture printing: raster rows of monochrome and colour pictures, runs,
+// files that end early, unusable headers, and the picture file lookup.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <random>
+
+#include "console/console.h"
+#include "console/memory_backend.h"
+#include "editor/form.h"
+#include "fillprint/pcx_print.h"
+
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using test::Bytes;
+
+const std::string kEsc(1, '\x1B');
+const std::string kStart = kEsc + "*t300R" + kEsc + "*r1A";
+const std::string kEnd = kEsc + "*rB";
+
+// A PCX file: the header fields the printer reads, then `data` at offset 128.
+std::string Pcx(int xmin, int ymin, int xmax, int ymax, int planes, int bytesPerLine,
+                const std::string& data) {
+  std::string f(128, '\0');
+  f[0] = 10;  // manufacturer
+  f[1] = 5;   // version
+  f[2] = 1;   // run-length coding
+  f[3] = 1;   // bits per pixel
+  auto word = [&](int offset, int v) {
+    f[offset] = static_cast<char>(v & 255);
+    f[offset + 1] = static_cast<char>((v >> 8) & 255);
+  };
+  word(4, xmin);
+  word(6, ymin);
+  word(8, xmax);
+  word(10, ymax);
+  f[65] = static_cast<char>(planes);
+  word(66, bytesPerLine);
+  return f + data;
+}
+
+// The raster row command and its bytes.
+std::string Row(const std::string& bytes) {
+  return kEsc + "*b" + std::to_string(bytes.size()) + "W" + bytes;
+}
+
+class PcxPrintTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetConsole();
+    form.FormPath = dir.string() + "/";
+    form.FormFileName = "INVOICE.CKF";
+  }
+  void TearDown() override { form.FormPath.clear(); }
+
+  // What PrintPcx sends for `name` through a channel into a file.
+  std::string Printed(const std::string& name, bool combineWithOr) {
+    const fs::path out = dir / "printer.out";
+    PrinterChannel ch;
+    ch.port = 1;
+    ch.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    PrintPcx(name, combineWithOr, ch);
+    ClosePrinterPort(ch);
+    return test::ReadFile(out);
+  }
+
+  MemoryBackend mb;
+  ScopedBackend use{&mb};
+  test::ScratchDir scratch{"pcx_print"};
+  fs::path dir = scratch.path;
+};
+
+// 100 x 2 monochrome picture, 14 bytes a plane line: a black line of one
+// run, then runs and single bytes; each row is 13 bytes with its last four
+// bits white.
+std::string Monochrome() {
+  return Pcx(0, 0, 99, 1, 1, 14,
+             Bytes({0xCE, 0x00,                  // 14 x 00 -> black
+                    0xC2, 0xAA, 0x12, 0xCB, 0x00}));  // 2 x AA, 12, 11 x 00
+}
+
+TEST_F(PcxPrintTest, MonochromeRowsAreInvertedAndMasked) {
+  std::string out;
+  ASSERT_TRUE(PcxRasterBytes(Monochrome(), true, out));
+  std::string row1(12, '\xFF');
+  row1 += '\xF0';
+  std::string row2 = Bytes({0x55, 0x55, 0xED}) + std::string(9, '\xFF') + "\xF0";
+  EXPECT_EQ(out, kStart + Row(row1) + Row(row2) + kEnd);
+  EXPECT_NE(out.find(kEsc + "*b13W"), std::string::npos);
+  // One plane: the combine flag makes no difference.
+  std::string withAnd;
+  ASSERT_TRUE(PcxRasterBytes(Monochrome(), false, withAnd));
+  EXPECT_EQ(withAnd, out);
+}
+
+// 5 x 2 four-plane picture, 2 bytes a plane line. Row 1 file bytes 10, 30,
+// 70, F0 (F0 coded as a run of one): only bit 4 is set in every plane, so
+// OR leaves only that dot white. Row 2 is white in plane 0 alone.
+std::string Colour() {
+  return Pcx(0, 0, 4, 1, 4, 2,
+             Bytes({0x10, 0x00, 0x30, 0x00, 0x70, 0x00, 0xC1, 0xF0, 0x00,
+                    0xC2, 0xFF, 0xC2, 0x00, 0xC2, 0x00, 0xC2, 0x00}));
+}
+
+TEST_F(PcxPrintTest, ColourPlanesCombineWithOrAndAnd) {
+  struct Case {
+    bool withOr;
+    std::string rows;
+  } cases[] = {
+      // OR: EF | CF | 8F | 0F = EF, masked to the 5 pixels (F8) = E8.
+      {true, Row("\xE8") + Row("\xF8")},
+      // AND: EF & CF & 8F & 0F = 0F -> 08; row 2 has a white plane -> 00.
+      {false, Row("\x08") + Row(std::string(1, '\0'))},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(PcxRasterBytes(Colour(), c.withOr, out));
+    EXPECT_EQ(out, kStart + c.rows + kEnd) << (c.withOr ? "OR" : "AND");
+  }
+}
+
+TEST_F(PcxPrintTest, RunsPastTheLineEndStayWithTheirPlane) {
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string rows;
+  } cases[] = {
+      // Three bytes into a 2-byte line: the third opens the plane's next
+      // line, and that line still reads one byte more (3C -> C3, dropped).
+      {"carried over", Pcx(0, 0, 7, 1, 1, 2, Bytes({0xC3, 0x0F, 0x3C})),
+       Row("\xF0") + Row("\xF0")},
+      // Plane 0 carries a byte over; planes 1 take their own bytes.
+      {"two planes", Pcx(0, 0, 7, 1, 2, 1, Bytes({0xC2, 0x0F, 0x3C, 0x00, 0x01})),
+       Row("\xF3") + Row("\xFE")},
+      // A count of 0 adds nothing and uses up the byte after it.
+      {"count 0", Pcx(0, 0, 7, 0, 1, 1, Bytes({0xC0, 0x55, 0x0F})), Row("\xF0")},
+      // A long run of white fills many rows.
+      {"long run", Pcx(0, 0, 7, 2, 1, 1, Bytes({0xC3, 0xFF})),
+       Row(std::string(1, '\0')) + Row(std::string(1, '\0')) + Row(std::string(1, '\0'))},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(PcxRasterBytes(c.file, true, out)) << c.what;
+    EXPECT_EQ(out, kStart + c.rows + kEnd) << c.what;
+  }
+}
+
+TEST_F(PcxPrintTest, FileEndingEarlyStillSendsEveryRowAsWhite) {
+  const std::string white(1, '\0');
+  struct Case {
+    const char* what;
+    std::string file;
+    std::string rows;
+  } cases[] = {
+      {"header only", Pcx(0, 0, 7, 2, 1, 1, "").substr(0, 68), Row(white) + Row(white) + Row(white)},
+      {"one byte", Pcx(0, 0, 7, 2, 1, 1, Bytes({0x0F})), Row("\xF0") + Row(white) + Row(white)},
+      {"run without value", Pcx(0, 0, 7, 1, 1, 1, Bytes({0x0F, 0xC5})), Row("\xF0") + Row(white)},
+      {"inside a line", Pcx(0, 0, 15, 0, 1, 2, Bytes({0x0F})), Row(std::string("\xF0") + white)},
+      {"inside a plane", Pcx(0, 0, 7, 0, 4, 1, Bytes({0x0F, 0x0F})), Row(white)},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    ASSERT_TRUE(PcxRasterBytes(c.file, false, out)) << c.what;
+    EXPECT_EQ(out, kStart + c.rows + kEnd) << c.what;
+  }
+}
+
+TEST_F(PcxPrintTest, UnusableHeadersPrintNothing) {
+  const std::string data = Bytes({0x0F, 0x0F});
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"empty", ""},
+      {"short header", Pcx(0, 0, 7, 0, 1, 1, data).substr(0, 67)},
+      {"width 0", Pcx(5, 0, 4, 0, 1, 1, data)},
+      {"negative height", Pcx(0, 10, 7, 0, 1, 1, data)},
+      {"width past 16 bits", Pcx(0, 0, 40000, 0, 1, 5000, data)},
+      {"height past 16 bits", Pcx(-32768, -32768, 7, 32767, 1, 1, data)},
+      {"no planes", Pcx(0, 0, 7, 0, 0, 1, data)},
+      {"five planes", Pcx(0, 0, 7, 0, 5, 1, data)},
+      {"line shorter than a row", Pcx(0, 0, 99, 0, 1, 12, data)},
+      {"line length 0", Pcx(0, 0, 7, 0, 1, 0, data)},
+      {"negative line length", Pcx(0, 0, 7, 0, 1, -2, data)},
+  };
+  for (const Case& c : cases) {
+    std::string out = "old";
+    EXPECT_FALSE(PcxRasterBytes(c.file, true, out)) << c.what;
+    EXPECT_EQ(out, "") << c.what;
+  }
+}
+
+TEST_F(PcxPrintTest, LargestPictureKeepsItsRowLength) {
+  // 32767 dots wide (4096 bytes, 1 spare bit), lines of 32767 bytes, data
+  // missing: every row is white and full length.
+  std::string out;
+  ASSERT_TRUE(PcxRasterBytes(Pcx(0, 0, 32766, 3, 4, 32767, ""), true, out));
+  const std::string row = Row(std::string(4096, '\0'));
+  EXPECT_EQ(out, kStart + row + row + row + row + kEnd);
+}
+
+TEST_F(PcxPrintTest, ScrambledDataAlwaysGivesTheHeaderHeight) {
+  // Random picture data (and planes, line lengths) over small pictures:
+  // every decode ends with the rows the header asks for (ASan watches).
+  std::mt19937 rng(1234);
+  for (int i = 0; i < 300; ++i) {
+    const int width = 1 + static_cast<int>(rng() % 40);
+    const int height = 1 + static_cast<int>(rng() % 6);
+    const int planes = 1 + static_cast<int>(rng() % 4);
+    const int rowBytes = (width + 7) / 8;
+    const int line = rowBytes + static_cast<int>(rng() % 3);
+    std::string data(rng() % 200, '\0');
+    for (char& b : data) b = static_cast<char>(rng() % 2 ? 0xC0 + rng() % 64 : rng() % 256);
+    std::string out;
+    ASSERT_TRUE(PcxRasterBytes(Pcx(0, 0, width - 1, height - 1, planes, line, data), i % 2, out));
+    const std::string command = kEsc + "*b" + std::to_string(rowBytes) + "W";
+    ASSERT_EQ(out.size(), kStart.size() + kEnd.size() +
+                              static_cast<size_t>(height) * (command.size() + rowBytes));
+    EXPECT_EQ(out.substr(kStart.size(), command.size()), command);
+  }
+}
+
+TEST_F(PcxPrintTest, PrintsThePictureFileOfTheFormsDirectory) {
+  test::WriteFile(dir / "LOGO.PCX", Colour());
+  std::string expected;
+  ASSERT_TRUE(PcxRasterBytes(Colour(), true, expected));
+  EXPECT_EQ(Printed("LOGO.PCX", true), expected);
+  // Found without regard to case.
+  EXPECT_EQ(Printed("logo.pcx", true), expected);
+  ASSERT_TRUE(PcxRasterBytes(Colour(), false, expected));
+  EXPECT_EQ(Printed("LOGO.PCX", false), expected);
+}
+
+TEST_F(PcxPrintTest, NamesOutsideTheFormsDirectoryAndBadFilesPrintNothing) {
+  fs::create_directories(dir / "sub");
+  test::WriteFile(dir / "sub" / "LOGO.PCX", Colour());
+  test::WriteFile(dir / "BAD.PCX", Pcx(5, 0, 4, 0, 1, 1, ""));
+  fs::create_directories(dir / "FOLDER.PCX");
+  for (const char* name : {"", "sub/LOGO.PCX", "sub\\LOGO.PCX", "../LOGO.PCX", "..",
+                           "MISSING.PCX", "BAD.PCX", "FOLDER.PCX"}) {
+    EXPECT_EQ(Printed(name, true), "") << name;
+  }
+  // The form's directory, not the working directory, is searched.
+  form.FormPath = (dir / "sub").string();
+  EXPECT_NE(Printed("LOGO.PCX", true), "");
+}
+
+}  // namespace
