@@ -123,6 +123,19 @@ std::vector<LineCase> LineCases() {
               "~&a 216 H~*p+9x-36Y~*c3a50bP~*p+10X~*c3a50bP~*p+3x+20Y~*c8a3bP~*p+8x+16Y",
               "~&a 288 H"),
        false},
+      {"single tees", "\xC3\xC1\xB4", false,
+       Framed("~&a 0 H~*p+14x-36Y~*c3a50bP~*p+3x+20Y~*c13a3bP~*p+13x+16Y"
+              "~&a 72 H~*p-16Y~*c30a3bP~*p+14x-20Y~*c3a20bP~*p+16x+36Y"
+              "~&a 144 H~*p+14x-36Y~*c3a50bP~*p-14x+20Y~*c17a3bP~*p+30x+16Y",
+              "~&a 216 H"),
+       false},
+      {"double tees", "\xCB\xCA", false,
+       Framed("~&a 0 H~*p-21Y~*c30a3bP~*p+10Y~*c9a3bP~*p+19X~*c11a3bP~*p-10X~*c3a25bP~*p+10X"
+              "~*c3a25bP~*p+11x+11Y"
+              "~&a 72 H~*p-11Y~*c30a3bP~*p-10Y~*c9a3bP~*p+22X~*c8a3bP~*p-13x-15Y~*c3a18bP"
+              "~*p+10X~*c3a18bP~*p+11x+36Y",
+              "~&a 144 H"),
+       false},
       {"text run keeps its blanks", "AB C", false, Framed("", "~&a 0 HAB C"), false},
       {"leading blank moves to its own column", " A", false, Framed("", "~&a 0 H~&a 72 HA"), false},
       {"text either side of a rule",
