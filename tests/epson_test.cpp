@@ -23,7 +23,8 @@ const std::map<int, std::string> kGlyphHex = {
     {196, "08 08 08 08 08 08 08 08 08 08 08 08"}, {205, "28 28 28 28 28 28 28 28 28 28 28 28"},
     {218, "00 00 00 00 00 00 0F 08 08 08 08 08"}, {219, "FF FF FF FF FF FF FF FF FF FF FF FF"},
     {223, "F0 F0 F0 F0 F0 F0 F0 F0 F0 F0 F0 F0"}, {215, "08 08 08 08 FF 08 08 FF 08 08 08 08"},
-    {182, "08 08 08 08 FF 00 00 FF 00 00 00 00"}, {30, "00 00 00 10 30 70 FF 70 30 10 00 00"},
+    {182, "08 08 08 08 FF 00 00 FF 00 00 00 00"},
+    {183, "08 08 08 08 0F 08 08 0F 00 00 00 00"}, {30, "00 00 00 10 30 70 FF 70 30 10 00 00"},
     {31, "00 00 00 10 18 1C FF 1C 18 10 00 00"},  {16, "08 08 08 08 08 3E 3E 1C 1C 1C 08 08"},
     {17, "08 08 1C 1C 1C 3E 3E 08 08 08 08 08"},  {1, "00 FE 82 82 82 82 82 82 82 82 82 FE"},
     {2, "00 FE 82 82 83 83 83 83 83 FF 40 3F"},
@@ -79,18 +80,20 @@ TEST_F(EpsonTest, LineBytesByKind) {
       {"blank inside a run prints empty", 'Q', Bytes({179, ' ', 179}),
        kStart + Img(3) + G(179) + G(0) + G(179) + Feed(20) + Img(3) + G(179) + G(0) + G(179) +
            Feed(10)},
-      {"run stops at the first text character", 'F', Bytes({196, 196, ' ', 'X', ' '}),
-       kStart + Img(3) + G(196) + G(196) + G(0) + "X " + Feed(24) + Feed(12)},
+      {"run stops at the first text character", 'F', Bytes({196, 196, ' ', '!', ' '}),
+       kStart + Img(3) + G(196) + G(196) + G(0) + "! " + Feed(24) + Feed(12)},
       {"two runs around text", 'Q', Bytes({'A', 196, 'B', 205, 205, 'C'}),
        kStart + "A" + Img(1) + G(196) + "B" + Img(2) + G(205) + G(205) + "C" + Feed(20) +
            Feed(10)},
       {"shade and blocks", 'F', Bytes({176, 219, 223, '.'}),
        kStart + Img(3) + G(176) + G(219) + G(223) + "." + Feed(24) + Feed(12)},
-      {"filler draws blocks and double verticals", 'Q', Bytes({179, 219, 215, 196, 'z'}),
-       kStart + Img(4) + G(179) + G(219) + G(215) + G(196) + "z" + Feed(20) + Img(5) + G(179) +
-           G(219) + G(186) + G(0) + G(0) + Feed(10)},
+      {"filler draws blocks and double verticals", 'Q', Bytes({179, 219, 223, 215, 196, 'z'}),
+       kStart + Img(5) + G(179) + G(219) + G(223) + G(215) + G(196) + "z" + Feed(20) + Img(6) +
+           G(179) + G(219) + G(223) + G(186) + G(0) + G(0) + Feed(10)},
       {"double-to-single tee triggers the filler as 186", 'F', Bytes({182}),
        kStart + Img(1) + G(182) + Feed(24) + Img(1) + G(186) + Feed(12)},
+      {"double-to-single corner triggers the filler as 186", 'Q', Bytes({183}),
+       kStart + Img(1) + G(183) + Feed(20) + Img(1) + G(186) + Feed(10)},
       {"arrows and check boxes", 'Q', Bytes({30, 31, 16, 17, 1, 2, 'k'}),
        kStart + Img(6) + G(30) + G(31) + G(16) + G(17) + G(1) + G(2) + "k" + Feed(20) + Feed(10)},
       {"control characters outside a run print as blanks", 'Q', Bytes({'a', 0, 3, 'b', 255}),
@@ -160,8 +163,8 @@ TEST_F(EpsonTest, PrinterCodeCharactersSendTheirTrimmedEntries) {
   EXPECT_EQ(EpsonLineBytes(Bytes({'a', 224, 'b', 225, 'c', 14, 18, 243}), 'Q', spacing),
             kStart + "a \x1B" "Eb c \x0F \x1B" "4 END" + Feed(20) + Feed(10));
   // A printer-code character ends a graphics run.
-  EXPECT_EQ(EpsonLineBytes(Bytes({196, 225}), 'Q', spacing),
-            kStart + Img(1) + G(196) + " " + Feed(20) + Feed(10));
+  EXPECT_EQ(EpsonLineBytes(Bytes({196, 243}), 'Q', spacing),
+            kStart + Img(1) + G(196) + " END" + Feed(20) + Feed(10));
 }
 
 TEST_F(EpsonTest, LongLinesAreTakenToTwoHundredColumns) {
