@@ -56,7 +56,6 @@ class PcxPrintTest : public ::testing::Test {
   void SetUp() override {
     ResetConsole();
     form.FormPath = dir.string() + "/";
-    form.FormFileName = "INVOICE.CKF";
   }
   void TearDown() override { form.FormPath.clear(); }
 
