@@ -1,0 +1,369 @@
+// Fill-out mode: the scan of fields and stamps, the sequence number, moving
+// from field to field, numbers-only and right-justified fields, recalculation,
+// help and the field limit.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/keycode.h"
+#include "console/memory_backend.h"
+#include "editor/cbk.h"
+#include "editor/editor_state.h"
+#include "editor/form.h"
+#include "fillprint/fill_out.h"
+#include "fillprint/formats.h"
+#include "fillprint/settings.h"
+#include "support.h"
+
+namespace {
+
+const std::string P = "\xFA";  // the field placeholder
+std::string Dots(int n) { return std::string(n, '\xFA'); }
+
+constexpr int kCtrlF9 = key::CtrlF1 - 8;
+// A key typed ahead of free movement, which drops pending keys when it starts.
+constexpr int kTypeAhead = key::F10;
+
+std::string Cells(int row, int col, int width) {
+  return GridRowText(form.FormGrid, row).substr(col - 1, width);
+}
+
+// An invoice: a sequence stamp and a date stamp in lower case, a text field,
+// a numbers field, a right-justified numbers field, a right-justified text
+// field holding the product of the two numbers.
+void InvoiceForm() {
+  PutGridText(form.FormGrid, 2, 1, "Invoice &seq");
+  PutGridText(form.FormGrid, 2, 40, "Date: &date");
+  PutGridText(form.FormGrid, 4, 1, "Name:  " + Dots(20));
+  PutGridText(form.FormGrid, 5, 1, "Qty:   " + P + "N" + Dots(4));
+  PutGridText(form.FormGrid, 6, 1, "Price: " + P + "NR" + Dots(6));
+  PutGridText(form.FormGrid, 7, 1, "Total: " + P + "R" + Dots(8));
+  Formula& f = form.FormulaTable[1];
+  std::memcpy(f.label, "Total     ", 10);
+  f.function = 'M';
+  f.format = 'F';
+  f.decimals = 2;
+  f.resultRow = 7, f.resultLeft = 8, f.resultRight = 17;
+  f.firstRow = 5, f.firstLeft = 8, f.firstRight = 13;
+  f.secondRow = 6, f.secondLeft = 8, f.secondRight = 16;
+  form.FormulaCount = 1;
+}
+
+// Field slots of the invoice after the scan.
+enum Slot { kSeq = 1, kDate, kName, kQty, kPrice, kTotal };
+
+class FillOutTest : public ::testing::Test {
+ protected:
+  MemoryBackend mb;
+  ScopedBackend use{&mb};
+  bool ended = false;  // the script ran out inside the mode
+
+  void SetUp() override {
+    ResetConsole();
+    MouseReset();
+    InitEditorState();
+    Config = DefaultConfig(31);
+    Config.DateFormat = '7';
+    Config.TimeFormat = '2';
+    std::tm now{};
+    now.tm_year = 92, now.tm_mon = 4, now.tm_mday = 25;
+    now.tm_hour = 15, now.tm_min = 35, now.tm_sec = 0;
+    SetClockForTest(now);
+  }
+  void TearDown() override {
+    SetClockForTest(std::nullopt);
+    Config = DefaultConfig(31);
+  }
+  // Puts the committed cursor on form row `row` of the unscrolled window.
+  void CursorOnRow(int row) {
+    win.CursorRow = row;
+    win.ScreenRow = row - win.TopRow + win.WindowTop;
+  }
+  void Run(const std::string& helpFile = ".CKF") {
+    ended = false;
+    try {
+      FillOutMode(form.FormPath, helpFile, 25, "&SEQ", "&DATE", "&TIME");
+    } catch (const ScriptEnd&) {
+      ended = true;
+    }
+  }
+  bool ScreenHas(const std::string& text) {
+    for (int r = 1; r <= 25; ++r)
+      if (ReadScreenText(r, 1, 80).find(text) != std::string::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(FillOutTest, ScanFindsStampsAndFieldsAndRemovesKindLetters) {
+  InvoiceForm();
+  PutGridText(form.FormGrid, 8, 195, "&TiMe");
+  ScanFields(25, "&SEQ", "&DATE", "&TIME");
+  struct Expected {
+    int slot, row, col, width, kind;
+  } expected[] = {
+      {0, 2, 9, 10, 0},   {kSeq, 2, 9, 10, 0},  {kDate, 2, 46, 8, 0},
+      {kName, 4, 8, 20, KindText},      {kQty, 5, 8, 6, KindNumbers},
+      {kPrice, 6, 8, 9, KindRightNumbers}, {kTotal, 7, 8, 10, KindRightText},
+      {7, 8, 195, 6, 0},  // the time stamp is cut at column 200
+      {8, 0, 0, 0, 0},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.slot);
+    const FieldDef& f = form.FieldTable[e.slot];
+    EXPECT_EQ(f[1], e.row * 256 + e.col);
+    EXPECT_EQ(f[2], e.width);
+    if (e.slot > 0) {
+      EXPECT_EQ(f[3], e.kind);
+    }
+  }
+  EXPECT_EQ(Cells(2, 1, 19), "Invoice 0000000002 ");
+  EXPECT_EQ(Cells(2, 40, 14), "Date: 05/25/92");
+  EXPECT_EQ(Cells(5, 8, 7), Dots(6) + " ");
+  EXPECT_EQ(Cells(6, 8, 10), Dots(9) + " ");
+  EXPECT_EQ(Cells(7, 8, 11), Dots(10) + " ");
+  EXPECT_EQ(Cells(8, 195, 6), "15:35:");
+}
+
+TEST_F(FillOutTest, KindLettersAfterTheFirstPlaceholder) {
+  struct Case {
+    std::string cells;
+    int width, kind;
+  } cases[] = {
+      {P + "NR" + Dots(4), 7, KindRightNumbers}, {P + "TR" + Dots(2), 5, KindRightText},
+      {P + "N" + Dots(2), 4, KindNumbers},       {P + "R" + Dots(2), 4, KindRightText},
+      {P + "T" + Dots(2), 4, KindText},          {P + "X" + Dots(2), 1, KindText},
+      {Dots(3) + "N", 3, KindText},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.cells);
+    ClearGrid(form.FormGrid);
+    PutGridText(form.FormGrid, 3, 10, c.cells);
+    ScanFields(25, "&SEQ", "&DATE", "&TIME");
+    EXPECT_EQ(form.FieldTable[1][1], 3 * 256 + 10);
+    EXPECT_EQ(form.FieldTable[1][2], c.width);
+    EXPECT_EQ(form.FieldTable[1][3], c.kind);
+  }
+}
+
+TEST_F(FillOutTest, IncrementAlnumCarriesAndWraps) {
+  struct Case {
+    const char *in, *out;
+  } cases[] = {
+      {"0000000001", "0000000002"}, {"0000000009", "0000000010"}, {"A-99", "B-00"},
+      {"INV 12", "INV 13"},         {"ZZ", "AA"},                 {"az9", "ba0"},
+      {"x-", "y-"},                 {"--", "--"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IncrementAlnum(c.in), c.out) << c.in;
+}
+
+TEST_F(FillOutTest, SequenceNumberAdvancesOnEveryEntry) {
+  struct Case {
+    std::string stored, first, second;
+  } cases[] = {
+      {"0000000001", "0000000002", "0000000003"},
+      {std::string(10, ' '), "0000000002", "0000000003"},
+      {"INV 12    ", "INV 13", "INV 14"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    InitEditorState();
+    InvoiceForm();
+    form.Header.SequenceNumber = c.stored;
+    mb.Key(key::Esc);
+    Run();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(Cells(2, 9, c.first.size()), c.first);
+    EXPECT_EQ(form.Header.SequenceNumber, (c.first + "    ").substr(0, 10));
+    // The table is kept: the next entry only stamps a new number.
+    PutGridText(form.FormGrid, 2, 40, "Date: &date   ");
+    mb.Key(key::Esc);
+    Run();
+    EXPECT_EQ(Cells(2, 9, c.second.size()), c.second);
+    EXPECT_EQ(Cells(2, 40, 11), "Date: &date");
+  }
+}
+
+TEST_F(FillOutTest, EnterTabAndShiftTabMoveBetweenFields) {
+  InvoiceForm();
+  CursorOnRow(4);  // editing starts at the first field at or below the cursor
+  mb.Type("Bob").Key(key::Tab);            // name -> qty
+  mb.Type("x1-e").Key(key::Enter);         // numbers only: the x is refused
+  mb.Type("4.5").Key(key::Tab);            // price, right-justified
+  mb.Type("paid").Key(key::ShiftTab);      // total -> price
+  mb.Key(key::ShiftTab).Key(key::ShiftTab);  // price -> qty -> name
+  mb.Type("X").Key(key::Esc);              // Esc keeps the stored name
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(Cells(4, 8, 21), "Bob" + std::string(18, ' '));
+  EXPECT_EQ(Cells(5, 8, 7), "1-e    ");
+  EXPECT_EQ(Cells(6, 8, 9), "      4.5");
+  EXPECT_EQ(Cells(7, 8, 10), "      paid");
+  EXPECT_EQ(win.CursorRow, 4);
+  EXPECT_EQ(win.CursorCol, 8);
+}
+
+TEST_F(FillOutTest, TabAndShiftTabWrapAround) {
+  InvoiceForm();
+  mb.Key(key::ShiftTab);                // first field -> last
+  mb.Type("z").Key(key::Tab);           // last -> first
+  mb.Type("9").Key(key::Enter);         // overwrites the sequence stamp
+  mb.Key(key::Esc);
+  Run();
+  EXPECT_EQ(Cells(7, 8, 10), std::string(9, ' ') + "z");
+  EXPECT_EQ(Cells(2, 9, 10), "9000000002");
+}
+
+TEST_F(FillOutTest, EscInRightJustifiedFieldRewritesItRightAligned) {
+  InvoiceForm();
+  CursorOnRow(7);
+  mb.Type("ok").Key(key::Esc);
+  Run();
+  EXPECT_EQ(Cells(7, 8, 10), std::string(8, ' ') + "ok");
+}
+
+TEST_F(FillOutTest, CtrlF9InFieldStoresAndRecalculates) {
+  InvoiceForm();
+  CursorOnRow(5);
+  mb.Type("3").Key(key::Tab).Type("2.5").Key(kCtrlF9).Key(key::Esc);
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(Cells(6, 8, 9), "      2.5");
+  EXPECT_NE(Cells(7, 8, 10).find("7.50"), std::string::npos) << Cells(7, 8, 10);
+}
+
+TEST_F(FillOutTest, UpHandsOverToFreeMovementWhereCtrlF9Recalculates) {
+  InvoiceForm();
+  CursorOnRow(5);
+  mb.Type("3").Key(key::Tab).Type("2").Key(key::Up);  // price stored, free movement
+  mb.Key(kTypeAhead).Key(kCtrlF9).Key(key::Esc);
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_NE(Cells(7, 8, 10).find("6.00"), std::string::npos) << Cells(7, 8, 10);
+  EXPECT_EQ(win.CursorRow, 6);  // the Up itself did not move the cursor
+  EXPECT_EQ(win.TopRow + win.ScreenRow - win.WindowTop, win.CursorRow);
+}
+
+TEST_F(FillOutTest, EnterInFreeMovementResumesAtTheFieldBelowTheCursor) {
+  InvoiceForm();
+  CursorOnRow(5);
+  mb.Key(key::Down);                       // free movement from the qty field
+  mb.Key(kTypeAhead).Key(key::Down).Key(key::Down);  // cursor to row 7
+  mb.Key(key::Enter).Type("T").Key(key::Enter).Key(key::Esc);
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(Cells(7, 8, 10), std::string(9, ' ') + "T");
+}
+
+TEST_F(FillOutTest, AltCAndCtrlCCentreTheText) {
+  struct Case {
+    int centreKey;
+    std::string typed, expected;
+  } cases[] = {
+      {key::AltC, "ab", std::string(9, ' ') + "ab" + std::string(9, ' ')},
+      {key::Ctrl('C'), "abc", std::string(8, ' ') + "abc" + std::string(9, ' ')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    InitEditorState();
+    InvoiceForm();
+    CursorOnRow(4);
+    mb.Type(c.typed).Key(c.centreKey).Key(key::Enter).Key(key::Esc);
+    Run();
+    EXPECT_EQ(Cells(4, 8, 20), c.expected);
+  }
+}
+
+TEST_F(FillOutTest, ShowsItsKeyHelpAndTheFieldInTheEditColour) {
+  InvoiceForm();
+  CursorOnRow(4);
+  Run();  // the script ends inside the name field
+  EXPECT_TRUE(ended);
+  EXPECT_EQ(ReadScreenText(24, 16, 49), " Mode = Fill Out   <Esc> = Done   Ctrl-F9 = Calc ");
+  EXPECT_EQ(ReadScreenText(25, 1, 54),
+            "<Tab> = Next  <Shift-Tab> = Last  \x1E/\x1F PgUp/PgDn=Scroll");
+  EXPECT_EQ(Screen().At(6, 8) >> 8, 112);
+  EXPECT_EQ(ReadScreenText(6, 8, 20), std::string(20, ' '));
+  EXPECT_EQ(ReadScreenText(4, 9, 10), "0000000002");
+}
+
+TEST_F(FillOutTest, NoFieldsReturnsAtOnce) {
+  PutGridText(form.FormGrid, 3, 1, "Just text");
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(form.FieldTable[1][1], 0);
+}
+
+TEST_F(FillOutTest, FieldLimitIsTestedBeforeEachRow) {
+  struct Case {
+    int formRows;
+    bool dialog;
+  } cases[] = {{60, true}, {25, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.formRows);
+    InitEditorState();
+    ResetConsole();
+    form.FormRows = c.formRows;
+    ResetWindowHeight();
+    for (int r = 1; r <= 25; ++r) PutGridText(form.FormGrid, r, 5, Dots(3));
+    if (c.formRows > 25) PutGridText(form.FormGrid, 26, 5, Dots(3));
+    Run();  // the script ends in the dialog or in the first field
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(ScreenHas("I've reached the maximum number of A-E fields:  25"), c.dialog);
+    EXPECT_EQ(form.FieldTable[25][1], 25 * 256 + 5);
+    EXPECT_EQ(form.FieldTable[26][1], 0);
+  }
+}
+
+TEST_F(FillOutTest, WideFieldsScrollTheWindow) {
+  struct Case {
+    std::vector<int> keys;
+    int leftCol, screenCol;
+  } cases[] = {
+      {{}, 121, 30},           // a field ending at column 200
+      {{key::Tab}, 12, 74},    // then one at columns 85..90
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.leftCol);
+    InitEditorState();
+    form.FormCols = 200;
+    PutGridText(form.FormGrid, 4, 150, Dots(51));
+    PutGridText(form.FormGrid, 5, 85, Dots(6));
+    for (int k : c.keys) mb.Key(k);
+    Run();
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(win.NextLeftCol, c.leftCol);
+    EXPECT_EQ(win.ScreenCol, c.screenCol);
+  }
+}
+
+TEST_F(FillOutTest, HelpFormIsShownFromTheFormsDirectoryOnly) {
+  test::ScratchDir dir("fill_out_help");
+  std::filesystem::create_directories(dir.path / "forms");
+  test::WriteFile(dir.path / "forms" / "help.ckf", "Fill in every dotted field.\n");
+  test::WriteFile(dir.path / "outside.ckf", "Not the form's help.\n");
+  struct Case {
+    std::string helpFile, shown;
+  } cases[] = {
+      {"HELP.CKF", "Fill in every dotted field."},
+      {".CKF", "Help file may not have been specified."},
+      {"../outside.ckf", "Help file may not have been specified."},
+      {"..\\outside.ckf", "Help file may not have been specified."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.helpFile);
+    InitEditorState();
+    ResetConsole();
+    InvoiceForm();
+    form.FormPath = (dir.path / "forms").string() + "/";
+    mb.Key(key::F1);
+    Run(c.helpFile);  // the script ends inside the browser or the message
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(ScreenHas(c.shown));
+  }
+}
+
+}  // namespace
