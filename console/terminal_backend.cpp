@@ -21,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/terminal_output.h"
 #include "fillprint/error_trap.h"
@@ -235,6 +236,9 @@ void ReadSize(TerminalOutput& out) {
   }
 }
 
+class TerminalBackend;
+TerminalBackend* g_active = nullptr;  // the terminal backend in use, if any
+
 class TerminalBackend : public ConsoleBackend {
  public:
   TerminalBackend(const std::string& term, int colours) {
@@ -244,8 +248,10 @@ class TerminalBackend : public ConsoleBackend {
     out_.brightColours = colours >= 16 || (colours >= 8 && !linuxConsole);
     out_.cursorShapes = !linuxConsole;
     ReadSize(out_);
+    g_active = this;
   }
   ~TerminalBackend() override {
+    if (g_active == this) g_active = nullptr;
     RestoreTerminal();
     CloseKeyDecoder(decoder_);
   }
@@ -334,7 +340,77 @@ class TerminalBackend : public ConsoleBackend {
   bool HasColour() override { return out_.colour; }
   bool HasMouse() override { return true; }
 
+  // The terminal's size in cells and pixels.
+  TerminalGeometry Geometry() {
+    TerminalGeometry g;
+    g.cols = out_.termCols;
+    g.rows = out_.termRows;
+    winsize ws{};
+    if (ioctl(g_term.out, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      g.cols = ws.ws_col;
+      g.rows = ws.ws_row;
+      g.pixelWidth = ws.ws_xpixel;
+      g.pixelHeight = ws.ws_ypixel;
+    }
+    return g;
+  }
+
+  // Asks the terminal for its primary device attributes and returns the
+  // parameters of the answer ("62;4;6"), empty when none comes within a
+  // short wait. Other input read meanwhile goes to the key decoder.
+  std::string DeviceAttributes() {
+    if (!g_term.active) return {};
+    WriteAll(g_term.out, "\x1b[c", 3);
+    std::string pending;
+    std::string answer;
+    timespec start{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    for (;;) {
+      size_t at = pending.find("\x1b[?");
+      if (at != std::string::npos) {
+        size_t end = pending.find('c', at);
+        if (end != std::string::npos) {
+          answer = pending.substr(at + 3, end - at - 3);
+          pending.erase(at, end - at + 1);
+          break;
+        }
+      }
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
+      if (elapsedMs >= kAttributeWaitMs) break;
+      pollfd p{g_term.in, POLLIN, 0};
+      int n = poll(&p, 1, static_cast<int>(kAttributeWaitMs - elapsedMs));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      char buf[256];
+      ssize_t got = read(g_term.in, buf, sizeof buf);
+      if (got <= 0) break;
+      pending.append(buf, static_cast<size_t>(got));
+    }
+    while (!pending.empty()) {
+      size_t space = KeyDecoderSpace(decoder_);
+      if (space == 0) break;
+      size_t take = std::min(space, pending.size());
+      PushKeyBytes(decoder_, std::string_view(pending.data(), take));
+      pending.erase(0, take);
+    }
+    return answer;
+  }
+
+  // Sends bytes to the terminal as they are.
+  bool WriteRaw(const std::string& bytes) {
+    if (!g_term.active) return false;
+    WriteAll(g_term.out, bytes.data(), bytes.size());
+    return true;
+  }
+
+  // The next frame repaints everything.
+  void Invalidate() { InvalidateOutput(out_); }
+
  private:
+  static constexpr int kAttributeWaitMs = 300;
+
   // Draws the last frame again from scratch.
   void Repaint() {
     InvalidateOutput(out_);
@@ -404,3 +480,67 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
 }
 
 void RestoreTerminal() { LeaveMode(); }
+
+namespace {
+
+// The terminal backend when it is the console's backend, else null.
+TerminalBackend* ActiveTerminal() {
+  return g_active && Backend() == static_cast<ConsoleBackend*>(g_active) ? g_active : nullptr;
+}
+
+// The picture mode the environment asks for or implies; None when it says
+// nothing and the terminal has to be asked.
+GraphicsMode GraphicsModeFromEnvironment() {
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::string(v ? v : "");
+  };
+  std::string forced = env("COBALT_GRAPHICS");
+  if (forced == "symbols") return GraphicsMode::Symbols;
+  if (forced == "sixel") return GraphicsMode::Sixel;
+  if (forced == "kitty") return GraphicsMode::Kitty;
+  // Inside tmux the kitty protocol does not reach the outer terminal.
+  if (env("TMUX").empty() &&
+      (!env("KITTY_WINDOW_ID").empty() || env("TERM").find("kitty") != std::string::npos))
+    return GraphicsMode::Kitty;
+  return GraphicsMode::None;
+}
+
+// True when the device attribute parameters ("62;4;6") include 4 (sixel).
+bool AttributesHaveSixel(const std::string& params) {
+  size_t start = 0;
+  while (start <= params.size()) {
+    size_t end = params.find(';', start);
+    if (end == std::string::npos) end = params.size();
+    if (params.compare(start, end - start, "4") == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+GraphicsMode TerminalGraphicsMode() {
+  TerminalBackend* t = ActiveTerminal();
+  if (!t) return GraphicsMode::None;
+  static GraphicsMode known = GraphicsMode::None;
+  if (known != GraphicsMode::None) return known;
+  known = GraphicsModeFromEnvironment();
+  if (known == GraphicsMode::None)
+    known = AttributesHaveSixel(t->DeviceAttributes()) ? GraphicsMode::Sixel : GraphicsMode::Symbols;
+  return known;
+}
+
+TerminalGeometry TerminalSize() {
+  TerminalBackend* t = ActiveTerminal();
+  return t ? t->Geometry() : TerminalGeometry{};
+}
+
+bool WriteTerminalGraphics(const std::string& bytes) {
+  TerminalBackend* t = ActiveTerminal();
+  return t && t->WriteRaw(bytes);
+}
+
+void ForceFullRepaint() {
+  if (TerminalBackend* t = ActiveTerminal()) t->Invalidate();
+}

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "console/backend.h"
 
@@ -12,3 +13,28 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend();
 // Puts the terminal back as it was; safe to call more than once and from the
 // fatal paths.
 void RestoreTerminal();
+
+// How the terminal shows pictures: not at all (no terminal), Unicode block
+// characters, sixel graphics or the kitty graphics protocol.
+enum class GraphicsMode { None, Symbols, Sixel, Kitty };
+
+// The terminal's size in cells and, where it reports them, in pixels (0 when
+// unknown).
+struct TerminalGeometry {
+  int cols = 0, rows = 0, pixelWidth = 0, pixelHeight = 0;
+};
+
+// The picture mode of the terminal the program runs in: COBALT_GRAPHICS
+// (symbols, sixel, kitty) when set; kitty where TERM or KITTY_WINDOW_ID says
+// so outside tmux; sixel when the terminal's device attributes include 4;
+// block characters otherwise. None when the console backend is not a
+// terminal. The terminal is asked once.
+GraphicsMode TerminalGraphicsMode();
+// The terminal's size now; zeros when the console backend is not a terminal.
+TerminalGeometry TerminalSize();
+// Sends picture bytes to the terminal as they are; false when the console
+// backend is not a terminal.
+bool WriteTerminalGraphics(const std::string& bytes);
+// Forgets what the terminal shows, so the next flush repaints the whole text
+// screen (after something else has drawn over it).
+void ForceFullRepaint();

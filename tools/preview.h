@@ -1,4 +1,72 @@
-// The graphics preview of the whole form.
+// The graphics preview of the whole form: a page of form rows at a time,
+// drawn with 8 x 8 character bitmaps into an in-memory picture, which the
+// terminal shows and which can be written as a PNG file.
 #pragma once
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// An indexed-colour picture: one PC colour number (0..15) a pixel.
+struct PreviewPicture {
+  int width = 640, height = 350;
+  bool twoColour = false;  // 640 x 200: 0 is black, every other number white
+  std::vector<uint8_t> pixels;
+  // The colour of a pixel; 0 outside the picture.
+  uint8_t At(int x, int y) const;
+};
+
+// The settings a preview starts from, by display type.
+struct PreviewSettings {
+  int pageSize = 41;       // form rows per page (P)
+  int startPageSize = 41;  // P0, at most the form's rows
+  int colPitch = 7, rowPitch = 8;
+  int topMargin = 10;
+  int drawColour = 15, backColour = 8;
+  bool textShadow = true;
+  int width = 640, height = 350;
+  int textRowHeight = 14;  // pixel rows of one text row of the graphics screen
+};
+
+// Drawing state of a preview: settings, picture, glyphs, position and effects.
+struct PreviewState {
+  PreviewSettings set;
+  PreviewPicture picture;
+  std::vector<uint8_t> font;  // 256 glyphs of 8 bytes, bit 7 leftmost
+  int first = 1, row = 1, y = 10, x = 1;
+  bool bold = false, underline = false, italic = false;
+  bool shadow = false, text = false;
+  int pagesShown = 0;  // how often a finished page was shown
+};
+
+// The settings for display type `adapter` and a form of `formRows` rows.
+PreviewSettings PreviewSettingsFor(int adapter, int formRows);
+// A fresh state for display type `adapter` and the open form.
+PreviewState NewPreviewState(int adapter);
+// Clears the drawing area, prints the key line and switches the effects off.
+void StartPreviewPage(PreviewState& st);
+// Draws the character `code` at the state's (x, y) with its effects.
+void DrawPreviewChar(PreviewState& st, int code);
+// Draws form row `row` at the state's y by the cell rules.
+void DrawPreviewRow(PreviewState& st, int row);
+// Keeps first, row, the pitches and the page size within their limits.
+void ApplyPreviewLimits(PreviewState& st);
+// Steps back for Esc, a right click, F1, F2 or PgUp and applies the key;
+// false when the key leaves the preview.
+bool StepBackPreview(PreviewState& st, int key);
+
+// The name the picture is written under: the form's name without its
+// extension (NONAME for a new form) and "-preview.png".
+std::string PreviewPngName();
+// Writes the picture as an indexed-colour PNG file (through a temporary file
+// renamed over `path`); false when it cannot be written.
+bool WritePreviewPng(const PreviewPicture& picture, const std::string& path);
+
+// The state of the last preview, as it was when the preview was left.
+const PreviewState& LastPreview();
+
+// Draws and pages the form until the user leaves; the picture stays shown.
+void GraphicsPreview();
+// The preview command: the graphics preview, then the text screen is
+// repainted in full at the next flush.
 void PrintPreview();
