@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Builds the form-loader fuzz target with clang (libFuzzer, ASan, UBSan) in its
+# Builds the form-loader and PCX fuzz targets with clang (libFuzzer, ASan, UBSan) in its
 # own build directory and runs it for a bounded time; a crash fails the run.
-# Usage: fuzz/run.sh [build-dir] ; FUZZ_SECONDS sets the time (default 60).
+# Usage: fuzz/run.sh [build-dir] ; FUZZ_SECONDS sets the form loader's time
+# (default 60), PCX_FUZZ_SECONDS the PCX reader's (default 15).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build-fuzz}"
 seconds="${FUZZ_SECONDS:-60}"
+pcx_seconds="${PCX_FUZZ_SECONDS:-15}"
 
 mkdir -p "$build"
 log="$build/fuzz-build.log"
@@ -13,9 +15,9 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
          -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
          -DCOBALT_SANITIZE=ON -DCOBALT_TESTS=OFF -DCOBALT_FUZZ=ON \
          -DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link &&
-       cmake --build "$build" -j"$(nproc)" --target form_loader_fuzz; } >"$log" 2>&1; then
+       cmake --build "$build" -j"$(nproc)" --target form_loader_fuzz pcx_fuzz; } >"$log" 2>&1; then
   cat "$log"
-  echo "fuzz/run.sh: building the fuzz target failed" >&2
+  echo "fuzz/run.sh: building the fuzz targets failed" >&2
   exit 1
 fi
 
@@ -24,3 +26,8 @@ mkdir -p "$corpus"
 cp "$root"/fuzz/seeds/* "$corpus"/
 "$build/fuzz/form_loader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
   -max_len=40000 -artifact_prefix="$build/" -print_final_stats=1 "$corpus"
+
+pcx_corpus="$build/pcx_corpus"
+mkdir -p "$pcx_corpus"
+"$build/fuzz/pcx_fuzz" -max_total_time="$pcx_seconds" -timeout=10 -rss_limit_mb=2048 \
+  -max_len=20000 -artifact_prefix="$build/pcx-" -print_final_stats=1 "$pcx_corpus"
