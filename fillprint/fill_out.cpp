@@ -360,10 +360,8 @@ void FillOutMode(const std::string& formPath, const std::string& helpFile, int m
     win.LeftCol = win.NextLeftCol;
     MarkingLoop(true, pending, 0, "", 0, 0, 0, 0, 255, false, false);
     win.LeftCol = win.NextLeftCol;
-    if (pending == kMarkCtrlF9) {
-      CalculateFormulas();
-      Redraw();
-    }
+    if (pending == kMarkCtrlF9) CalculateFormulas();
+    if (pending != key::Esc) Redraw();  // takes the anchor mark away
   }
   // The editor goes on with the window where the mode left it.
   win.TopRow = win.NextTopRow;
