@@ -258,6 +258,20 @@ TEST_F(FillOutTest, EnterInFreeMovementResumesAtTheFieldBelowTheCursor) {
   EXPECT_EQ(Cells(7, 8, 10), std::string(9, ' ') + "T");
 }
 
+TEST_F(FillOutTest, MousePressInFieldEditingStaysInTheField) {
+  for (int button : {kButtonLeft, kButtonRight}) {
+    SCOPED_TRACE(button);
+    InitEditorState();
+    InvoiceForm();
+    CursorOnRow(4);
+    mb.Click(20, 50, button).Type("Z").Key(key::Enter).Key(key::Esc);
+    Run();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(Cells(4, 8, 2), "Z ");
+    EXPECT_EQ(Cells(5, 8, 6), std::string(6, ' '));  // Enter went on to the qty field
+  }
+}
+
 TEST_F(FillOutTest, AltCAndCtrlCCentreTheText) {
   struct Case {
     int centreKey;
