@@ -59,28 +59,53 @@ bool IsStepBackKey(int k) {
 
 // ---- the terminal picture -------------------------------------------------
 
-// The picture as RGBA bytes.
-std::vector<uint8_t> Rgba(const PreviewPicture& p) {
-  std::vector<uint8_t> out(p.pixels.size() * 4);
-  for (size_t i = 0; i < p.pixels.size(); ++i) {
-    uint32_t rgb = ColourRgb(p, p.pixels[i]);
-    out[i * 4] = static_cast<uint8_t>(rgb >> 16);
-    out[i * 4 + 1] = static_cast<uint8_t>(rgb >> 8);
-    out[i * 4 + 2] = static_cast<uint8_t>(rgb);
-    out[i * 4 + 3] = 255;
+// The picture as RGBA bytes of `width` x `height` pixels. Each pixel takes
+// the drawing colour when any picture pixel under it has it, so that lines
+// one pixel thin survive a smaller size; otherwise the colour most of them
+// have.
+std::vector<uint8_t> Rgba(const PreviewPicture& p, int width, int height, int drawColour) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
+  for (int ty = 0; ty < height; ++ty) {
+    int y0 = ty * p.height / height, y1 = std::max(y0 + 1, (ty + 1) * p.height / height);
+    for (int tx = 0; tx < width; ++tx) {
+      int x0 = tx * p.width / width, x1 = std::max(x0 + 1, (tx + 1) * p.width / width);
+      std::array<int, 16> count{};
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) ++count[p.At(x, y) & 15];
+      int colour = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+      if (count[drawColour & 15] > 0) colour = drawColour;
+      uint32_t rgb = ColourRgb(p, colour);
+      uint8_t* px = &out[(static_cast<size_t>(ty) * width + tx) * 4];
+      px[0] = static_cast<uint8_t>(rgb >> 16);
+      px[1] = static_cast<uint8_t>(rgb >> 8);
+      px[2] = static_cast<uint8_t>(rgb);
+      px[3] = 255;
+    }
   }
   return out;
 }
 
 // The terminal bytes of the picture in `mode`, fitted at the screen's 4:3
 // shape into `cols` x `rows` cells of cellWidth x cellHeight pixels.
-std::string PictureBytes(const PreviewPicture& p, GraphicsMode mode, int cols, int rows,
-                         int cellWidth, int cellHeight) {
+std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode mode, int cols,
+                         int rows, int cellWidth, int cellHeight) {
   int areaW = cols * cellWidth, areaH = rows * cellHeight;
   int shownW = std::min(areaW, areaH * 4 / 3);
   int shownH = shownW * 3 / 4;
   int canvasCols = std::max(1, shownW / cellWidth);
   int canvasRows = std::max(1, shownH / cellHeight);
+
+  ChafaTermDb* db = chafa_term_db_get_default();
+  gchar** envp = g_get_environ();
+  ChafaTermInfo* info = chafa_term_db_detect(db, envp);
+  ChafaCanvasMode colours = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)
+                                ? CHAFA_CANVAS_MODE_TRUECOLOR
+                            : chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)
+                                ? CHAFA_CANVAS_MODE_INDEXED_240
+                                : CHAFA_CANVAS_MODE_INDEXED_16;
+  // Picture sequences the entry lacks come from chafa's fallback set.
+  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+  chafa_term_info_supplement(info, fallback);
 
   ChafaCanvasConfig* config = chafa_canvas_config_new();
   chafa_canvas_config_set_geometry(config, canvasCols, canvasRows);
@@ -92,24 +117,28 @@ std::string PictureBytes(const PreviewPicture& p, GraphicsMode mode, int cols, i
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
   } else {
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16);
+    chafa_canvas_config_set_canvas_mode(config, colours);
     symbols = chafa_symbol_map_new();
     chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(
                                               CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
     chafa_canvas_config_set_symbol_map(config, symbols);
   }
   ChafaCanvas* canvas = chafa_canvas_new(config);
-  std::vector<uint8_t> rgba = Rgba(p);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), p.width,
-                               p.height, p.width * 4);
+  // Pixel modes get the picture at the size shown; symbols 8 x 8 pixels a cell.
+  int w = mode == GraphicsMode::Symbols ? canvasCols * 8 : canvasCols * cellWidth;
+  int h = mode == GraphicsMode::Symbols ? canvasRows * 8 : canvasRows * cellHeight;
+  std::vector<uint8_t> rgba = Rgba(p, w, h, drawColour);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), w, h, w * 4);
 
-  ChafaTermDb* db = chafa_term_db_get_default();
-  gchar** envp = g_get_environ();
-  ChafaTermInfo* info = chafa_term_db_detect(db, envp);
-  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-  chafa_term_info_supplement(info, fallback);
   GString* printed = chafa_canvas_print(canvas, info);
-  std::string bytes(printed->str, printed->len);
+  // Rows of symbols end in a line feed; the terminal's output is raw, so
+  // each needs a carriage return too.
+  std::string bytes;
+  bytes.reserve(printed->len + static_cast<size_t>(canvasRows));
+  for (gsize i = 0; i < printed->len; ++i) {
+    if (printed->str[i] == '\n') bytes += '\r';
+    bytes += printed->str[i];
+  }
 
   g_string_free(printed, TRUE);
   chafa_term_info_unref(fallback);
@@ -123,7 +152,8 @@ std::string PictureBytes(const PreviewPicture& p, GraphicsMode mode, int cols, i
 
 // Shows the picture in the terminal with `notice` on the line below it;
 // nothing happens without a terminal.
-void ShowPicture(const PreviewPicture& p, std::string_view notice) {
+void ShowPicture(const PreviewState& st, std::string_view notice) {
+  const PreviewPicture& p = st.picture;
   GraphicsMode mode = TerminalGraphicsMode();
   if (mode == GraphicsMode::None) return;
   TerminalGeometry g = TerminalSize();
@@ -136,7 +166,7 @@ void ShowPicture(const PreviewPicture& p, std::string_view notice) {
   int rows = g.rows - 1;  // the last line carries the notice
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   if (mode == GraphicsMode::Kitty) out += "\x1b_Ga=d\x1b\\";
-  out += PictureBytes(p, mode, g.cols, rows, cellWidth, cellHeight);
+  out += PictureBytes(p, st.set.drawColour, mode, g.cols, rows, cellWidth, cellHeight);
   out += "\x1b[0m\x1b[" + std::to_string(g.rows) + ";1H\x1b[2K";
   out += std::string(notice.substr(0, static_cast<size_t>(g.cols - 1)));
   WriteTerminalGraphics(out);
@@ -161,12 +191,12 @@ std::string SavePicture(const PreviewPicture& p) {
 // picture, says so, and waits again.
 int WaitPageKey(PreviewState& st) {
   ++st.pagesShown;
-  ShowPicture(st.picture, kSaveHint);
+  ShowPicture(st, kSaveHint);
   int r = 0, c = 0;
   for (;;) {
     int k = WaitKey(r, c);
     if (k != kSaveKey) return k;
-    ShowPicture(st.picture, SavePicture(st.picture));
+    ShowPicture(st, SavePicture(st.picture));
   }
 }
 
