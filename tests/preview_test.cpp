@@ -10,7 +10,9 @@
 #include "console/console.h"
 #include "console/keycode.h"
 #include "console/memory_backend.h"
+#include "editor/cbk.h"
 #include "editor/form.h"
+#include "fillprint/settings.h"
 #include "support.h"
 #include "tools/preview.h"
 
@@ -494,6 +496,36 @@ TEST_F(PreviewTest, TheTextCursorAndPointerComeBack) {
   ASSERT_TRUE(Run());
   EXPECT_TRUE(Screen().cursorVisible);
   EXPECT_TRUE(Screen().pointerVisible);
+}
+
+TEST_F(PreviewTest, AltPFromTheEditorPutsTheScreenBack) {
+  test::ScratchDir scratch("preview_editor");  // no settings files in it
+  std::string savedSettingsDir = SettingsDir;
+  SettingsDir = scratch.path.string();
+  std::vector<char*> argv = {const_cast<char*>("cobalt-k"), nullptr};
+  StartUp(1, argv.data());
+  PutGridText(form.FormGrid, 1, 1, "Hello");
+  mb.Key(key::AltR);  // repeats nothing: a pass that only draws the screen
+  mb.Key(key::AltP);
+  PassPolls(43);  // the 60-row form fills a page at row 43
+  mb.Key(key::Esc);
+  bool finished = true;
+  ScreenModel before;
+  try {
+    EditorPass();
+    before = Screen();
+    EditorPass();
+  } catch (const ScriptEnd&) {
+    finished = false;
+  }
+  SettingsDir = savedSettingsDir;
+  EXPECT_TRUE(finished);
+  EXPECT_EQ(LastPreview().pagesShown, 1);
+  EXPECT_TRUE(GlyphAt(LastPreview().picture, 'H', 1, 18, 15));
+  // The bracket puts back every cell, character and colour.
+  for (int r = 1; r <= before.rows; ++r)
+    for (int c = 1; c <= 80; ++c) ASSERT_EQ(Screen().At(r, c), before.At(r, c)) << r << "," << c;
+  EXPECT_EQ(Screen().pointerVisible, before.pointerVisible);
 }
 
 }  // namespace
