@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -397,6 +398,176 @@ TEST_F(PrintEngineTest, PageLengthAnswerIsKept) {
   Print();
   EXPECT_EQ(Printed(), kLaserSetUp + "\x1B&l1O" + tail);
   EXPECT_EQ(ed.LaserPageLength, "");
+}
+
+// ---- whole print runs of one small form, one per printer kind -------------
+//
+// The form (12 columns, 6 rows, the last one blank):
+//   1  +---+--+        a box top with a tee (218 196 194 191)
+//   2  |No.|..| @      a field placeholder "\xFA" "N", printer code 224 (entry 1)
+//   3  +---+--+  P     the box bottom (192 193 217), the picture marker 3
+//   4  #:Tot:#    H    a shaded area 247..247 holding 177, then 251 (tall shades)
+//   5  ::  x      s    two 176 shades, text, code 234 (entry 11, empty; Epson spacing)
+class PrintRunTest : public PrintEngineTest {
+ protected:
+  void SetUp() override {
+    PrintEngineTest::SetUp();
+    form.FormRows = 6;
+    form.FormCols = 12;
+    form.SizeCode = 1;
+    PutGridText(form.FormGrid, 1, 1, test::Bytes({218, 196, 196, 196, 194, 196, 196, 191}));
+    PutGridText(form.FormGrid, 2, 1,
+                test::Bytes({179, 'N', 'o', '.', 179, 250, 'N', 179, ' ', 224}));
+    PutGridText(form.FormGrid, 3, 1,
+                test::Bytes({192, 196, 196, 196, 193, 196, 196, 217, ' ', 3}));
+    PutGridText(form.FormGrid, 4, 1,
+                test::Bytes({247, 177, 'T', 'o', 't', 177, 247, ' ', ' ', ' ', ' ', 251}));
+    PutGridText(form.FormGrid, 5, 1, test::Bytes({176, 176, ' ', 'x'}));
+    PutGridText(form.FormGrid, 5, 12, test::Bytes({234}));
+  }
+  void TearDown() override {
+    form.FormPath.clear();
+    form.Header = FormHeader();
+    PrintEngineTest::TearDown();
+  }
+};
+
+const std::string kEntry1 = "\x1B(s3B";   // entry 1 without its blanks and NUL
+const std::string kCrLf = "\r\n";
+
+// As-is: every cell as it stands, placeholders blanked, printer codes as a
+// blank and their entry (entry 11 is empty: only the blank).
+TEST_F(PrintRunTest, AsIsPrintsTheCellsAsTheyStand) {
+  const std::string rows =
+      test::Bytes({218, 196, 196, 196, 194, 196, 196, 191}) + "    " + kCrLf +
+      test::Bytes({179, 'N', 'o', '.', 179, ' ', ' ', 179, ' '}) + " " + kEntry1 + "  " + kCrLf +
+      test::Bytes({192, 196, 196, 196, 193, 196, 196, 217, ' ', 3}) + "  " + kCrLf +
+      test::Bytes({247, 177, 'T', 'o', 't', 177, 247, ' ', ' ', ' ', ' ', 251}) + kCrLf +
+      test::Bytes({176, 176}) + " x       " + " " + kCrLf;
+  Options("2", 3);
+  Print();
+  EXPECT_EQ(Printed(), rows + "\f" + rows + "\f");
+}
+
+// Translate: line characters as ASCII, shades and the picture marker as
+// blanks, the other markers unchanged.
+TEST_F(PrintRunTest, TranslatePrintsLineCharactersAsAscii) {
+  const std::string rows = "+---+--+    " + kCrLf +
+                           "|No.|  | " + " " + kEntry1 + "  " + kCrLf +
+                           "+---+--+    " + kCrLf +
+                           test::Bytes({247, ' ', 'T', 'o', 't', ' ', 247}) + "    \xFB" + kCrLf +
+                           "   x       " + " " + kCrLf;
+  Options("1", 4);
+  Print();
+  EXPECT_EQ(Printed(), rows + "\f");
+}
+
+// Laser: the set-up with the copies count, each row in two passes, the shade
+// height switched by 251 for the next row, the picture of the form's
+// directory at its marker, one ESC "E" at the end.
+TEST_F(PrintRunTest, LaserPrintsRulesShadesPictureAndText) {
+  const fs::path formDir = scratch.path / "forms";
+  fs::create_directories(formDir);
+  form.FormPath = formDir.string();
+  form.Header.PcxName = "logo    ";
+  // 8 x 2 pixels, one plane of 2 bytes a line: rows F0 and 0F once inverted.
+  std::string pcx(128, '\0');
+  pcx[0] = 10, pcx[1] = 5, pcx[2] = 1, pcx[3] = 1;
+  pcx[8] = 7, pcx[10] = 1, pcx[65] = 1, pcx[66] = 2;
+  test::WriteFile(formDir / "LOGO.pcx", pcx + test::Bytes({0x0F, 0x00, 0xC1, 0xF0, 0x00}));
+
+  auto E = [](const std::string& text) { return "\x1B" + text; };
+  auto P = [](int col) { return "\x1B&a " + std::to_string((col - 1) * 72) + " H"; };
+  const std::string tee = E("*p-16Y") + E("*c30a3bP") + E("*p+14X") + E("*c3a30bP") + E("*p+16x+16Y");
+  auto dash = [&](int w) {
+    return E("*p-16Y") + E("*c " + std::to_string(w) + " a3bP") +
+           E("*p+ " + std::to_string(w) + " x+16Y");
+  };
+  const std::string bar = E("*p+14x-36Y") + E("*c3a50bP") + E("*p+16x+36Y");
+  const std::string picture = E("*t300R") + E("*r1A") + E("*b1W") + "\xF0" + E("*b1W") + "\x0F" +
+                              E("*rB");
+  const std::string row1 =
+      E("&f0S") + P(1) + E("*p+14x-16Y") + E("*c16a3bP") + E("*c3a30bP") + E("*p+16x+16Y") +
+      P(2) + dash(90) + P(5) + tee + P(6) + dash(60) + P(8) + E("*p-16Y") + E("*c14a3bP") +
+      E("*p+14X") + E("*c3a30bP") + E("*p+16x+16Y") + E("&f1S") + P(13) + kCrLf;
+  const std::string row2 = E("&f0S") + P(1) + bar + P(5) + bar + P(8) + bar + E("&f1S") + P(1) +
+                           P(2) + "No." + P(9) + P(10) + kEntry1 + P(13) + kCrLf;
+  const std::string row3 =
+      E("&f0S") + P(1) + E("*p+14x-16Y") + E("*c16a3bP") + E("*p-20Y") + E("*c3a20bP") +
+      E("*p+16x+36Y") + P(2) + dash(90) + P(5) + E("*p-16Y") + E("*c30a3bP") + E("*p+14x-20Y") +
+      E("*c3a20bP") + E("*p+16x+36Y") + P(6) + dash(60) + P(8) + E("*p-16Y") + E("*c14a3bP") +
+      E("*p+14x-20Y") + E("*c3a23bP") + E("*p+16x+36Y") + P(10) + E("&f0S") + picture +
+      E("&f1S") + P(11) + E("&f1S") + P(13) + kCrLf;
+  // The area of columns 1..7 in the short (two-line) band of density 25.
+  const std::string row4 = E("&f0S") + E("&f0S") + P(1) + E("&f0S") + E("*p-15x-63Y") +
+                           E("*c 240 a100b 25 g2P") + E("&f1S") + std::string(7, ' ') +
+                           E("&f1S") + " " + P(12) + E("&f1S") + P(2) + P(3) + "Tot" + P(13) +
+                           kCrLf;
+  // 251 of the row above: the shades are one line high.
+  const std::string row5 = E("&f0S") + P(1) + E("&f0S") + E("*p-36Y") + E("*c 60 a50b 10 g2P") +
+                           E("&f1S") + "  " + E("&f1S") + P(3) + P(4) + "x       " + P(12) +
+                           kCrLf;
+  const std::string setUp = E("E") + E("&l0l0O") + E("(8U") + E("(s0p10h12v0s0b3T") +
+                            E("&l1E") + E("&a0R") + E("&a0L") + E("&l 2X") + kCrLf + kCrLf;
+  Options("2", 0);
+  Print();
+  EXPECT_EQ(Printed(), setUp + row1 + row2 + row3 + row4 + row5 + E("E"));
+}
+
+// The 12 bit-image columns of a character (the glyph table, by character).
+std::string Glyph(int c) {
+  switch (c) {
+    case 176: return test::Bytes({0x22, 0, 0x88, 0, 0x22, 0, 0x88, 0, 0x22, 0, 0x88, 0});
+    case 177: return test::Bytes({0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0, 0x55, 0, 0xAA, 0});
+    case 179: return test::Bytes({0, 0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0});
+    case 191: return test::Bytes({8, 8, 8, 8, 8, 8, 0x0F, 0, 0, 0, 0, 0});
+    case 192: return test::Bytes({0, 0, 0, 0, 0, 0, 0xF8, 8, 8, 8, 8, 8});
+    case 193: return test::Bytes({8, 8, 8, 8, 8, 8, 0xF8, 8, 8, 8, 8, 8});
+    case 194: return test::Bytes({8, 8, 8, 8, 8, 8, 0x0F, 8, 8, 8, 8, 8});
+    case 196: return std::string(12, '\x08');
+    case 217: return test::Bytes({8, 8, 8, 8, 8, 8, 0xF8, 0, 0, 0, 0, 0});
+    case 218: return test::Bytes({0, 0, 0, 0, 0, 0, 0x0F, 8, 8, 8, 8, 8});
+    default: return std::string(12, '\0');
+  }
+}
+
+// ESC "L" for `columns` glyphs and their images.
+std::string Image(std::initializer_list<int> chars) {
+  std::string out = test::Bytes({27, 'L', static_cast<int>(12 * chars.size()) % 256,
+                                 static_cast<int>(12 * chars.size()) / 256});
+  for (int c : chars) out += Glyph(c);
+  return out;
+}
+
+// The Epson rows of the form with the spacing pair (a, b) in force at the
+// start; code 234 of row 5 sends ESC "0" and switches to (a2, b2) at once.
+std::string EpsonRows(int a, int b, int a2, int b2) {
+  auto feed = [](int n) { return test::Bytes({27, '3', n, 13, 10}); };
+  const std::string start = test::Bytes({20, 18});
+  const int e = 0;  // an empty image column
+  return start + Image({218, 196, 196, 196, 194, 196, 196, 191, e, e, e, e}) + feed(a) +
+         Image({179, e, e, e, 179, e, e, 179, e, e, e, e}) + feed(b) +
+         start + Image({179}) + "No." + Image({179, e, e, 179, e}) + " " + kEntry1 + "  " +
+         feed(a) + Image({179, e, e, e, 179, e, e, 179, e, e, e, e}) + feed(b) +
+         start + Image({192, 196, 196, 196, 193, 196, 196, 217, e}) + "   " + feed(a) + feed(b) +
+         start + " " + Image({177}) + "Tot" + Image({177, e, e, e, e, e, e}) + feed(a) + feed(b) +
+         start + Image({176, 176, e}) + "x       " + " \x1B" "0" + feed(a2) + feed(b2);
+}
+
+// Epson LQ: the reset, then both passes of every row; the spacing set by
+// code 234 is carried into the second copy.
+TEST_F(PrintRunTest, EpsonLqPrintsBitImagesAndCarriesTheSpacing) {
+  Options("2", 1);
+  Print();
+  EXPECT_EQ(Printed(), kEpsonSetUp + EpsonRows(20, 10, 15, 8) + "\f" + EpsonRows(15, 8, 15, 8) +
+                           "\f");
+}
+
+// Epson FX: the same rows with the FX spacing counts.
+TEST_F(PrintRunTest, EpsonFxPrintsBitImagesWithItsSpacing) {
+  Options("1", 2);
+  Print();
+  EXPECT_EQ(Printed(), kEpsonSetUp + EpsonRows(24, 12, 18, 9) + "\f");
 }
 
 }  // namespace
