@@ -222,9 +222,14 @@ struct TextScreenHidden {
   bool cursor, pointer;
 };
 
+// libpng's error report: back to WritePng without printing on the screen.
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// libpng's warnings are not shown.
+void PngWarning(png_structp, png_const_charp) {}
+
 // Writes the picture as a PNG file to the open `file`; false on failure.
 bool WritePng(const PreviewPicture& p, FILE* file) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
   std::vector<png_bytep> rows(static_cast<size_t>(p.height));
