@@ -39,18 +39,22 @@ inline std::string Bytes(std::initializer_list<int> codes) {
 }
 
 // A fresh directory under the system's temporary directory, removed again
-// when the object goes.
+// when the object goes (only by the process that made it, so that a forked
+// death-test child ending with exit() leaves the parent's directories).
 struct ScratchDir {
   explicit ScratchDir(const std::string& name)
-      : path(fs::temp_directory_path() / ("cobalt_" + name + "_" + std::to_string(getpid()))) {
+      : path(fs::temp_directory_path() / ("cobalt_" + name + "_" + std::to_string(getpid()))),
+        owner(getpid()) {
     fs::remove_all(path);
     fs::create_directories(path);
   }
   ~ScratchDir() {
+    if (getpid() != owner) return;
     std::error_code ec;
     fs::remove_all(path, ec);
   }
   fs::path path;
+  pid_t owner;
 };
 
 // Runs editor passes until the program ends or the key script is used up.
