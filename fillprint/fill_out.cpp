@@ -333,12 +333,12 @@ void ScanFields(int maxFields, const std::string& seqCode, const std::string& da
 }
 
 // Fill-out mode over the open form.
-void FillOutMode(const std::string& formPath, const std::string& helpFile, int maxSlots,
+void FillOutMode(const std::string& formPath, const std::string& helpFile, int maxFields,
                  const std::string& seqCode, const std::string& dateCode,
                  const std::string& timeCode) {
   win.NextTopRow = win.TopRow;
   if (form.FieldTable[1][1] <= 0) {
-    ScanFields(maxSlots, seqCode, dateCode, timeCode);
+    ScanFields(maxFields, seqCode, dateCode, timeCode);
     if (form.FieldTable[1][1] <= 0) return;
   } else {
     const FieldDef& seq = form.FieldTable[0];

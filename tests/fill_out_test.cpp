@@ -190,7 +190,7 @@ TEST_F(FillOutTest, SequenceNumberAdvancesOnEveryEntry) {
 TEST_F(FillOutTest, EnterTabAndShiftTabMoveBetweenFields) {
   InvoiceForm();
   CursorOnRow(4);  // editing starts at the first field at or below the cursor
-  mb.Type("Bob").Key(key::Tab);            // name -> qty
+  mb.Type("Bob P.f;QHI").Key(key::Tab);    // exit-key letters typed as text: name -> qty
   mb.Type("x1-e").Key(key::Enter);         // numbers only: the x is refused
   mb.Type("4.5").Key(key::Tab);            // price, right-justified
   mb.Type("paid").Key(key::ShiftTab);      // total -> price
@@ -198,7 +198,7 @@ TEST_F(FillOutTest, EnterTabAndShiftTabMoveBetweenFields) {
   mb.Type("X").Key(key::Esc);              // Esc keeps the stored name
   Run();
   EXPECT_FALSE(ended);
-  EXPECT_EQ(Cells(4, 8, 21), "Bob" + std::string(18, ' '));
+  EXPECT_EQ(Cells(4, 8, 21), "Bob P.f;QHI" + std::string(10, ' '));
   EXPECT_EQ(Cells(5, 8, 7), "1-e    ");
   EXPECT_EQ(Cells(6, 8, 9), "      4.5");
   EXPECT_EQ(Cells(7, 8, 10), "      paid");
@@ -247,15 +247,19 @@ TEST_F(FillOutTest, UpHandsOverToFreeMovementWhereCtrlF9Recalculates) {
   EXPECT_EQ(win.TopRow + win.ScreenRow - win.WindowTop, win.CursorRow);
 }
 
-TEST_F(FillOutTest, EnterInFreeMovementResumesAtTheFieldBelowTheCursor) {
-  InvoiceForm();
-  CursorOnRow(5);
-  mb.Key(key::Down);                       // free movement from the qty field
-  mb.Key(kTypeAhead).Key(key::Down).Key(key::Down);  // cursor to row 7
-  mb.Key(key::Enter).Type("T").Key(key::Enter).Key(key::Esc);
-  Run();
-  EXPECT_FALSE(ended);
-  EXPECT_EQ(Cells(7, 8, 10), std::string(9, ' ') + "T");
+TEST_F(FillOutTest, EnterOrTabInFreeMovementResumesAtTheFieldBelowTheCursor) {
+  for (int resume : {int(key::Enter), int(key::Tab)}) {
+    SCOPED_TRACE(resume);
+    InitEditorState();
+    InvoiceForm();
+    CursorOnRow(5);
+    mb.Key(key::Down);                       // free movement from the qty field
+    mb.Key(kTypeAhead).Key(key::Down).Key(key::Down);  // cursor to row 7
+    mb.Key(resume).Type("T").Key(key::Enter).Key(key::Esc);
+    Run();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(Cells(7, 8, 10), std::string(9, ' ') + "T");
+  }
 }
 
 TEST_F(FillOutTest, MousePressInFieldEditingStaysInTheField) {
