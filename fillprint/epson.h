@@ -21,7 +21,8 @@ struct LineSpacingPair {
 LineSpacingPair InitialLineSpacing(char printerKind);
 
 // The bytes that print one prepared line on an LQ ("Q") or FX ("F") printer;
-// the spacing characters 233..236 replace `spacing` for the lines after it.
+// a spacing character 233..236 replaces `spacing` at once, so its own line
+// already ends with the new line feeds and the lines after it keep them.
 std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacingPair& spacing);
 
 // Prints one prepared line on the channel (the bytes of EpsonLineBytes).

@@ -570,4 +570,26 @@ TEST_F(PrintRunTest, EpsonFxPrintsBitImagesWithItsSpacing) {
   EXPECT_EQ(Printed(), kEpsonSetUp + EpsonRows(24, 12, 18, 9) + "\f");
 }
 
+// Overlay on the LQ with the alignment dot: the reset, the dot, then only the
+// field's contents, the formula result and the printer-code characters
+// (code 234 still switches the spacing); no line character, no filler pass.
+TEST_F(PrintRunTest, EpsonOverlayPrintsFieldsResultsAndCodesOnly) {
+  PutGridText(form.FormGrid, 2, 6, "42");
+  form.FieldTable[1] = {0, 2 * 256 + 6, 2, 0};
+  form.FormulaCount = 1;
+  form.FormulaTable[1].resultRow = 4;
+  form.FormulaTable[1].resultLeft = 3;
+  form.FormulaTable[1].resultRight = 5;
+  auto feeds = [](int a, int b) { return test::Bytes({27, '3', a, 13, 10, 27, '3', b, 13, 10}); };
+  const std::string start = test::Bytes({20, 18});
+  const std::string blank(12, ' ');
+  Options("1", 1, 1, true, true);
+  mb.Key(key::Enter);   // the alignment question
+  Print();
+  EXPECT_EQ(Printed(), kEpsonSetUp + ".\b" + start + blank + feeds(20, 10) + start +
+                           "     42  " + " " + kEntry1 + "  " + feeds(20, 10) + start + blank +
+                           feeds(20, 10) + start + "  Tot       " + feeds(20, 10) + start +
+                           std::string(11, ' ') + " \x1B" "0" + feeds(15, 8) + "\f");
+}
+
 }  // namespace
