@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# End to end in tmux: a stored invoice form loaded with F4 and filled out with
+# Alt-F: the sequence stamp, numbers-only and right-justified fields, the key
+# help rows, the header of the stored file rewritten with the new number, and
+# leaving without the save question.
+set -euo pipefail
+BIN=${1:?usage: fill_out.sh path/to/cobalt-k}
+BIN=$(realpath "$BIN")
+export LC_ALL=C.UTF-8
+SOCK="cbk-fill-$$"
+WORK=$(mktemp -d)
+tm() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
+cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+trap cleanup EXIT
+fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t e2e || true; exit 1; }
+
+# Screen row $1 as text (trailing blanks dropped by tmux).
+row() { tm capture-pane -p -t e2e | sed -n "${1}p"; }
+# Waits up to 10 s until screen row $1 contains $2.
+wait_row() {
+  for _ in $(seq 100); do
+    [[ "$(row "$1")" == *"$2"* ]] && return 0
+    sleep 0.1
+  done
+  fail "row $1 never showed '$2' (is '$(row "$1")')"
+}
+# Waits up to 10 s until some screen row contains $1.
+wait_screen() {
+  for _ in $(seq 100); do
+    [[ "$(tm capture-pane -p -t e2e)" == *"$1"* ]] && return 0
+    sleep 0.1
+  done
+  fail "the screen never showed '$1'"
+}
+# Sends keys one at a time: the editor drops keys typed ahead of its redraw.
+keys() { for k in "$@"; do tm send-keys -t e2e "$k"; sleep 0.15; done; }
+# Types a text one character at a time.
+type_text() { local s=$1 i; for ((i = 0; i < ${#s}; i++)); do tm send-keys -t e2e -l "${s:i:1}"; sleep 0.05; done; }
+# The sequence field of the stored header (bytes 21..30).
+stored_sequence() { dd if="$WORK/INVOICE.CKF" bs=1 skip=21 count=10 2>/dev/null; }
+
+# The form file: header (6 rows, 80 columns, no formulas, text at byte 145,
+# sequence 0000000041), two zero extension records, then the rows. Code 250
+# is the field placeholder; "N" after the first one makes a numbers field,
+# "R" a right-justified one.
+{
+  printf 'C~K Form \000\032\006\000\120\000\000\000\221\000\000\000'
+  printf '0000000041\000\000        \000\000\000    '
+  head -c 96 /dev/zero
+  printf 'Invoice &seq\r\n\r\n'
+  printf 'Name:  \372\372\372\372\372\372\372\372\372\372\r\n'
+  printf 'Qty:   \372N\372\372\372\r\n'
+  printf 'Price: \372R\372\372\372\372\372\372\r\n'
+  printf 'End\r\n'
+} > "$WORK/INVOICE.CKF"
+[[ $(stat -c %s "$WORK/INVOICE.CKF") -gt 144 ]] || fail "form file not written"
+
+printf 'set -g escape-time 0\n' > "$WORK/tmux.conf"
+cd "$WORK"
+tm new-session -d -s e2e -x 80 -y 25 \
+  "ASAN_OPTIONS=detect_leaks=0 '$BIN'; echo \"EXIT=\$?\" > '$WORK/status'; sleep 60"
+wait_row 25 "Row:1│60 Col:1│80"
+
+keys F4
+wait_screen "Load which form file?"
+keys Enter
+type_text invoice
+keys Enter Enter
+wait_row 3 "Invoice &seq"
+wait_row 2 "INVOICE.CKF"
+
+keys M-f
+wait_row 3 "Invoice 0000000042"
+wait_row 24 " Mode = Fill Out   <Esc> = Done   Ctrl-F9 = Calc "
+[[ "$(row 25)" == "<Tab> = Next  <Shift-Tab> = Last  ▲/▼ PgUp/PgDn=Scroll"* ]] ||
+  fail "second key help row: '$(row 25)'"
+[[ "$(row 5)" == "Name:  ··········" ]] || fail "name field before editing: '$(row 5)'"
+
+keys Tab
+wait_row 25 "Row:3│6 Col:8│80"
+type_text "Acme Ltd"
+keys Tab
+type_text "4x2"
+keys Tab
+type_text "9.5"
+keys Tab
+wait_row 3 "Invoice"
+[[ "$(row 5)" == "Name:  Acme Ltd" ]] || fail "name field: '$(row 5)'"
+[[ "$(row 6)" == "Qty:   42" ]] || fail "numbers-only field: '$(row 6)'"
+[[ "$(row 7)" == "Price:      9.5" ]] || fail "right-justified field: '$(row 7)'"
+[[ "$(stored_sequence)" == "0000000041" ]] || fail "header changed during fill-out"
+
+keys Escape
+wait_row 25 "'/'=Menus"
+[[ "$(stored_sequence)" == "0000000042" ]] || fail "stored sequence: '$(stored_sequence)'"
+[[ "$(row 7)" == "Price:      9.5" ]] || fail "grid after fill-out: '$(row 7)'"
+
+# No save question after fill-out: Esc goes straight to the exit question.
+keys Escape
+wait_screen "Exit to DOS.  Are you sure?"
+keys Enter
+for _ in $(seq 100); do [[ -f "$WORK/status" ]] && break; sleep 0.1; done
+[[ "$(cat "$WORK/status" 2>/dev/null)" == "EXIT=0" ]] || fail "program did not end cleanly"
+echo "PASS"
