@@ -208,6 +208,22 @@ TEST_F(BigTextTest, AltJPlacesTheChosenCharacter) {
   test::RunEditorPasses();
   EXPECT_EQ(form.FormGrid[2][3], ' ');
   EXPECT_EQ(ed.LastChosenChar, 0);
+
+  // Codes 27 and 26 (the scroll bar's arrows left of and right of the table)
+  // are never placed.
+  for (auto [col, code] : {std::pair{2, 27}, std::pair{79, 26}}) {
+    SCOPED_TRACE(code);
+    SetUp();
+    PutGridText(form.FormGrid, 1, 1, "k");
+    WriteText(24, 2, 31, "\x1B");
+    WriteText(24, 79, 31, "\x1A");
+    mb.Click(24, col);
+    EXPECT_EQ(CharacterChooser(), code);
+    mb.Click(24, col);
+    PlaceChosenCharacter();
+    EXPECT_EQ(form.FormGrid[1][1], 'k');
+    EXPECT_EQ(ed.LastChosenChar, 0);
+  }
 }
 
 // ---- big text ----------------------------------------------------------------
