@@ -156,22 +156,52 @@ TEST_F(OptionsTest, SequenceAndNamesRoundTrip) {
 }
 
 // A name with a path in it is refused with the invalid-name notice and the
-// old name stays; the other answers are still taken.
+// Options dialog comes back with the old name in the field, for the user to
+// enter it again; the other answers are kept, and only the confirmed second
+// round is stored.
 TEST_F(OptionsTest, NamesWithPathsAreRefused) {
   const char* bad[] = {"../x", "a/b", "a\\b", "..", "x..y"};
   for (const char* name : bad) {
     SCOPED_TRACE(name);
-    Fresh(true);
-    form.Header.HelpFormName = "OLD     ";
-    mb.Key(key::Enter).Type(name);
-    Keys({key::Enter, key::Enter, key::Down, key::Enter, key::Enter, key::Enter, key::Enter});
-    mb.Key(key::Enter);  // the notice
-    long bells = mb.bells;
-    EXPECT_EQ(RunOptions(), 43);
-    EXPECT_EQ(form.Header.HelpFormName, "OLD     ");
-    EXPECT_GT(mb.bells, bells);
-    EXPECT_TRUE(ShownAnywhere(" is an invalid file name.  Please re-enter it."));
+    for (bool toTheNotice : {true, false}) {
+      Fresh(true);
+      form.Header.HelpFormName = "OLD     ";
+      form.Header.PcxName = "PIC     ";
+      mb.Key(key::Enter).Type(name);
+      Keys({key::Enter, key::Enter, key::Down, key::Enter, key::Enter, key::Enter, key::Enter});
+      long bells = mb.bells;
+      if (toTheNotice) {
+        EXPECT_THROW(RunOptions(), ScriptEnd);
+        EXPECT_TRUE(ShownAnywhere(" is an invalid file name.  Please re-enter it."));
+        EXPECT_GT(mb.bells, bells);
+        continue;
+      }
+      mb.Key(key::Enter);  // the notice
+      PressOptionsButton(1);
+      EXPECT_EQ(RunOptions(), 43);
+      EXPECT_TRUE(mb.ScriptDone());
+      EXPECT_EQ(form.Header.HelpFormName, "OLD     ");
+      EXPECT_EQ(form.Header.PcxName, "PIC     ");
+    }
   }
+
+  // The name entered again is taken; a cancelled second round stores nothing.
+  Fresh(true);
+  mb.Key(key::Enter).Type("a/b");
+  Keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+  mb.Key(key::Enter);  // the notice
+  mb.Key(key::Enter).Type("good");
+  Keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+  EXPECT_EQ(RunOptions(), 25);
+  EXPECT_EQ(form.Header.HelpFormName, "GOOD    ");
+  EXPECT_TRUE(fs::exists(scratch.path / kConfigFileName));
+
+  Fresh(true);
+  mb.Key(key::Enter).Type("a/b");
+  Keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
+  mb.Key(key::Enter).Key(key::Esc);
+  EXPECT_EQ(RunOptions(), -1);
+  EXPECT_FALSE(fs::exists(scratch.path / kConfigFileName));
 }
 
 // Confirming rewrites the first 172 bytes of CB.cfg and keeps what follows;

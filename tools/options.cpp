@@ -112,16 +112,25 @@ bool DateTimeDialog() {
 }
 
 // A typed help-form or picture name as stored in the header (8 characters,
-// capitals); a name that is not a plain file name keeps `current`, after
-// the invalid-name notice.
-std::string StoredName(const std::string& typed, const std::string& current) {
-  std::string name = Fixed(Upper(typed), 8);
-  if (IsPlainFormName(name)) return name;
-  DialogValues values(6);
-  values[1] = TrimSpacesAndNuls(typed);
-  int number = kInvalidNameNotice;
-  ShowDialog(number, values);
-  return current;
+// capitals).
+std::string StoredName(const std::string& typed) { return Fixed(Upper(typed), 8); }
+
+// Checks the typed help-form and picture names; the first one that is not a
+// plain file name gets the invalid-name notice and its field is put back to
+// the form's name, for the user to enter it again. False when one was refused.
+bool NamesArePlain(DialogValues& v) {
+  const int lines[] = {kHelpFormLine, kPcxLine};
+  const std::string* current[] = {&form.Header.HelpFormName, &form.Header.PcxName};
+  for (int i = 0; i < 2; ++i) {
+    if (IsPlainFormName(StoredName(v[lines[i]]))) continue;
+    DialogValues values(6);
+    values[1] = TrimSpacesAndNuls(v[lines[i]]);
+    int number = kInvalidNameNotice;
+    ShowDialog(number, values);
+    v[lines[i]] = *current[i];
+    return false;
+  }
+  return true;
 }
 
 // The sample box in the current colour.
@@ -205,19 +214,22 @@ void OptionsDialog(std::string& sequenceNumber, int& lines) {
   v[kSequenceLine] = sequenceNumber;
   v[kHelpFormLine] = form.Header.HelpFormName;
   v[kPcxLine] = form.Header.PcxName;
-  int result = kOptionsDialog;
-  ShowDialog(result, v);
-  if (result == -1) {
-    lines = -1;
-    return;
-  }
+  int result = -1;
+  do {
+    result = kOptionsDialog;
+    ShowDialog(result, v);
+    if (result == -1) {
+      lines = -1;
+      return;
+    }
+  } while (!NamesArePlain(v));
   if (result == kColorsButton) {
     ColourDialog(lines);
   } else if (result == kDateTimeButton) {
     if (!DateTimeDialog()) return;
   }
-  form.Header.HelpFormName = StoredName(v[kHelpFormLine], form.Header.HelpFormName);
-  form.Header.PcxName = StoredName(v[kPcxLine], form.Header.PcxName);
+  form.Header.HelpFormName = StoredName(v[kHelpFormLine]);
+  form.Header.PcxName = StoredName(v[kPcxLine]);
   sequenceNumber = Fixed(v[kSequenceLine], 10);
   lines = v[kLines43] == RadioMark ? 43 : v[kLines50] == RadioMark ? 50 : 25;
   Config.SuppressZeros = v[kSuppressZerosLine] == CheckMark ? '2' : '1';

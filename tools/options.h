@@ -3,10 +3,14 @@
 
 #include <string>
 
+// The Options dialog (Alt-O) with its Colors and Date & Time sub-dialogs;
+// confirming stores the answers into the form header and CB.cfg.
 // `lines` comes in as the editor's WindowBottom and returns 25, 43 or 50,
 // -1 for cancel, or the WindowBottom it was given when nothing was chosen.
 void OptionsDialog(std::string& sequenceNumber, int& lines);
+// F8: the full-screen list of the printer control codes in CB-Ptr.Xfg.
 void ShowPrinterCodes();
+// Options menu item 7: hands the machine over to the companion program.
 void RunCompanionProgram();
 
 // The attribute of foreground `fg` (0-31; 16-31 the bright-background or
