@@ -20,6 +20,7 @@
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
@@ -408,11 +409,19 @@ class TerminalBackend : public ConsoleBackend {
   // The next frame repaints everything.
   void Invalidate() { InvalidateOutput(out_); }
 
+  // While a picture is shown, what redraws it on a repaint.
+  std::function<void()> pictureRedraw;
+
  private:
   static constexpr int kAttributeWaitMs = 300;
 
-  // Draws the last frame again from scratch.
+  // Draws the last frame again from scratch, or the picture that covers it
+  // (the text frame is then repainted once the picture is gone).
   void Repaint() {
+    if (pictureRedraw) {
+      pictureRedraw();
+      return;
+    }
     InvalidateOutput(out_);
     if (havePresented_) Present(last_);
   }
@@ -543,4 +552,8 @@ bool WriteTerminalGraphics(const std::string& bytes) {
 
 void ForceFullRepaint() {
   if (TerminalBackend* t = ActiveTerminal()) t->Invalidate();
+}
+
+void SetTerminalPictureRedraw(std::function<void()> redraw) {
+  if (TerminalBackend* t = ActiveTerminal()) t->pictureRedraw = std::move(redraw);
 }

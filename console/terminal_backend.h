@@ -1,6 +1,7 @@
 // The console backend for a real terminal.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -38,3 +39,7 @@ bool WriteTerminalGraphics(const std::string& bytes);
 // Forgets what the terminal shows, so the next flush repaints the whole text
 // screen (after something else has drawn over it).
 void ForceFullRepaint();
+// While a picture covers the screen: a repaint the terminal needs (after a
+// resize or a stop) calls `redraw` to show the picture again instead of
+// drawing the text screen over it; an empty function ends this.
+void SetTerminalPictureRedraw(std::function<void()> redraw);

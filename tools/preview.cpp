@@ -189,14 +189,21 @@ std::string SavePicture(const PreviewPicture& p) {
 
 // Shows a finished page and waits for a key; the save key writes the
 // picture, says so, and waits again.
+// A resize or a stop meanwhile shows the picture again (at the new size).
 int WaitPageKey(PreviewState& st) {
   ++st.pagesShown;
-  ShowPicture(st, kSaveHint);
+  std::string notice(kSaveHint);
+  ShowPicture(st, notice);
+  SetTerminalPictureRedraw([&] { ShowPicture(st, notice); });
+  struct RedrawEnd {
+    ~RedrawEnd() { SetTerminalPictureRedraw(nullptr); }
+  } end;
   int r = 0, c = 0;
   for (;;) {
     int k = WaitKey(r, c);
     if (k != kSaveKey) return k;
-    ShowPicture(st, SavePicture(st.picture));
+    notice = SavePicture(st.picture);
+    ShowPicture(st, notice);
   }
 }
 
