@@ -364,7 +364,7 @@ TEST_F(OptionsTest, PrinterCodesDisplay) {
   test::WriteFile(scratch.path / kPrinterCodesFileName, file);
 
   mb.Key('x');
-  ShowPrinterCodes();
+  PrinterCodesViewer();
   EXPECT_TRUE(mb.ScriptDone());
   EXPECT_NE(Shown(1, 1, 80).find("Printer control codes in CB-Ptr.Xfg  Press any key to continue. . ."),
             std::string::npos);
@@ -388,7 +388,7 @@ TEST_F(OptionsTest, PrinterCodesDisplay) {
 // Without the file: the file-not-found notice and no codes.
 TEST_F(OptionsTest, PrinterCodesFileMissing) {
   mb.Key(key::Enter);
-  ShowPrinterCodes();
+  PrinterCodesViewer();
   EXPECT_TRUE(mb.ScriptDone());
   EXPECT_TRUE(ShownAnywhere("File:  CB-Ptr.Xfg"));
   EXPECT_TRUE(ShownAnywhere("Path:  The current drive/directory."));
@@ -399,14 +399,14 @@ TEST_F(OptionsTest, PrinterCodesFileMissing) {
 // cancelled save question return to the editor.
 TEST_F(OptionsTest, CompanionRefusals) {
   mb.Key(key::Enter);
-  RunCompanionProgram();
+  RunCompanion();
   EXPECT_TRUE(ShownAnywhere("PD.Exe isn't on this drive/directory."));
   EXPECT_TRUE(mb.ScriptDone());
 
   test::WriteFile(scratch.path / "PD.Exe", "#!/bin/sh\n");
   EXPECT_EQ(CompanionProgramPath(), "");
   mb.Key(key::Enter);
-  RunCompanionProgram();
+  RunCompanion();
   EXPECT_TRUE(ShownAnywhere("PD.Exe isn't on this drive/directory."));
 
   fs::remove(scratch.path / "PD.Exe");
@@ -414,13 +414,13 @@ TEST_F(OptionsTest, CompanionRefusals) {
   fs::permissions(scratch.path / "pd.exe", fs::perms::owner_all);
   EXPECT_EQ(CompanionProgramPath(), "./pd.exe");
   mb.Key(key::Tab).Key(key::Enter);
-  RunCompanionProgram();
+  RunCompanion();
   EXPECT_TRUE(ShownAnywhere("   Run Post Desk?   Are you sure?  "));
   EXPECT_TRUE(mb.ScriptDone());
 
   form.FormChanged = true;
   mb.Key(key::Enter).Key(key::Esc);
-  RunCompanionProgram();
+  RunCompanion();
   EXPECT_TRUE(ShownAnywhere(" Form hasn't been saved.  Would you like to do it now? "));
   EXPECT_TRUE(mb.ScriptDone());
 }
@@ -435,7 +435,7 @@ TEST_F(OptionsTest, CompanionReplacesTheProgram) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     try {
-      RunCompanionProgram();
+      RunCompanion();
     } catch (...) {
     }
     _exit(99);

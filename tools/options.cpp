@@ -295,7 +295,7 @@ void ColourDialog(int windowBottom) {
 
 // The full-screen list of the printer control codes of CB-Ptr.Xfg:
 // descriptions with their keys on the left, the codes beside them.
-void ShowPrinterCodes() {
+void PrinterCodesViewer() {
   const int colour = ed.NormalColour;
   DrawBox(std::string("Printer control codes in ") + kPrinterCodesFileName + "  " +
               "Press any key to continue. . .",
@@ -338,7 +338,7 @@ void HandOverToCompanion(const std::string& path) {
 }
 
 // Options menu item 7: the companion mail program replaces this one.
-void RunCompanionProgram() {
+void RunCompanion() {
   const std::string path = CompanionProgramPath();
   if (path.empty()) {
     AskDialog(kNoCompanionNotice);

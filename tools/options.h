@@ -9,9 +9,9 @@
 // -1 for cancel, or the WindowBottom it was given when nothing was chosen.
 void OptionsDialog(std::string& sequenceNumber, int& lines);
 // F8: the full-screen list of the printer control codes in CB-Ptr.Xfg.
-void ShowPrinterCodes();
+void PrinterCodesViewer();
 // Options menu item 7: hands the machine over to the companion program.
-void RunCompanionProgram();
+void RunCompanion();
 
 // The attribute of foreground `fg` (0-31; 16-31 the bright-background or
 // blinking variants of 0-15) on background `bg` (0-7).
