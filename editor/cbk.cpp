@@ -421,7 +421,7 @@ void OptionsCommand(int) {
 // Fill-out mode, then the header rewrite with the new sequence number.
 void FillOutCommand(int) {
   ed.LastCommand = key::AltF;
-  FillOutMode(form.FormPath, TrimRight(form.Header.HelpFormName) + ed.FormExtension, 25,
+  FillOut(form.FormPath, TrimRight(form.Header.HelpFormName) + ed.FormExtension, 25,
               ed.SeqCode, ed.DateCode, ed.TimeCode);
   if (form.FieldTable[1][1] == 0) {
     Ask(kNoFieldsDialog);

@@ -333,7 +333,7 @@ void ScanFields(int maxFields, const std::string& seqCode, const std::string& da
 }
 
 // Fill-out mode over the open form.
-void FillOutMode(const std::string& formPath, const std::string& helpFile, int maxFields,
+void FillOut(const std::string& formPath, const std::string& helpFile, int maxFields,
                  const std::string& seqCode, const std::string& dateCode,
                  const std::string& timeCode) {
   win.NextTopRow = win.TopRow;

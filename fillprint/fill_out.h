@@ -12,7 +12,7 @@ constexpr int KindText = 0, KindNumbers = -1, KindRightText = 99, KindRightNumbe
 // stamps the sequence number (and, on a scan, the date and the time), then
 // leads the user from field to field until Esc. The help form is helpFile in
 // the form's directory formPath.
-void FillOutMode(const std::string& formPath, const std::string& helpFile, int maxFields,
+void FillOut(const std::string& formPath, const std::string& helpFile, int maxFields,
                  const std::string& seqCode, const std::string& dateCode,
                  const std::string& timeCode);
 

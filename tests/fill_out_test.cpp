@@ -86,7 +86,7 @@ class FillOutTest : public ::testing::Test {
   void Run(const std::string& helpFile = ".CKF") {
     ended = false;
     try {
-      FillOutMode(form.FormPath, helpFile, 25, "&SEQ", "&DATE", "&TIME");
+      FillOut(form.FormPath, helpFile, 25, "&SEQ", "&DATE", "&TIME");
     } catch (const ScriptEnd&) {
       ended = true;
     }
