@@ -137,7 +137,7 @@ TEST_F(FileSelectTest, EmptySpecListsEverything) {
   EXPECT_EQ(s.file, "note.txt");
 }
 
-// Editing the spec and pressing OK lists again; a name chosen then returns.
+// Editing the file pattern and pressing OK lists again; a name chosen then returns.
 TEST_F(FileSelectTest, EditedSpecListsAgain) {
   Keys({key::Enter, key::CtrlHome});
   mb.Type("*.txt");
