@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string_view>
 
@@ -119,8 +120,13 @@ std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode m
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_canvas_mode(config, colours);
     symbols = chafa_symbol_map_new();
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(
-                                              CHAFA_SYMBOL_TAG_BLOCK | CHAFA_SYMBOL_TAG_SPACE));
+    // The Linux console's font has the half and full blocks but not the
+    // finer eighths and quadrants.
+    const char* term = std::getenv("TERM");
+    bool linuxConsole = term && std::string_view(term).substr(0, 5) == "linux";
+    int tags = CHAFA_SYMBOL_TAG_SPACE |
+               (linuxConsole ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID : CHAFA_SYMBOL_TAG_BLOCK);
+    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
     chafa_canvas_config_set_symbol_map(config, symbols);
   }
   ChafaCanvas* canvas = chafa_canvas_new(config);

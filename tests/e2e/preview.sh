@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # End to end in tmux: Alt-P shows the preview picture in block characters
 # with the save line at the bottom, keeps showing it when the terminal is
-# resized, writes the PNG file on F10, and Esc puts the editor screen back.
+# resized, writes the PNG file on F10, and Esc puts the editor screen back;
+# on the Linux console the picture uses only the blocks its font has.
 set -euo pipefail
 BIN=${1:?usage: preview.sh path/to/cobalt-k}
 BIN=$(realpath "$BIN")
@@ -49,4 +50,13 @@ wait_row 30 "Picture written to $WORK/NONAME-preview.png"
 tm send-keys -t e2e Escape
 wait_row 1 "File   Draw"
 wait_row 25 "Row:1│60 Col:1│80"
+tm kill-session -t e2e
+
+tm new-session -d -s e2e -x 80 -y 25 \
+  "ASAN_OPTIONS=detect_leaks=0 COBALT_GRAPHICS=symbols TERM=linux '$BIN'; sleep 60"
+wait_row 25 "Row:1│60 Col:1│80"
+tm send-keys -t e2e M-p
+wait_row 25 "<F10> = Save as PNG file"
+picture=$(tm capture-pane -p -t e2e | sed -n 1,24p | tr -d ' \n▀▄▌▐█')
+[[ -z "$picture" ]] || fail "characters the Linux console font lacks: '$picture'"
 echo "PASS"
