@@ -5,35 +5,8 @@
 # leaving without the save question.
 set -euo pipefail
 BIN=${1:?usage: fill_out.sh path/to/cobalt-k}
-BIN=$(realpath "$BIN")
-export LC_ALL=C.UTF-8
 SOCK="cbk-fill-$$"
-WORK=$(mktemp -d)
-tm() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t e2e || true; exit 1; }
-
-# Screen row $1 as text (trailing blanks dropped by tmux).
-row() { tm capture-pane -p -t e2e | sed -n "${1}p"; }
-# Waits up to 10 s until screen row $1 contains $2.
-wait_row() {
-  for _ in $(seq 100); do
-    [[ "$(row "$1")" == *"$2"* ]] && return 0
-    sleep 0.1
-  done
-  fail "row $1 never showed '$2' (is '$(row "$1")')"
-}
-# Waits up to 10 s until some screen row contains $1.
-wait_screen() {
-  for _ in $(seq 100); do
-    [[ "$(tm capture-pane -p -t e2e)" == *"$1"* ]] && return 0
-    sleep 0.1
-  done
-  fail "the screen never showed '$1'"
-}
-# Sends keys one at a time: the editor drops keys typed ahead of its redraw.
-keys() { for k in "$@"; do tm send-keys -t e2e "$k"; sleep 0.15; done; }
+. "$(dirname "$0")/lib.sh"
 # Types a text one character at a time.
 type_text() { local s=$1 i; for ((i = 0; i < ${#s}; i++)); do tm send-keys -t e2e -l "${s:i:1}"; sleep 0.05; done; }
 # The sequence field of the stored header (bytes 21..30).
@@ -55,7 +28,6 @@ stored_sequence() { dd if="$WORK/INVOICE.CKF" bs=1 skip=21 count=10 2>/dev/null;
 } > "$WORK/INVOICE.CKF"
 [[ $(stat -c %s "$WORK/INVOICE.CKF") -gt 144 ]] || fail "form file not written"
 
-printf 'set -g escape-time 0\n' > "$WORK/tmux.conf"
 cd "$WORK"
 tm new-session -d -s e2e -x 80 -y 25 \
   "ASAN_OPTIONS=detect_leaks=0 '$BIN'; echo \"EXIT=\$?\" > '$WORK/status'; sleep 60"
