@@ -5,27 +5,9 @@
 # on the Linux console the picture uses only the blocks its font has.
 set -euo pipefail
 BIN=${1:?usage: preview.sh path/to/cobalt-k}
-BIN=$(realpath "$BIN")
-export LC_ALL=C.UTF-8
 SOCK="cbk-preview-$$"
-WORK=$(mktemp -d)
-tm() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
-trap cleanup EXIT
-fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t e2e || true; exit 1; }
+. "$(dirname "$0")/lib.sh"
 
-# Screen row $1 as text.
-row() { tm capture-pane -p -t e2e | sed -n "${1}p"; }
-# Waits up to 10 s until screen row $1 contains $2.
-wait_row() {
-  for _ in $(seq 100); do
-    [[ "$(row "$1")" == *"$2"* ]] && return 0
-    sleep 0.1
-  done
-  fail "row $1 never showed '$2' (is '$(row "$1")')"
-}
-
-printf 'set -g escape-time 0\n' > "$WORK/tmux.conf"
 cd "$WORK"
 tm new-session -d -s e2e -x 80 -y 25 \
   "ASAN_OPTIONS=detect_leaks=0 COBALT_GRAPHICS=symbols '$BIN'; sleep 60"
