@@ -488,6 +488,8 @@ void GraphicsPreview() {
 
 void PrintPreview() {
   GraphicsPreview();
-  ClearTerminalPicture();
+  // Left before a page was shown: nothing to clear, and no need to ask the
+  // terminal what it can show.
+  if (LastPreview().pagesShown > 0) ClearTerminalPicture();
   ForceFullRepaint();
 }
