@@ -3,6 +3,7 @@
 #include "fillprint/error_trap.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,7 +66,14 @@ bool HaveConsole() { return Backend() != nullptr; }
 // Writes `bytes` to a new file at `path` (never over an existing one);
 // true when every byte reached the disk.
 bool WriteNewFile(const std::string& path, const std::string& bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  // The bytes go to a hidden temporary file first and get their name only
+  // when complete, so a process killed half-way never leaves a short file
+  // under the recovery name. link() refuses a name that exists.
+  size_t slash = path.rfind('/');
+  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
+                     ".cobalt-recovery-" + std::to_string(::getpid()) + ".tmp";
+  ::unlink(temp.c_str());
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   size_t done = 0;
   bool ok = true;
@@ -80,7 +88,8 @@ bool WriteNewFile(const std::string& path, const std::string& bytes) {
   }
   if (ok && ::fsync(fd) != 0) ok = false;
   ::close(fd);
-  if (!ok) ::unlink(path.c_str());
+  if (ok && ::link(temp.c_str(), path.c_str()) != 0) ok = false;
+  ::unlink(temp.c_str());
   return ok;
 }
 
@@ -202,6 +211,16 @@ void ErrorTrap(int errorCode) {
 // The recovery file of a changed form: beside the form, else in $HOME.
 std::string WriteRecoveryFile() {
   if (!form.FormChanged) return {};
+  // A second SIGHUP or SIGTERM (a closing terminal sends several) waits
+  // until the file is written.
+  sigset_t block, previous;
+  sigemptyset(&block);
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&block, sig);
+  sigprocmask(SIG_BLOCK, &block, &previous);
+  struct Unblock {
+    sigset_t mask;
+    ~Unblock() { sigprocmask(SIG_SETMASK, &mask, nullptr); }
+  } unblock{previous};
   const std::string bytes = FormFileBytes();
   std::string stem = form.FormFileName;
   size_t slash = stem.rfind('/');

@@ -289,6 +289,10 @@ TEST_F(ErrorTrapTest, TerminationSignalWritesRecoveryAndEnds) {
     EXPECT_EQ(e.status, 128 + SIGTERM);
   }
   EXPECT_TRUE(fs::exists(dir / "MEMO-RECOVERED.CKF"));
+  // The whole form, written under its name only when complete.
+  EXPECT_EQ(test::ReadFile(dir / "MEMO-RECOVERED.CKF"), FormFileBytes());
+  for (const auto& entry : fs::directory_iterator(dir))
+    EXPECT_EQ(entry.path().filename().string().find(".cobalt-recovery-"), std::string::npos);
 
   // An unchanged form leaves nothing behind.
   form.FormChanged = false;
