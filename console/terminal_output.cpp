@@ -155,12 +155,13 @@ int CursorStyle(const ScreenModel& screen) {
   return screen.cursorEnd - screen.cursorStart + 1 >= 4 ? 1 : 3;
 }
 
-// The one-line notice for a terminal that is too small.
-std::string Notice(TerminalOutput& out) {
+// The one-line notice for a terminal that is too small for `rows` lines.
+std::string Notice(TerminalOutput& out, int rows) {
   std::string s;
   if (out.noticeRows == out.termRows && out.noticeCols == out.termCols) return s;
   s = "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
   std::string text = kSmallWindowNotice;
+  if (rows > 25) text.replace(text.find("25"), 2, std::to_string(rows));
   if (static_cast<int>(text.size()) >= out.termCols) text.resize(std::max(0, out.termCols - 1));
   s += text;
   InvalidateOutput(out);
@@ -188,11 +189,14 @@ void InvalidateOutput(TerminalOutput& out) {
 }
 
 std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
-  if (out.termCols < kScreenCols || out.termRows < 25) return Notice(out);
+  // The screen needs 80 columns and all of its 25, 43 or 50 lines (the
+  // status row is the last one).
+  int rows = std::clamp(screen.rows, 1, kMaxScreenRows);
+  int needed = std::max(25, rows);
+  if (out.termCols < kScreenCols || out.termRows < needed) return Notice(out, needed);
   out.noticeRows = out.noticeCols = 0;
 
   std::string s;
-  int rows = std::clamp(screen.rows, 1, kMaxScreenRows);
   if (out.valid && (rows != out.shownRows || screen.brightBackground != out.shownBright))
     out.valid = false;
   if (!out.valid) {

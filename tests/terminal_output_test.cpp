@@ -198,16 +198,15 @@ TEST_F(TerminalOutputTest, SmallTerminalShowsTheNoticeUntilResized) {
   EXPECT_NE(repaint.find('A'), std::string::npos);
 }
 
-TEST_F(TerminalOutputTest, RowsBeyondTheTerminalAreNotDrawn) {
+TEST_F(TerminalOutputTest, TerminalShorterThanTheChosenLinesShowsTheNotice) {
   out.termRows = 30;
   screen.rows = 50;
   screen.At(40, 1) = Cell('Z', 0x07);
-  screen.cursorVisible = true;
-  screen.cursorRow = 45;
   Start();
-  EXPECT_EQ(first.find('Z'), std::string::npos);
-  EXPECT_EQ(first.find("\x1b[31"), std::string::npos);
-  EXPECT_NE(first.find("\x1b[?25l"), std::string::npos);
+  EXPECT_EQ(first, "\x1b[0m\x1b[H\x1b[2J\x1b[?25l"
+                   "Please make this window at least 80 columns by 50 lines.");
+  out.termRows = 50;
+  EXPECT_NE(Next().find('Z'), std::string::npos);
 }
 
 }  // namespace
