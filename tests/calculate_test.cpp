@@ -2,6 +2,8 @@
 // result layout and the calculation of formulas over the grid.
 #include <gtest/gtest.h>
 
+#include "support.h"
+
 #include <cstring>
 #include <vector>
 
@@ -99,17 +101,9 @@ class CalculateTest : public ::testing::Test {
   // Appends a formula: result cell and the two operand cells.
   void Add(char function, char format, int decimals, std::array<int, 9> cells,
            const char* label = "F") {
-    Formula& f = form.FormulaTable[++form.FormulaCount];
-    std::memset(&f, 0, sizeof f);
-    std::string l(label);
-    l.resize(10, ' ');
-    std::memcpy(f.label, l.data(), 10);
-    f.function = function;
-    f.format = format;
-    f.decimals = static_cast<int16_t>(decimals);
-    f.resultRow = cells[0], f.resultLeft = cells[1], f.resultRight = cells[2];
-    f.firstRow = cells[3], f.firstLeft = cells[4], f.firstRight = cells[5];
-    f.secondRow = cells[6], f.secondLeft = cells[7], f.secondRight = cells[8];
+    ++form.FormulaCount;
+    form.FormulaTable[form.FormulaCount] =
+        test::MakeFormula(label, function, format, decimals, cells);
   }
 
   std::string Cells(int row, int left, int right) {

@@ -31,17 +31,7 @@ std::string Row(int r) {
 
 void SetFormula(int n, const char* label, char function, char format, int decimals,
                 std::array<int, 9> cells) {
-  Formula& f = form.FormulaTable[n];
-  std::memset(&f, 0, sizeof f);
-  std::string l(label);
-  l.resize(10, ' ');
-  std::memcpy(f.label, l.data(), 10);
-  f.function = function;
-  f.format = format;
-  f.decimals = static_cast<int16_t>(decimals);
-  f.resultRow = cells[0], f.resultLeft = cells[1], f.resultRight = cells[2];
-  f.firstRow = cells[3], f.firstLeft = cells[4], f.firstRight = cells[5];
-  f.secondRow = cells[6], f.secondLeft = cells[7], f.secondRight = cells[8];
+  form.FormulaTable[n] = test::MakeFormula(label, function, format, decimals, cells);
 }
 
 // A fresh 60 x 80 form, as after start-up.

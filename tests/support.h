@@ -4,6 +4,8 @@
 
 #include <unistd.h>
 
+#include <array>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -12,6 +14,7 @@
 
 #include "console/memory_backend.h"
 #include "editor/cbk.h"
+#include "editor/form.h"
 
 namespace test {
 
@@ -36,6 +39,31 @@ inline std::string Bytes(std::initializer_list<int> codes) {
   std::string s;
   for (int c : codes) s.push_back(static_cast<char>(c));
   return s;
+}
+
+// A formula record: label (blank-padded to 10), function, format, decimals
+// and the cells (result row/left/right, first row/left/right, second
+// row/left/right); reserved bytes zero.
+inline Formula MakeFormula(const char* label, char function, char format, int decimals,
+                           std::array<int, 9> cells) {
+  Formula f;
+  std::memset(&f, 0, sizeof f);
+  std::string l(label);
+  l.resize(10, ' ');
+  std::memcpy(f.label, l.data(), 10);
+  f.function = function;
+  f.format = format;
+  f.decimals = static_cast<int16_t>(decimals);
+  f.resultRow = static_cast<int16_t>(cells[0]);
+  f.resultLeft = static_cast<int16_t>(cells[1]);
+  f.resultRight = static_cast<int16_t>(cells[2]);
+  f.firstRow = static_cast<int16_t>(cells[3]);
+  f.firstLeft = static_cast<int16_t>(cells[4]);
+  f.firstRight = static_cast<int16_t>(cells[5]);
+  f.secondRow = static_cast<int16_t>(cells[6]);
+  f.secondLeft = static_cast<int16_t>(cells[7]);
+  f.secondRight = static_cast<int16_t>(cells[8]);
+  return f;
 }
 
 // A fresh directory under the system's temporary directory, removed again
