@@ -76,15 +76,7 @@ bool IsRegularFile(const std::string& path) {
 
 // Splits a wildcard spec into its directory ("." when none) and name pattern.
 void SplitSpec(std::string_view spec, std::string& dir, std::string& pattern) {
-  std::string path = NativePath(spec);
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    pattern = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    pattern = path.substr(slash + 1);
-  }
+  SplitDirAndName(NativePath(spec), dir, pattern);
   dir = ResolvePathIgnoringCase(dir);
 }
 
@@ -365,5 +357,18 @@ void AsciiBoxChars(std::string& text) {
     else if (c == 196) ch = '-';
     else if (c == 205) ch = '=';
     else if (c >= 183 && c <= 218) ch = '+';
+  }
+}
+
+// The directory part of a "/" path ("." when it has none, "/" for the root)
+// and the name after the last "/".
+void SplitDirAndName(const std::string& path, std::string& dir, std::string& name) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) {
+    dir = ".";
+    name = path;
+  } else {
+    dir = slash == 0 ? "/" : path.substr(0, slash);
+    name = path.substr(slash + 1);
   }
 }

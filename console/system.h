@@ -16,6 +16,9 @@ void SortStrings(std::vector<std::string>& names, int n, int descending);
 int CurrentDrive();
 std::string CurrentDir(std::string_view drive);
 int ValidPath(std::string_view name);
+// The directory part of a "/" path ("." when it has none, "/" for the
+// root) and the name after the last "/".
+void SplitDirAndName(const std::string& path, std::string& dir, std::string& name);
 int ReadBytes(int handle, void* buffer, int count);
 // Finds `name` in `dir` regardless of case; returns the name as it exists on
 // disk, or `name` itself when no file matches.

@@ -76,18 +76,6 @@ void WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   }
 }
 
-// The directory part of a path ("." when it has none) and its file name.
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    name = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-}
-
 // The file a path finally names when it is a symbolic link (so a save
 // replaces the file, not the link); the path itself otherwise.
 std::string FollowLinks(const std::string& path) {
@@ -209,7 +197,7 @@ bool ReadFileAt(const std::string& path, long offset, long count, std::string& b
 bool WriteFileSafely(const std::string& path, const std::string& bytes) {
   const std::string target = FollowLinks(ExistingPathIgnoringCase(path));
   std::string dir, name;
-  SplitPath(target, dir, name);
+  SplitDirAndName(target, dir, name);
 
   mode_t mode = 0666;
   struct stat st;
