@@ -35,6 +35,8 @@ constexpr int Ctrl(char letter) { return -(CtrlOffset + (letter - 'A' + 1)); }
 
 constexpr int MouseLeft = 1000, MouseRight = 1001, MouseMiddle = 1002,
               DoubleClick = 1003;
+// No key: the editor's command for text pasted on the home screen.
+constexpr int Paste = -5999;
 }  // namespace key
 
 // Scan codes of the PC keyboard, used by keystroke records.

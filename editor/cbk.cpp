@@ -13,6 +13,7 @@
 #include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
 #include "editor/command_table.h"
+#include "editor/editing.h"
 #include "editor/editor_state.h"
 #include "editor/form.h"
 #include "editor/form_file.h"
@@ -193,6 +194,10 @@ int ReadCommand() {
     MouseShow();
     int code = WaitKey(row, col);
     MouseHide();
+    if (LastKeyPasted()) {
+      NotePasteStart(code);
+      return key::Paste;
+    }
     if (code == key::F1) return OpenMenu(8);
     if (code == '/') return OpenMenu(ed.LastMenu);
     if (code == key::MouseLeft) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
+#include "console/keycode.h"
 #include "editor/block_commands.h"
 #include "editor/cbk.h"
 #include "editor/editing.h"
@@ -52,6 +53,7 @@ const EditorCommand kCommands[] = {
   {-104,     -113,   "place a printer-code marker (Alt-F1..F10)",   _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
   {-120,     -129,   "place a printer-code marker (Alt-1..Alt-0)",  _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
   {-20,      -20,    "text entry",                            S, _, _, _, [](int) { TextEntry(); }},
+  {key::Paste, key::Paste, "pasted text",                   S, _, _, _, [](int) { PasteText(); }},
   {-5001,    -5001,  "Ctrl-A: snapshot only",                 S, _, _, _, nullptr},
   {-5002,    -5002,  "big text",                              S, _, _, W, [](int) { BigTextCommand(); }},
   {-5004,    -5004,  "today's date at the cursor",            S, _, _, _, [](int) { DateStamp(); }},

@@ -160,15 +160,15 @@ TEST_F(EditorLoopTest, LargestFormScrollsToItsLastCell) {
   { const std::string want = StatusText(125, 125, 200, 200); EXPECT_EQ(StatusRow(want), want); }
 }
 
-// While the left button stays down every poll is one scroll step: the
-// empty poll before each scripted event and the event itself.
+// While the left button stays down the window scrolls one step a clock
+// tick; reports that only repeat the pointer's cell do not add steps.
 TEST_F(EditorLoopTest, HoldingRowTwoScrollsUpTwoRowsAStep) {
   SizeForm(125, 200);
   PlaceRow(50, 10);
-  mb.MouseDown(2, 10).MouseMove(2, 10).MouseUp(2, 10);
+  mb.MouseDown(2, 10).MouseMove(2, 10).MouseMove(2, 10).Wait(3).MouseUp(2, 10);
   Run();
-  // four held steps of two rows, then Up once more
-  EXPECT_EQ(win.TopRow, 50 - 4 * 2 - 1);
+  // steps at ticks 0, 1 and 2, two rows each; released at tick 3, then Up once more
+  EXPECT_EQ(win.TopRow, 50 - 3 * 2 - 1);
   EXPECT_EQ(win.ScreenRow, win.WindowTop);
   EXPECT_EQ(win.ScreenCol, 10);
 }
@@ -176,9 +176,7 @@ TEST_F(EditorLoopTest, HoldingRowTwoScrollsUpTwoRowsAStep) {
 TEST_F(EditorLoopTest, HoldingRowTwoStopsAtTheFirstRow) {
   SizeForm(125, 200);
   PlaceRow(50, 10);
-  mb.MouseDown(2, 1);
-  for (int i = 0; i < 30; ++i) mb.MouseMove(2, 1);
-  mb.MouseUp(2, 1);
+  mb.MouseDown(2, 1).Wait(30).MouseUp(2, 1);
   Run();
   EXPECT_EQ(win.TopRow, 1);
   EXPECT_EQ(win.CursorRow, 1);
@@ -186,14 +184,12 @@ TEST_F(EditorLoopTest, HoldingRowTwoStopsAtTheFirstRow) {
 
 TEST_F(EditorLoopTest, HoldingScrollRowColumnOneScrollsDownToTheLastRow) {
   SizeForm(125, 200);
-  mb.MouseDown(24, 1).MouseMove(24, 1).MouseUp(24, 1);
+  mb.MouseDown(24, 1).Wait(3).MouseUp(24, 1);
   Run();
-  EXPECT_EQ(win.TopRow, 1 + 4 + 1);  // one row a step, and the Down dispatched after it
+  EXPECT_EQ(win.TopRow, 1 + 3 + 1);  // one row a step, and the Down dispatched after it
   EXPECT_EQ(win.ScreenRow, win.WindowBottom);
 
-  mb.MouseDown(24, 1);
-  for (int i = 0; i < 120; ++i) mb.MouseMove(24, 1);
-  mb.MouseUp(24, 1);
+  mb.MouseDown(24, 1).Wait(120).MouseUp(24, 1);
   Run();
   EXPECT_EQ(win.TopRow, 105);
   EXPECT_EQ(win.CursorRow, 125);
@@ -512,7 +508,8 @@ TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
 // The per-command facts of the table, against the lists they come from.
 TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   std::set<int> snapshot = {-38, -32, -48, -35, -47, -36, -17, -46, -50, -31, -18, -34, -30,
-                            -20, -82, -83, -23, -45, -5009, -5024, -5020, -5094, -5095, -5102};
+                            -20, -82, -83, -23, -45, -5009, -5024, -5020, -5094, -5095, -5102,
+                            key::Paste};
   for (int k = -5001; k >= -5005; --k) snapshot.insert(k);
   for (int k = -84; k >= -93; --k) snapshot.insert(k);
   const std::set<int> sizes = {-23, -45, -5009, -5024};

@@ -75,16 +75,20 @@ TEST_F(InputTest, ScriptedKeysReadBackAsTheirKeyCodes) {
   EXPECT_THROW(WaitKey(row, col), ScriptEnd);
 }
 
-TEST_F(InputTest, WaitKeyDiscardsPendingKeys) {
+TEST_F(InputTest, WaitKeyKeepsPendingKeys) {
   StuffKeys("ab");
   mb.Key('c');
   int row = 0, col = 0;
+  EXPECT_EQ(WaitKey(row, col), 'a');
+  EXPECT_EQ(WaitKey(row, col), 'b');
   EXPECT_EQ(WaitKey(row, col), 'c');
 
-  // Keys already taken from the backend are discarded too.
+  // Keys already taken from the backend are kept too, in order.
   mb.Type("de").Key('f');
   EXPECT_TRUE(KeystrokePending() || KeystrokePending());
-  EXPECT_EQ(WaitKey(row, col), 'e');  // 'd' was pending and is dropped
+  EXPECT_EQ(WaitKey(row, col), 'd');
+  EXPECT_EQ(WaitKey(row, col), 'e');
+  EXPECT_EQ(WaitKey(row, col), 'f');
 }
 
 TEST_F(InputTest, WaitKeyReportsMousePresses) {
@@ -277,9 +281,11 @@ TEST_F(InputTest, ClockBellAndScriptEnd) {
   EXPECT_EQ(WaitKey(row, col), 'a');
   EXPECT_EQ(Ticks(), 5);
   EXPECT_FALSE(KeystrokePending());
-  EXPECT_EQ(Ticks(), 8);
+  EXPECT_EQ(Ticks(), 5);  // a poll takes no time
+  EXPECT_FALSE(WaitForInput(7));
+  EXPECT_EQ(Ticks(), 7);  // a wait with a deadline ends there
 
-  Delay(4);
+  Delay(5);
   EXPECT_EQ(Ticks(), 12);
   Delay(-1);
   Sound(20, 5);  // below 37 Hz: no tone, no pause
@@ -288,7 +294,9 @@ TEST_F(InputTest, ClockBellAndScriptEnd) {
   EXPECT_EQ(mb.bells, 0);
   Sound(523, 2);
   EXPECT_EQ(mb.bells, 1);
-  EXPECT_EQ(Ticks(), 14);
+  EXPECT_EQ(Ticks(), 12);  // the bell rings and nothing waits for it
+  Sound(330, 3);
+  EXPECT_EQ(mb.bells, 1);  // once until input is waited for again
 
   EXPECT_THROW({ for (;;) KeystrokePending(); }, ScriptEnd);
   EXPECT_THROW(WaitKey(row, col), ScriptEnd);

@@ -213,12 +213,8 @@ int WaitPageKey(PreviewState& st) {
   }
 }
 
-// Discards keys typed ahead.
-void DiscardKeys() {
-  int r = 0, c = 0;
-  for (int i = 0; i < 1000 && PollKey(r, c) != 0; ++i) {
-  }
-}
+// The keys the drawing acts on at once.
+bool TakenWhileDrawing(int k) { return IsStepBackKey(k) || k == key::PgDn; }
 
 // Hides the text cursor and the mouse pointer for the preview and brings
 // them back afterwards, however the preview is left.
@@ -451,7 +447,9 @@ void GraphicsPreview() {
     while (st.row <= rows) {
       st.y += st.set.rowPitch;
       st.x = 1;
-      int k = PollKey(r, c);
+      // Only the keys that change the drawing are taken while it runs;
+      // any other key waits for the page's end.
+      int k = PollKeyIf(TakenWhileDrawing, r, c);
       if (IsStepBackKey(k)) {
         if (!StepBackPreview(st, k)) return;
         continue;
@@ -478,7 +476,6 @@ void GraphicsPreview() {
       DrawPreviewRow(st, st.row);
       ++st.row;
     }
-    DiscardKeys();
     int k = WaitPageKey(st);
     if (k != key::F1 && k != key::F2 && k != key::PgUp) return;
     StepBackPreview(st, k);
