@@ -648,3 +648,59 @@ TEST_F(EditorLoopTest, ScreenLineSwitchKeepsCursorInTheWindow) {
 }
 
 }  // namespace
+
+namespace {
+
+// `n` grid characters of form row `row` from column `col`.
+std::string GridText(int row, int col, int n) {
+  std::string text;
+  for (int c = col; c < col + n; ++c) text.push_back(static_cast<char>(form.FormGrid[row][c]));
+  return text;
+}
+
+// Pasted text on the home screen: each line on the next form row from the
+// cursor column, cut at the form's edges, one undo step for all of it, and
+// keys after the paste are commands again.
+TEST_F(EditorLoopTest, PasteWritesEachLineOnTheNextRow) {
+  struct Case {
+    const char* what;
+    int downs, rights;  // cursor moves before the paste
+    std::string pasted;
+    std::vector<std::pair<int, std::string>> rows;  // form row and text from the cursor column
+  } cases[] = {
+      {"one line", 2, 4, "Hello", {{3, "Hello"}, {4, "     "}}},
+      {"several lines", 2, 4, "ab\ncd\nefg\n", {{3, "ab "}, {4, "cd "}, {5, "efg"}, {6, "   "}}},
+      {"code page 437 text", 0, 0, "\xC9\xCD\xBB", {{1, "\xC9\xCD\xBB"}}},
+      {"cut at the form's last column and row", 58, 77, "1234\n5678\n9",
+       {{59, "123"}, {60, "567"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetConsole();
+    StartWith({});
+    for (int i = 0; i < c.downs; ++i) mb.Key(key::Down);
+    for (int i = 0; i < c.rights; ++i) mb.Key(key::Right);
+    mb.Paste(c.pasted);
+    Run();
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(GridText(row, 1 + c.rights, static_cast<int>(text.size())), text);
+    EXPECT_TRUE(form.FormChanged);
+  }
+
+  ResetConsole();
+  StartWith({});
+  PutGridText(form.FormGrid, 2, 1, "keep");
+  mb.Paste("one\ntwo\nthree").Key(key::AltU);
+  Run();
+  EXPECT_EQ(GridText(1, 1, 5), "     ");
+  EXPECT_EQ(GridText(2, 1, 5), "keep ");
+  EXPECT_EQ(GridText(3, 1, 5), "     ");
+
+  ResetConsole();
+  StartWith({});
+  mb.Paste("ab").Type("z").Key(key::Enter);
+  Run();
+  // Typed after the paste: text entry at the cursor, which stayed where the paste began.
+  EXPECT_EQ(GridText(1, 1, 3), "zb ");
+}
+
+}  // namespace
