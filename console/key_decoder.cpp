@@ -232,12 +232,12 @@ Cut CutCsi(std::string_view s, size_t& length, Sequence& seq) {
   int value = -1;
   bool digitsOnly = true;
   for (;; ++i) {
-    if (i >= s.size()) return i >= kMaxSequence ? (seq.malformed = true, length = i, Cut::Done) : Cut::Incomplete;
     if (i >= kMaxSequence) {
       seq.malformed = true;
       length = i;
       return Cut::Done;
     }
+    if (i >= s.size()) return Cut::Incomplete;
     unsigned char c = static_cast<unsigned char>(s[i]);
     if (c >= '0' && c <= '9' && seq.intermediates.empty()) {
       value = std::min((value < 0 ? 0 : value) * 10 + (c - '0'), 100000);

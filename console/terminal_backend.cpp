@@ -434,7 +434,8 @@ class TerminalBackend : public ConsoleBackend {
         escPending_ = false;
       }
       if (r == DecodeResult::Event) {
-        if (TooSmall() && event.type != InputEvent::Type::Resize) continue;
+        bool input = event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Mouse;
+        if (input && TooSmall()) continue;
         return true;
       }
       if (r == DecodeResult::Empty && escDue) continue;

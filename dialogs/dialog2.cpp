@@ -161,7 +161,7 @@ struct DialogRun {
     return item <= lay.itemCount ? item : 0;
   }
 
-  // Polls until no mouse button is held (keys typed meanwhile stay pending).
+  // Waits until no mouse button is held (keys typed meanwhile stay pending).
   static void WaitRelease() {
     long activeAt = 0;
     WidgetIdle(activeAt, true);
