@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
@@ -329,8 +330,11 @@ void RunCommand(int command) {
     ed.SavedSizeRows = entry->savesSize ? form.FormRows : 0;
     ed.SavedSizeCols = entry->savesSize ? form.FormCols : 0;
   }
-  if (entry->saveFirst && form.FormChanged && !form.FilledOut && Ask(kSaveReminder) == 1)
-    SaveCommand();
+  // After fill-out the design is on disk already; only typed data that would
+  // be lost is worth the question (fill-out itself goes on with it).
+  const bool unsaved =
+      form.FormChanged && (!form.FilledOut || (form.FillOutTyped && command != key::AltF));
+  if (entry->saveFirst && unsaved && Ask(kSaveReminder) == 1) SaveCommand();
   if (!entry->run) return;
   if (entry->fullScreen) SaveFullScreen();
   entry->run(command);
@@ -356,7 +360,7 @@ void WriteSamples() {
 
 // The form's file name, padded or cut to 12 characters, at row 2 column 35.
 void WriteTitleRow() {
-  std::string name = form.FormFileName.substr(0, 12);
+  std::string name = DiskNameToCp437(form.FormFileName).substr(0, 12);
   name.resize(12, ' ');
   WriteText(2, 35, kFrameColour, name);
 }

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <cstdint>
 
+#include <sys/stat.h>
+
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "dialogs/file_select.h"
@@ -13,6 +16,7 @@
 #include "editor/editor_state.h"
 #include "editor/form.h"
 #include "fillprint/error_trap.h"
+#include "fillprint/file_io.h"
 #include "fillprint/settings.h"
 #include "tools/calculate.h"
 
@@ -25,7 +29,9 @@ constexpr const char kMagic[] = "C~K Form ";  // nine bytes
 constexpr const char kRadioMark[] = "\x07";
 
 // Dialog numbers of the catalogue used here.
-constexpr int kDialogReplace = 922, kDialogFilledOut = 8, kDialogSize = 14, kDialogBadSize = 15;
+constexpr int kDialogReplace = 922, kDialogFilledOut = 8, kDialogSize = 14, kDialogBadSize = 15,
+              kDialogNoDirectory = 913;
+constexpr int kAccessError = 70;  // the error trap's "permission denied"
 
 // Byte `offset` of `bytes`, zero past the end (records read past the end of
 // a file come back as zeros).
@@ -173,10 +179,20 @@ void ReadTextLines(const std::string& bytes, size_t start) {
   form.FormRows = std::max(form.FormRows, 1);
 }
 
-// The name with the default extension when it has no ".".
+// The name with the default extension when it has no "."; a name typed in
+// small letters only gets the extension in small letters too.
 std::string WithDefaultExtension(const std::string& name) {
   if (name.empty() || name.find('.') != std::string::npos) return name;
-  return name + ed.FormExtension;
+  bool small = false, capital = false;
+  for (char c : name) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  std::string extension = ed.FormExtension;
+  if (small && !capital)
+    for (char& c : extension)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name + extension;
 }
 
 // The name prompt: true with the edited name and path in the form's file
@@ -194,9 +210,34 @@ bool PromptForName(int variant) {
 // The open form's file as a file-system path.
 std::string OpenFormDiskPath() { return FormDiskPath(form.FormPath, form.FormFileName); }
 
+// Forgets what undo could restore of the previous form: its size and the
+// typed data of its fill-out.
+void ForgetPreviousForm() {
+  ed.SavedSizeRows = ed.SavedSizeCols = 0;
+  form.FillOutTyped = false;
+}
+
+// Whether the directory a save would write into exists (a mistyped one is
+// asked for again instead of ending the program).
+bool SaveDirectoryExists(const std::string& diskPath) {
+  std::string dir, name;
+  SplitDirAndName(diskPath, dir, name);
+  struct stat st;
+  return ::stat(ExistingPathIgnoringCase(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Tells that the directory typed in the save prompt does not exist.
+void NoSuchDirectory(const std::string& path) {
+  DialogValues values(6);
+  values[1] = path.empty() ? " The current drive/directory." : DiskNameToCp437(path);
+  int number = kDialogNoDirectory;
+  ShowDialog(number, values);
+}
+
 // Resets the open form to the empty form a load starts from.
 void ResetForLoad() {
   ResetCursor();
+  ForgetPreviousForm();
   form.FormChanged = false;
   form.FormCols = 80;
   ResetForm();
@@ -379,16 +420,32 @@ void SaveCommand() {
   for (;;) {
     if (!PromptForName(1)) return;
     const std::string& name = form.FormFileName;
-    if (!name.empty() && FileExists(OpenFormDiskPath())) {
+    if (name.empty()) continue;
+    const std::string disk = OpenFormDiskPath();
+    if (!SaveDirectoryExists(disk)) {
+      NoSuchDirectory(form.FormPath);
+      continue;
+    }
+    // A link is followed only when it is the user's own; another user's link
+    // is refused with the access error, and Continue asks for a name again.
+    const std::string target = SaveTarget(disk);
+    if (target.empty()) {
+      ErrorTrap(kAccessError);
+      continue;
+    }
+    if (FileExists(disk)) {
       if (form.FilledOut) {
         AskDialog(kDialogFilledOut);
         continue;
       }
-      if (AskDialog(kDialogReplace) != 1) continue;
+      DialogValues values(6);
+      if (target != ExistingPathIgnoringCase(disk)) values[1] = DiskNameToCp437(target);
+      int number = kDialogReplace;
+      ShowDialog(number, values);
+      if (number != 1) continue;
     }
-    if (name.empty()) continue;
     ValidateSequenceNumber();
-    if (WriteFileSafely(OpenFormDiskPath(), FormFileBytes())) form.FormChanged = false;
+    if (WriteFileSafely(disk, FormFileBytes())) form.FormChanged = form.FillOutTyped = false;
     return;
   }
 }
@@ -398,11 +455,16 @@ void LoadCommand() {
     if (!PromptForName(-1)) return;
     const std::string disk = OpenFormDiskPath();
     if (!FileExists(disk)) {
-      FileNotFound(form.FormFileName, form.FormPath);
+      FileNotFound(DiskNameToCp437(form.FormFileName), DiskNameToCp437(form.FormPath));
       continue;
     }
     std::string bytes;
     if (!ReadWholeFile(disk, bytes)) return;
+    // The title shows the file as it is spelled on disk.
+    std::string dir, name;
+    SplitDirAndName(disk, dir, name);
+    form.FormFileName = name;
+    WriteTitleRow();
     if (!LoadFormBytes(bytes)) ErrorBeep();
     return;
   }
@@ -421,7 +483,9 @@ bool LoadFormFromPath(const std::string& path) {
   std::string bytes;
   if (!FileExists(FormDiskPath(dir, name)) || !ReadWholeFile(FormDiskPath(dir, name), bytes))
     return false;
-  form.FormFileName = ExistingNameIgnoringCase(dir.empty() ? "." : dir, name);
+  std::string diskDir, diskName;
+  SplitDirAndName(FormDiskPath(dir, name), diskDir, diskName);
+  form.FormFileName = diskName;
   form.FormPath = dir;
   if (LoadFormBytes(bytes)) return true;
   ErrorBeep();
@@ -465,6 +529,7 @@ void NewFormCommand() {
   }
   form.FormFileName.clear();
   ResetCursor();
+  ForgetPreviousForm();
   form.FormChanged = false;
   form.FormRows = rows;
   form.FormCols = cols;

@@ -407,15 +407,24 @@ class FormFileCommandTest : public FormFileTest {
 TEST_F(FormFileCommandTest, SaveAddsTheExtensionAndWritesTheFormBytes) {
   PutGridText(form.FormGrid, 2, 3, "Invoice");
   form.FormChanged = true;
+  // A new file keeps the typed spelling; a name in small letters gets the
+  // extension in small letters.
   TypeName("invoice");
   SaveCommand();
-  EXPECT_EQ(form.FormFileName, "INVOICE.CKF");
-  EXPECT_EQ(ReadFile(dir / "INVOICE.CKF"), FormFileBytes());
+  EXPECT_EQ(form.FormFileName, "invoice.ckf");
+  EXPECT_EQ(ReadFile(dir / "invoice.ckf"), FormFileBytes());
   EXPECT_FALSE(form.FormChanged);
 
-  TypeName("inv.frm");
-  SaveCommand();
-  EXPECT_TRUE(fs::exists(dir / "INV.FRM"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"inv.frm", "inv.frm"}, {"Report", "Report.CKF"}, {"MEMO", "MEMO.CKF"}};
+  for (const auto& [typed, stored] : cases) {
+    TypeName(typed);
+    SaveCommand();
+    EXPECT_EQ(form.FormFileName, stored);
+    EXPECT_TRUE(fs::exists(dir / stored)) << stored;
+  }
+  EXPECT_FALSE(fs::exists(dir / "INVOICE.CKF"));
+  EXPECT_FALSE(fs::exists(dir / "REPORT.CKF"));
 }
 
 TEST_F(FormFileCommandTest, SavingOntoAnExistingFileAsksFirst) {
@@ -453,7 +462,7 @@ TEST_F(FormFileCommandTest, AfterFillOutSavingOntoTheOwnFileIsRefused) {
   TypeName("other");   // a unique name works
   SaveCommand();
   EXPECT_EQ(ReadFile(dir / "FORM.CKF"), "previous");
-  EXPECT_EQ(ReadFile(dir / "OTHER.CKF"), FormFileBytes());
+  EXPECT_EQ(ReadFile(dir / "other.ckf"), FormFileBytes());
 }
 
 TEST_F(FormFileCommandTest, LoadReadsTheFileAndReportsAMissingOne) {
