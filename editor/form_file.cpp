@@ -446,6 +446,12 @@ void SaveCommand() {
     }
     ValidateSequenceNumber();
     if (WriteFileSafely(disk, FormFileBytes())) form.FormChanged = form.FillOutTyped = false;
+    // The title shows the name as the file is spelled on disk (an existing
+    // file in another case keeps its spelling).
+    std::string dir, diskName;
+    SplitDirAndName(ExistingPathIgnoringCase(disk), dir, diskName);
+    form.FormFileName = diskName;
+    WriteTitleRow();
     return;
   }
 }

@@ -457,6 +457,7 @@ TEST_F(FormFileCommandTest, NameInAnotherCaseIsTheSameFile) {
   SaveCommand();
   EXPECT_EQ(ReadFile(dir / "invoice.ckf"), FormFileBytes());
   EXPECT_FALSE(fs::exists(dir / "INVOICE.CKF"));
+  EXPECT_EQ(form.FormFileName, "invoice.ckf");  // as the file is spelled
 }
 
 TEST_F(FormFileCommandTest, AfterFillOutSavingOntoTheOwnFileIsRefused) {
