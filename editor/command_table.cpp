@@ -11,7 +11,7 @@
 #include "editor/form_file.h"
 #include "editor/formula_define.h"
 #include "editor/formula_table.h"
-#include "fillprint/print_engine.h"
+#include "fillprint/print_command.h"
 #include "tools/big_text.h"
 #include "tools/calculate.h"
 #include "tools/options.h"

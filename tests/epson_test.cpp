@@ -7,7 +7,7 @@
 #include <string>
 
 #include "console/console.h"
-#include "fillprint/epson.h"
+#include "print/epson.h"
 #include "fillprint/file_io.h"
 #include "fillprint/settings.h"
 #include "support.h"

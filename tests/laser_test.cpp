@@ -1,6 +1,6 @@
 // Laser line output: the exact PCL bytes for rules, corners, shades, shaded
 // areas, check boxes, arrows, text runs, printer codes and the picture marker.
-#include "fillprint/laser.h"
+#include "print/laser.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

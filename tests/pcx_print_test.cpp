@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "editor/form.h"
-#include "fillprint/pcx_print.h"
+#include "print/pcx_print.h"
 
 #include "support.h"
 

@@ -15,7 +15,7 @@
 #include "editor/cbk.h"
 #include "editor/editor_state.h"
 #include "editor/form.h"
-#include "fillprint/print_engine.h"
+#include "fillprint/print_command.h"
 #include "fillprint/settings.h"
 #include "support.h"
 

@@ -1,7 +1,7 @@
 // Laser (PCL) output of one print line: a first pass draws the line, block,
 // shade, arrow and check-box characters at their cells, a second pass prints
 // the text and the printer codes at their columns.
-#include "fillprint/laser.h"
+#include "print/laser.h"
 
 #include <array>
 #include <cstdint>
@@ -12,7 +12,7 @@
 #include "console/system.h"
 #include "editor/form.h"
 #include "editor/form_file.h"
-#include "fillprint/pcx_print.h"
+#include "print/pcx_print.h"
 #include "fillprint/settings.h"
 
 namespace {

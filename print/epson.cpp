@@ -1,7 +1,7 @@
 // Epson LQ/FX output of one print line: the text in the printer's font,
 // line characters as 12-column bit images, a filler pass for the vertical
 // strokes, and the line-spacing and tab-stop marker characters.
-#include "fillprint/epson.h"
+#include "print/epson.h"
 
 #include <algorithm>
 #include <array>

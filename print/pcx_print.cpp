@@ -1,6 +1,6 @@
 // Printing a PCX picture on a laser printer: the header, the run-length
 // decoding of the colour planes and the PCL raster rows.
-#include "fillprint/pcx_print.h"
+#include "print/pcx_print.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 // The print engine: print options, printer set-up and the row-by-row print
 // run with progress, pause and abort.
-#include "fillprint/print_engine.h"
+#include "fillprint/print_command.h"
 
 #include <cctype>
 #include <string_view>
@@ -9,9 +9,9 @@
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "editor/editor_state.h"
-#include "fillprint/epson.h"
+#include "print/epson.h"
 #include "fillprint/file_io.h"
-#include "fillprint/laser.h"
+#include "print/laser.h"
 #include "fillprint/settings.h"
 
 DialogValues PrintOptionValues;
