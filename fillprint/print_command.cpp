@@ -1,5 +1,6 @@
-// The print engine: print options, printer set-up and the row-by-row print
-// run with progress, pause and abort.
+// The print command (F6): the print options and the printer test, the
+// landscape question, and the print core's job sent to the port with
+// progress, pause and abort.
 #include "fillprint/print_command.h"
 
 #include <cctype>
@@ -9,16 +10,13 @@
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "editor/editor_state.h"
-#include "print/epson.h"
 #include "fillprint/file_io.h"
-#include "print/laser.h"
 #include "fillprint/settings.h"
 
 DialogValues PrintOptionValues;
 
 namespace {
 
-constexpr char kEsc = 27;
 constexpr int kMessageColour = 112;
 
 PrinterStatusFunction statusForTest = nullptr;
@@ -66,51 +64,9 @@ void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
   if (Ticked(v[17])) s.overlayMode = Ticked(v[18]) ? -1 : 1;
 }
 
-// The bytes a printer-code character sends: its table entry without
-// leading and trailing blanks and NULs (nothing for a code with no entry).
-std::string PrinterCodeBytes(uint8_t code) {
-  int entry = PrinterCodeEntry(code);
-  if (entry < 1 || entry >= static_cast<int>(PrinterCodeTable.size())) return {};
-  return TrimSpacesAndNuls(PrinterCodeTable[entry]);
-}
-
-// Whether a cell is a printer-code marker.
-bool IsPrinterCode(uint8_t c) { return PrinterCodeEntry(c) != 0; }
-
-// Sends a text line as it is: printer-code characters become a blank and
-// their entry; then carriage return and line feed.
-void TextLine(const std::string& line, PrinterChannel& channel) {
-  std::string out;
-  out.reserve(line.size() + 2);
-  for (unsigned char c : line) {
-    if (IsPrinterCode(c)) {
-      out += ' ';
-      out += PrinterCodeBytes(c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  out += "\r\n";
-  WritePrinter(channel, out);
-}
-
-// The print line of `row` for the chosen kind, placeholders blanked.
-std::string BuildLine(int row, const PrintSettings& s) {
-  std::string line;
-  if (s.overlayMode != 0) {
-    OverlayLine(row, line, form.FieldTable);
-  } else {
-    line = GridRowText(form.FormGrid, row).substr(0, form.FormCols);
-    if (s.printerKind == 'T') AsciiBoxChars(line);
-  }
-  BlankFieldMarkers(line);
-  return line;
-}
-
-// Asks about landscape for a wide laser print and sends the page length
-// and landscape commands; false when the user cancels.
-bool LaserLandscape(PrinterChannel& channel) {
-  if (form.SizeCode != 4 && form.SizeCode != 5 && form.FormCols <= 80) return true;
+// Asks about landscape for a wide laser print and keeps the page length;
+// false when the user cancels.
+bool AskLandscape(PrintSettings& s) {
   int answer = AskDialog(9);
   if (answer == -1) return false;
   if (answer != 1) return true;
@@ -122,27 +78,8 @@ bool LaserLandscape(PrinterChannel& channel) {
   std::string code = values[5];
   while (!code.empty() && code.back() == ' ') code.pop_back();
   ed.LaserPageLength = code;
-  if (!code.empty()) WritePrinter(channel, std::string(1, kEsc) + code);
-  WritePrinter(channel, "\x1B&l1O");
-  return true;
-}
-
-// Sends the printer set-up for the kind; false when the user cancels.
-bool PrinterSetUp(PrintSettings& s, PrinterChannel& channel, LineSpacingPair& spacing) {
-  if (s.printerKind == 'L') {
-    WritePrinter(channel, "\x1B" "E" "\x1B&l0l0O");
-    if (!LaserLandscape(channel)) return false;
-    WritePrinter(channel, "\x1B(8U\x1B(s0p10h12v0s0b3T\x1B&l1E\x1B&a0R\x1B&a0L\x1B&l " +
-                              std::to_string(s.copies) + "X\r\n\r\n");
-    s.copies = 1;
-  } else if (s.printerKind == 'Q' || s.printerKind == 'F') {
-    WritePrinter(channel, "\x1B@\x1BP\x1B" "2\x1BU\x01");
-    spacing = InitialLineSpacing(s.printerKind);
-  }
-  if (s.overlayMode == -1) {
-    WritePrinter(channel, ".\b");
-    if (AskDialog(102) == -1) return false;
-  }
+  s.landscape = true;
+  s.pageLengthCode = code;
   return true;
 }
 
@@ -157,27 +94,32 @@ bool CheckPause(int copy, int copies) {
   return true;
 }
 
-// Prints every copy; false when the user aborted.
-bool PrintCopies(const PrintSettings& s, PrinterChannel& channel, LineSpacingPair& spacing) {
-  int lastRow = LastPrintRow();
-  for (int copy = 1; copy <= s.copies; ++copy) {
-    bool shadeHeight = false;
-    PrintingBox(copy, s.copies);
-    for (int row = 1; row <= lastRow; ++row) {
-      WriteText(13, 25, kMessageColour,
-                "Printing Line " + NumberText(row) + " of " + NumberText(lastRow));
-      std::string line = BuildLine(row, s);
-      if (s.printerKind == 'L')
-        LaserLine(line, shadeHeight, channel);
-      else if (s.printerKind == 'Q' || s.printerKind == 'F')
-        EpsonLine(line, channel, s.printerKind, spacing);
-      else
-        TextLine(line, channel);
-      if (!CheckPause(copy, s.copies)) return false;
+// Sends the open form's job to the port, showing the progress and taking
+// the pause and abort keys between rows; false when the user aborted.
+bool PrintToPort(const PrintSettings& settings, PrinterChannel& channel) {
+  const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  PrintSink sink;
+  sink.write = [&](std::string_view bytes) {
+    WritePrinter(channel, bytes);
+    return true;
+  };
+  sink.step = [](const PrintProgress& p) {
+    switch (p.step) {
+      case PrintStep::Alignment:
+        return AskDialog(102) != -1;
+      case PrintStep::CopyStart:
+        PrintingBox(p.copy, p.copies);
+        return true;
+      case PrintStep::RowStart:
+        WriteText(13, 25, kMessageColour,
+                  "Printing Line " + NumberText(p.row) + " of " + NumberText(p.lastRow));
+        return true;
+      case PrintStep::RowEnd:
+        return CheckPause(p.copy, p.copies);
     }
-    WritePrinter(channel, s.printerKind == 'L' ? "\x1B" "E" : "\f");
-  }
-  return true;
+    return true;
+  };
+  return RunPrintJob(job, sink);
 }
 
 }  // namespace
@@ -211,59 +153,11 @@ bool PrintOptions(PrintSettings& settings) {
   }
 }
 
-// Blanks every placeholder with the kind letters that follow it.
-void BlankFieldMarkers(std::string& line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (static_cast<uint8_t>(line[i]) != 250) continue;
-    std::string_view rest = std::string_view(line).substr(i + 1);
-    size_t n = 1;
-    if (rest.starts_with("NR") || rest.starts_with("TR"))
-      n = 3;
-    else if (!rest.empty() && (rest[0] == 'N' || rest[0] == 'T' || rest[0] == 'R'))
-      n = 2;
-    line.replace(i, n, n, ' ');
-    i += n - 1;
-  }
-}
-
-// Builds the overlay line of `row` from the grid.
-void OverlayLine(int row, std::string& line, const std::array<FieldDef, 41>& fieldTable) {
-  int cols = form.FormCols;
-  line.assign(cols, ' ');
-  const GridRow& cells = form.FormGrid[row];
-  // Copies `width` cells from column `col`, kept within the form.
-  auto copyCells = [&](int col, int width) {
-    for (int c = col; c < col + width && c <= cols; ++c) line[c - 1] = static_cast<char>(cells[c]);
-  };
-  for (int c = 1; c <= cols; ++c)
-    if (IsPrinterCode(cells[c]) || cells[c] == 252) line[c - 1] = static_cast<char>(cells[c]);
-  for (size_t slot = 1; slot < fieldTable.size() && fieldTable[slot][1] != 0; ++slot) {
-    int position = fieldTable[slot][1];
-    if (position / 256 != row) continue;
-    copyCells(Clamp(position % 256, 1, cols), Clamp(fieldTable[slot][2], 1, cols));
-  }
-  for (int f = 1; f <= form.FormulaCount && f <= kMaxFormulas; ++f) {
-    const Formula& formula = form.FormulaTable[f];
-    if (formula.resultRow != row) continue;
-    int left = Clamp(formula.resultLeft, 1, cols);
-    int right = Clamp(formula.resultRight, 1, cols);
-    copyCells(left, right - left + 1);
-  }
-}
-
 // Shows the pause box and the copy being printed.
 void PrintingBox(int copy, int copies) {
   AskDialog(199);
   WriteText(11, 25, kMessageColour,
             "Printing Copy " + NumberText(copy) + " of " + NumberText(copies));
-}
-
-// The last row, searching up from the form's last row, with a non-blank cell.
-int LastPrintRow() {
-  for (int row = form.FormRows; row >= 1; --row)
-    for (int c = 1; c <= form.FormCols; ++c)
-      if (form.FormGrid[row][c] != ' ') return row;
-  return 0;
 }
 
 // The print command.
@@ -276,8 +170,12 @@ void PrintForm() {
   if (PrintOptions(settings)) {
     PrinterChannel channel = OpenPrinterPort(settings.port);
     try {
-      LineSpacingPair spacing;
-      if (PrinterSetUp(settings, channel, spacing)) PrintCopies(settings, channel, spacing);
+      // A cancelled landscape question leaves the printer reset, as every
+      // laser job begins.
+      if (settings.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(settings))
+        WritePrinter(channel, LaserResetBytes());
+      else
+        PrintToPort(settings, channel);
     } catch (...) {
       ClosePrinterPort(channel);
       throw;

@@ -5,9 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "fillprint/file_io.h"
+#include "print/print_output.h"
 
-void LaserLine(const std::string& line, bool& shadeHeightFlag, PrinterChannel& channel);
+// Where laser printing finds the form's picture: the directory searched and
+// the picture's file name (empty when the form has no picture file).
+struct LaserPicture {
+  std::string dir;
+  std::string file;
+};
+
+// Prints one prepared line: the pieces of LaserLinePieces with the picture
+// sent at each marker; the flag is in and out. False when `write` ended the
+// print.
+bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPicture& picture,
+               const PrinterCodes& codes, const ByteWriter& write);
 // ESC "&a" (col - 1) * 72 "H": moves the print position to a column.
 std::string PositionToColumn(int col);
 
@@ -19,9 +30,10 @@ std::string LaserNumber(int value);
 // `pictureExists` says whether the form's picture file is there; the flag
 // is in and out as for LaserLine.
 std::vector<std::string> LaserLinePieces(const std::string& line, bool& shadeHeightFlag,
-                                         bool pictureExists);
+                                         bool pictureExists, const PrinterCodes& codes);
 // The bytes of one line when the form has no picture file.
-std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag);
-// The form's picture file: its PcxName without blanks and NULs plus ".PCX",
-// when that names a plain file in the form's directory that exists; else "".
-std::string LaserPictureFile();
+std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag,
+                           const PrinterCodes& codes);
+// The form's picture file: `pcxName` without blanks and NULs plus ".PCX",
+// when that names a plain file in directory `dir` that exists; else "".
+std::string LaserPictureFile(const std::string& pcxName, const std::string& dir);

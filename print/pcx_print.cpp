@@ -2,14 +2,17 @@
 // decoding of the colour planes and the PCL raster rows.
 #include "print/pcx_print.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "editor/form.h"
-#include "editor/form_file.h"
+#include "console/system.h"
 
 namespace {
 
@@ -170,6 +173,27 @@ bool BuildPcxRaster(std::string_view file, bool combineWithOr, Emit emit) {
   return true;
 }
 
+// Reads a whole plain file without blocking on a FIFO or device; false when
+// it cannot be opened, is not a plain file or a read fails.
+bool ReadPictureFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buffer[65536];
+  while (ok) {
+    const int n = ReadBytes(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
 // True for a plain file name: not empty, no directory part, no "..".
 bool IsPlainFileName(const std::string& name) {
   return !name.empty() && name.find('/') == std::string::npos &&
@@ -183,22 +207,30 @@ bool PcxRasterBytes(const std::string& pcxFileBytes, bool combineWithOr, std::st
   return BuildPcxRaster(pcxFileBytes, combineWithOr, [&](std::string_view piece) { out += piece; });
 }
 
-void PrintPcx(const std::string& fileName, bool combineWithOr, PrinterChannel& channel) {
-  if (!IsPlainFileName(fileName)) return;
-  const std::string path = FormDiskPath(form.FormPath, fileName);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+std::string PictureFilePath(const std::string& dir, const std::string& name) {
+  std::string d = dir;
+  std::replace(d.begin(), d.end(), '\\', '/');
+  if (!d.empty() && d.back() != '/') d += '/';
+  return d + ExistingNameIgnoringCase(d.empty() ? "." : d, name);
+}
+
+bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineWithOr,
+              const ByteWriter& write) {
+  if (!IsPlainFileName(fileName)) return true;
   std::string file;
-  if (!ReadWholeFile(path, file)) return;
-  // The rows go out in blocks, so a large picture is never held whole.
+  if (!ReadPictureFile(PictureFilePath(dir, fileName), file)) return true;
+  // The rows go out in blocks, so a large picture's raster is never held whole.
   constexpr size_t kBlock = 65536;
   std::string pending;
+  bool going = true;
   BuildPcxRaster(file, combineWithOr, [&](std::string_view piece) {
+    if (!going) return;
     pending += piece;
     if (pending.size() >= kBlock) {
-      WritePrinter(channel, pending);
+      going = write(pending);
       pending.clear();
     }
   });
-  if (!pending.empty()) WritePrinter(channel, pending);
+  if (going && !pending.empty()) going = write(pending);
+  return going;
 }

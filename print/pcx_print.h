@@ -3,12 +3,19 @@
 
 #include <string>
 
-#include "fillprint/file_io.h"
+#include "print/print_output.h"
 
-// `fileName` is the picture name plus ".PCX" (a plain file name in the
-// form's directory); `combineWithOr` selects OR (true) or AND of the colour
-// planes.
-void PrintPcx(const std::string& fileName, bool combineWithOr, PrinterChannel& channel);
+// The path of `name` in directory `dir` ("" is the current directory), the
+// name spelled as it exists there when it exists only in another case.
+std::string PictureFilePath(const std::string& dir, const std::string& name);
+
+// Sends the picture file `fileName` (the picture name plus ".PCX", a plain
+// file name in directory `dir`) as raster graphics; `combineWithOr` selects
+// OR (true) or AND of the colour planes. A name with a directory part, a
+// file that is missing, not a plain file, unreadable or unusable sends
+// nothing. False when `write` ended the print.
+bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineWithOr,
+              const ByteWriter& write);
 
 // The PCL raster graphics for the bytes of a PCX file: resolution, raster
 // start, one row command and row per scan line of the picture's height,

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "editor/form.h"
+#include "fillprint/file_io.h"
 #include "print/pcx_print.h"
 
 #include "support.h"
@@ -65,7 +66,10 @@ class PcxPrintTest : public ::testing::Test {
     PrinterChannel ch;
     ch.port = 1;
     ch.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    PrintPcx(name, combineWithOr, ch);
+    PrintPcx(form.FormPath, name, combineWithOr, [&](std::string_view bytes) {
+      WritePrinter(ch, bytes);
+      return true;
+    });
     ClosePrinterPort(ch);
     return test::ReadFile(out);
   }
