@@ -113,7 +113,8 @@ void OverlayLine(const FormData& form, int row, const std::array<FieldDef, 41>& 
     for (int c = col; c < col + width && c <= cols; ++c) line[c - 1] = static_cast<char>(cells[c]);
   };
   for (int c = 1; c <= cols; ++c)
-    if (IsPrinterCode(cells[c]) || cells[c] == kEpsonTabStop) line[c - 1] = static_cast<char>(cells[c]);
+    if (IsPrinterCode(cells[c]) || cells[c] == kEpsonTabStop)
+      line[c - 1] = static_cast<char>(cells[c]);
   for (size_t slot = 1; slot < fieldTable.size() && fieldTable[slot][1] != 0; ++slot) {
     int position = fieldTable[slot][1];
     if (position / 256 != row) continue;

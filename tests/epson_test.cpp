@@ -142,7 +142,8 @@ TEST_F(EpsonTest, SpacingCharactersSendAtOnceAndReplaceThePair) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     LineSpacingPair spacing = Pair(1, 2);
-    std::string bytes = EpsonLineBytes(Bytes({'x', c.code, 'y'}), c.kind, spacing, PrinterCodeTable);
+    std::string bytes =
+        EpsonLineBytes(Bytes({'x', c.code, 'y'}), c.kind, spacing, PrinterCodeTable);
     EXPECT_EQ(spacing, c.after);
     // The line holding the character already ends with the new line feeds.
     EXPECT_EQ(bytes, kStart + "x" + c.sentAtOnce + "y" + c.after.first + "\r\n" +
@@ -160,7 +161,8 @@ TEST_F(EpsonTest, PrinterCodeCharactersSendTheirTrimmedEntries) {
   PrinterCodeTable[23] = "\x1B" "4";
   PrinterCodeTable[20] = "END";
   LineSpacingPair spacing = InitialLineSpacing('Q');
-  EXPECT_EQ(EpsonLineBytes(Bytes({'a', 224, 'b', 225, 'c', 14, 18, 243}), 'Q', spacing, PrinterCodeTable),
+  EXPECT_EQ(EpsonLineBytes(Bytes({'a', 224, 'b', 225, 'c', 14, 18, 243}), 'Q', spacing,
+                           PrinterCodeTable),
             kStart + "a \x1B" "Eb c \x0F \x1B" "4 END" + Feed(20) + Feed(10));
   // A printer-code character ends a graphics run.
   EXPECT_EQ(EpsonLineBytes(Bytes({196, 243}), 'Q', spacing, PrinterCodeTable),

@@ -245,7 +245,8 @@ TEST_F(LaserTest, ArrowsAreSmallRasters) {
     bool flag = false;
     std::string expected =
         Pcl("~&f0S~&a 72 H") + c.drawing + Pcl("~&f1S~&a 0 HA~&a 72 H~&a 144 HB\r\n");
-    EXPECT_EQ(LaserLineBytes("A" + Bytes({c.code}) + "B", flag, PrinterCodeTable), expected) << c.code;
+    EXPECT_EQ(LaserLineBytes("A" + Bytes({c.code}) + "B", flag, PrinterCodeTable), expected)
+        << c.code;
   }
 }
 
