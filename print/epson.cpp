@@ -7,7 +7,6 @@
 #include <array>
 #include <cstdint>
 
-#include "console/system.h"
 #include "editor/form.h"
 
 namespace {
