@@ -8,8 +8,8 @@
 #include <cstdint>
 
 #include "console/system.h"
-#include "editor/form.h"
-#include "fillprint/settings.h"
+#include "model/form.h"
+#include "model/settings.h"
 
 namespace {
 

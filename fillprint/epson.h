@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "fillprint/file_io.h"
+#include "model/file_io.h"
 
 // The line spacing in force: the two line-feed commands (each ESC "3" and a
 // count byte) sent after the first and after the second pass of every line;

@@ -10,10 +10,10 @@
 #include <string_view>
 
 #include "console/system.h"
-#include "editor/form.h"
-#include "editor/form_file.h"
+#include "model/form.h"
+#include "model/form_file.h"
 #include "fillprint/pcx_print.h"
-#include "fillprint/settings.h"
+#include "model/settings.h"
 
 namespace {
 

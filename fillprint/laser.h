@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "fillprint/file_io.h"
+#include "model/file_io.h"
 
 void LaserLine(const std::string& line, bool& shadeHeightFlag, PrinterChannel& channel);
 // ESC "&a" (col - 1) * 72 "H": moves the print position to a column.

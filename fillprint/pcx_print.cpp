@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "editor/form.h"
-#include "editor/form_file.h"
+#include "model/form.h"
+#include "model/form_file.h"
 
 namespace {
 

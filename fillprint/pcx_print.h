@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "fillprint/file_io.h"
+#include "model/file_io.h"
 
 // `fileName` is the picture name plus ".PCX" (a plain file name in the
 // form's directory); `combineWithOr` selects OR (true) or AND of the colour

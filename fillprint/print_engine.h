@@ -6,7 +6,7 @@
 #include <string>
 
 #include "dialogs/dialog.h"
-#include "editor/form.h"
+#include "model/form.h"
 
 // The answers of the print-options dialog for one print run.
 struct PrintSettings {

@@ -10,7 +10,7 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/form.h"
+#include "model/form.h"
 #include "fillprint/pcx_print.h"
 
 #include "support.h"
