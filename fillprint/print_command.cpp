@@ -9,9 +9,9 @@
 #include "console/console.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
-#include "editor/editor_state.h"
-#include "fillprint/file_io.h"
-#include "fillprint/settings.h"
+#include "model/editor_state.h"
+#include "model/file_io.h"
+#include "model/settings.h"
 
 DialogValues PrintOptionValues;
 

@@ -7,7 +7,7 @@
 #include <array>
 #include <cstdint>
 
-#include "editor/form.h"
+#include "model/form.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "console/system.h"
-#include "editor/form.h"
+#include "model/form.h"
 #include "print/pcx_print.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "editor/form.h"
+#include "model/form.h"
 #include "print/print_output.h"
 
 // How one form is printed.

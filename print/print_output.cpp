@@ -2,7 +2,7 @@
 #include "print/print_output.h"
 
 #include "console/system.h"
-#include "editor/form.h"
+#include "model/form.h"
 
 // The trimmed entry of a printer-code character, empty for any other code.
 std::string PrinterCodeBytes(const PrinterCodes& codes, int code) {

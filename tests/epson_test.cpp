@@ -8,8 +8,8 @@
 
 #include "console/console.h"
 #include "print/epson.h"
-#include "fillprint/file_io.h"
-#include "fillprint/settings.h"
+#include "model/file_io.h"
+#include "model/settings.h"
 #include "support.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "console/console.h"
-#include "editor/form.h"
-#include "fillprint/file_io.h"
-#include "fillprint/settings.h"
+#include "model/form.h"
+#include "model/file_io.h"
+#include "model/settings.h"
 #include "support.h"
 
 namespace {

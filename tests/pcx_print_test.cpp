@@ -10,8 +10,8 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/form.h"
-#include "fillprint/file_io.h"
+#include "model/form.h"
+#include "model/file_io.h"
 #include "print/pcx_print.h"
 
 #include "support.h"

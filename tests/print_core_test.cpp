@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "fillprint/settings.h"
+#include "model/settings.h"
 #include "print/epson.h"
 #include "print/laser.h"
 #include "print/pcx_print.h"
