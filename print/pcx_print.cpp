@@ -153,24 +153,23 @@ void NextScanLine(PcxScan& s, bool combineWithOr, std::string& row) {
 }
 
 // Builds the raster graphics of a PCX file piece by piece, handing each
-// piece to `emit`; false when the header is unusable (nothing emitted).
+// piece to `emit`, which returns false to stop; false when the header is
+// unusable (nothing emitted) or `emit` stopped.
 template <class Emit>
 bool BuildPcxRaster(std::string_view file, bool combineWithOr, Emit emit) {
   PcxScan s;
   if (!ReadPcxHeader(file, s.header)) return false;
   s.data = file;
   s.planes.resize(static_cast<size_t>(s.header.planes));
-  emit(std::string{kEsc} + "*t300R" + kEsc + "*r1A");
+  if (!emit(std::string{kEsc} + "*t300R" + kEsc + "*r1A")) return false;
   const std::string rowCommand =
       std::string{kEsc} + "*b" + std::to_string(s.header.rowBytes) + "W";
   std::string row;
   for (int y = 0; y < s.header.height; ++y) {
     NextScanLine(s, combineWithOr, row);
-    emit(rowCommand);
-    emit(row);
+    if (!emit(rowCommand) || !emit(row)) return false;
   }
-  emit(std::string{kEsc} + "*rB");
-  return true;
+  return emit(std::string{kEsc} + "*rB");
 }
 
 // Reads a whole plain file without blocking on a FIFO or device; false when
@@ -202,11 +201,16 @@ bool IsPlainFileName(const std::string& name) {
 
 }  // namespace
 
+// The whole raster of a picture's bytes as one string.
 bool PcxRasterBytes(const std::string& pcxFileBytes, bool combineWithOr, std::string& out) {
   out.clear();
-  return BuildPcxRaster(pcxFileBytes, combineWithOr, [&](std::string_view piece) { out += piece; });
+  return BuildPcxRaster(pcxFileBytes, combineWithOr, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
 }
 
+// The directory with its separator and the name as spelled on disk.
 std::string PictureFilePath(const std::string& dir, const std::string& name) {
   std::string d = dir;
   std::replace(d.begin(), d.end(), '\\', '/');
@@ -214,6 +218,7 @@ std::string PictureFilePath(const std::string& dir, const std::string& name) {
   return d + ExistingNameIgnoringCase(d.empty() ? "." : d, name);
 }
 
+// Reads the picture file and sends its raster in blocks.
 bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineWithOr,
               const ByteWriter& write) {
   if (!IsPlainFileName(fileName)) return true;
@@ -224,12 +229,12 @@ bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineW
   std::string pending;
   bool going = true;
   BuildPcxRaster(file, combineWithOr, [&](std::string_view piece) {
-    if (!going) return;
     pending += piece;
     if (pending.size() >= kBlock) {
       going = write(pending);
       pending.clear();
     }
+    return going;
   });
   if (going && !pending.empty()) going = write(pending);
   return going;

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "print/epson.h"
 #include "model/file_io.h"
 #include "model/settings.h"
+#include "print/epson.h"
 #include "support.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "model/form.h"
 #include "model/file_io.h"
+#include "model/form.h"
 #include "model/settings.h"
 #include "support.h"
 
