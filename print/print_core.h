@@ -47,8 +47,8 @@ struct PrintProgress {
   int row = 0, lastRow = 0;
 };
 
-// Takes a job's bytes in order and says at each step whether to go on;
-// an empty `step` always goes on.
+// Takes a job's bytes in order (`write` is required) and says at each step
+// whether to go on (an empty `step` always goes on).
 struct PrintSink {
   ByteWriter write;
   std::function<bool(const PrintProgress&)> step;
