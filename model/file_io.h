@@ -1,6 +1,6 @@
 // File and printer-port wrappers whose failed system calls go to the error
 // trap (ReadWholeFile, WriteFileSafely and WriteFileAt are declared in
-// fillprint/error_trap.h).
+// model/error_trap.h).
 #pragma once
 
 #include <string>

@@ -14,7 +14,7 @@
 #include "dialogs/dialog.h"
 #include "editor/editor_commands.h"
 #include "editor/main_loop.h"
-#include "fillprint/print_command.h"
+#include "commands/print_command.h"
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "model/settings.h"

@@ -1,7 +1,7 @@
 // The print command (F6): the print options and the printer test, the
 // landscape question, and the print core's job sent to the port with
 // progress, pause and abort.
-#include "fillprint/print_command.h"
+#include "commands/print_command.h"
 
 #include <cctype>
 #include <string_view>
