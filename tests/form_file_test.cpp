@@ -8,15 +8,16 @@
 #include <filesystem>
 #include <random>
 
+#include "commands/editing.h"
+#include "commands/file_commands.h"
+#include "commands/screen_frame.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/memory_backend.h"
-#include "editor/cbk.h"
-#include "editor/editing.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "editor/form_file.h"
-#include "fillprint/error_trap.h"
+#include "model/editor_state.h"
+#include "model/error_trap.h"
+#include "model/form.h"
+#include "model/form_file.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
