@@ -291,13 +291,13 @@ std::string SaveTarget(const std::string& path) {
 // the old contents stay whole until the new ones are on disk. Any failure
 // removes the temporary file; Continue in the trap repeats the whole save.
 bool WriteFileSafely(const std::string& path, const std::string& bytes) {
+  std::string dir, name;
   for (;;) {
     const std::string target = SaveTarget(ExistingPathIgnoringCase(path));
     if (target.empty()) {
       ErrorTrap(kAccessError);
       continue;
     }
-    std::string dir, name;
     SplitDirAndName(target, dir, name);
 
     mode_t mode = 0666;
@@ -333,8 +333,6 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes) {
     if (failure == 0) break;
     ErrorTrap(ErrorNumberFor(failure));
   }
-  std::string dir, name;
-  SplitDirAndName(SaveTarget(ExistingPathIgnoringCase(path)), dir, name);
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
