@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "editor/form.h"
+#include "model/form.h"
 
 namespace bench {
 

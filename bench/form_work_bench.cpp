@@ -15,11 +15,11 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "dialogs/dialog.h"
-#include "editor/cbk.h"
-#include "editor/form_file.h"
-#include "fillprint/print_engine.h"
-#include "tools/calculate.h"
-#include "tools/preview.h"
+#include "editor/main_loop.h"
+#include "model/form_file.h"
+#include "commands/print_command.h"
+#include "model/calculate.h"
+#include "commands/preview.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "bench/bench_form.h"
-#include "editor/form_file.h"
+#include "model/form_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
