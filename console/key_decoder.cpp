@@ -602,6 +602,10 @@ int EscapeWaitMs() {
 void OpenKeyDecoderWith(KeyDecoder& d, const char* term, const TerminalKeyStrings& keys) {
   CloseKeyDecoder(d);
   d.open = true;
+  AddTerminalKeys(d, term, keys);
+}
+
+void AddTerminalKeys(KeyDecoder& d, const char* term, const TerminalKeyStrings& keys) {
   std::string name = term ? term : "";
   bool tenKeys = name.rfind("linux", 0) == 0 || name.rfind("rxvt", 0) == 0 ||
                  name.rfind("Eterm", 0) == 0;

@@ -38,6 +38,9 @@ bool OpenKeyDecoder(KeyDecoder& decoder, const char* term);
 // Starts a decoder from given key strings (tests, or a description read
 // elsewhere); `term` chooses how the numbered function keys are counted.
 void OpenKeyDecoderWith(KeyDecoder& decoder, const char* term, const TerminalKeyStrings& keys);
+// Adds the key strings of `term`'s description to an open decoder (a
+// terminal backend reads them once the first frame is out).
+void AddTerminalKeys(KeyDecoder& decoder, const char* term, const TerminalKeyStrings& keys);
 void CloseKeyDecoder(KeyDecoder& decoder);
 
 // Bytes the decoder can take now.

@@ -256,7 +256,8 @@ TerminalBackend* g_active = nullptr;  // the terminal backend in use, if any
 class TerminalBackend : public ConsoleBackend {
  public:
   TerminalBackend(const std::string& term, int colours) {
-    OpenKeyDecoder(decoder_, term.c_str());
+    OpenKeyDecoderWith(decoder_, term.c_str(), {});  // its key strings: at the first read
+    term_ = term;
     bool linuxConsole = term.rfind("linux", 0) == 0;
     out_.colour = colours >= 8;
     out_.brightColours = colours >= 16 || (colours >= 8 && !linuxConsole);
@@ -420,6 +421,10 @@ class TerminalBackend : public ConsoleBackend {
   // Esc wait has passed since it arrived; a non-blocking read does not wait
   // for that.
   bool Next(InputEvent& event, int timeoutMs, long deadline) {
+    if (!keysRead_) {
+      keysRead_ = true;
+      AddTerminalKeys(decoder_, term_.c_str(), TerminfoKeyStrings(term_.c_str()));
+    }
     for (;;) {
       if (!g_term.active) return false;
       if (int sig = g_term.terminationSignal) EndOnSignal(sig);
@@ -502,6 +507,8 @@ class TerminalBackend : public ConsoleBackend {
   }
 
   KeyDecoder decoder_;
+  std::string term_;        // TERM, whose key strings the decoder reads
+  bool keysRead_ = false;   // they have been read
   long escWaitMs_ = EscapeWaitMs();
   bool escPending_ = false;  // the decoder holds what may begin a sequence
   long escSince_ = 0;        // when that began (ms)
