@@ -213,14 +213,19 @@ def main():
         "first frame": first_frame(cob, runs, env=env, cwd=work),
         "key to screen (Right)": key_to_screen(cob, [right, left], runs, env=env, cwd=work),
         "quit": quit_time(cob, [b"\x1b"], b"\r", runs, env=env, cwd=work),
-        # F6: the options dialog as it stands (Laser), landscape No; to the
-        # last byte of the screen put back.
-        "F6 laser, to the screen back": command_time(
-            cob, [b"\x1b[17~", b"\r", b"\r", b"\r", b"\r", b"\r", b"\r", b"\t", b"\t"], b"\r", [],
-            max(3, runs // 3), env=env, cwd=work),
         "Alt-P to the picture": command_time(cob, [], b"\x1bp", [b"\x1b"], max(3, runs // 3),
                                              env=env, cwd=work),
     }))
+    # F6 for each printer kind: the options dialog with the kind chosen
+    # (Up to the first, Down to the kind), the laser's landscape question
+    # answered No; to the last byte of the screen put back.
+    up, down = b"\x1b[A", b"\x1b[B"
+    for kind, name in enumerate(["laser", "Epson LQ", "Epson FX", "as-is", "translated"]):
+        before = [b"\x1b[17~", b"\r"] + [up] * 4 + [down] * kind + [b"\r"] * 4
+        if kind == 0:
+            before += [b"\r", b"\t", b"\t"]
+        rows[0][1][f"F6 {name}, to the screen back"] = command_time(
+            cob, before, b"\r", [], max(3, runs // 3), env=env, cwd=work)
     rows.append(("minimal C++ frame", {
         "first frame": first_frame([minimal], runs, cwd=work),
         "quit": quit_time([minimal], [], b"q", runs, cwd=work),

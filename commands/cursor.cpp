@@ -201,10 +201,7 @@ void DrawFormWindow(int raw, int& topRow, int& leftCol) {
 }
 
 // Waits until no mouse button is held; keys typed meanwhile stay pending.
-void DrainKeys() {
-  int row = 0, col = 0;
-  while (MousePresent() && MouseButtons(row, col) != 0) WaitForInput();
-}
+void DrainKeys() { WaitButtonsReleased(); }
 
 namespace {
 // True for the KeyCodes that end the marking loop's read.

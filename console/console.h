@@ -82,6 +82,9 @@ bool WaitForInput(long deadline = -1);
 // PollKey that takes the oldest pending key only when `wanted` accepts its
 // KeyCode; another key stays pending and 0 is returned.
 int PollKeyIf(bool (*wanted)(int code), int& row, int& col);
+// Blocks until no mouse button is held (keys arriving meanwhile stay
+// pending; a press already released is forgotten).
+void WaitButtonsReleased();
 // Whether the key WaitKey or PollKey returned last came from pasted text.
 bool LastKeyPasted();
 // Whether the oldest pending keystroke is pasted text.

@@ -141,6 +141,16 @@ bool WaitForInput(long deadline) {
   return st.fresh;
 }
 
+// Blocks until no mouse button is held; keys that arrive meanwhile stay
+// pending, and a press already let go is forgotten.
+void WaitButtonsReleased() {
+  auto& st = State();
+  Flush();
+  st.fresh = false;
+  while (st.backend && st.mousePresent && st.buttons != 0) Pump(true);
+  st.latchedPresses = 0;
+}
+
 // Waits until no mouse button is held, keeping the keys that arrive, then
 // for the next keystroke or single-button press. For a press the pointer's
 // cell goes into row and col. With no backend nothing can arrive, and Esc

@@ -125,7 +125,6 @@ void MemoryBackend::Present(const ScreenModel& screen) { presented_ = screen; }
 // takes no time, sees one empty poll before each event, and throws
 // ScriptEnd after 100000 empty polls in a row that find nothing.
 bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
-  if (wait) ++blockingWaits;
   // Only a blocking read lets the script's clock steps pass; a poll takes
   // no time and sees nothing until they have.
   while (wait && !events_.empty() && events_.front().clockOnly) {
@@ -156,7 +155,6 @@ bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
 // to the deadline; waiting like that over and over ends the script.
 bool MemoryBackend::NextEventBy(InputEvent& event, long deadline) {
   if (deadline < 0) return NextEvent(event, true);
-  ++blockingWaits;
   while (!events_.empty() && events_.front().clockOnly) {
     Item& step = events_.front();
     if (ticks_ + step.waitTicks > deadline) {

@@ -48,7 +48,6 @@ class MemoryBackend : public ConsoleBackend {
   // The next event, or the clock moved to `deadline` when the script holds
   // none before it (a clock step in the script counts as time passing).
   bool NextEventBy(InputEvent& event, long deadline) override;
-  long blockingWaits = 0;         // how often a read blocked (with or without a deadline)
   long Ticks() override { return ticks_; }
   void Sleep(long ticks) override { if (ticks > 0) ticks_ += ticks; }
   void Bell() override { ++bells; }

@@ -347,9 +347,7 @@ void FileNotFound(const std::string& name, const std::string& path) {
 // Tells that menus and help are not available, once the user has let go of
 // every mouse button.
 void ScreenLibraryUnavailable() {
-  long activeAt = 0;
-  int row = 0, col = 0;
-  while (MousePresent() && MouseButtons(row, col) != 0) WidgetIdle(activeAt, false);
+  WaitButtonsReleased();
   DialogValues values;
   int number = 16;
   ShowDialog(number, values);

@@ -162,12 +162,7 @@ struct DialogRun {
   }
 
   // Waits until no mouse button is held (keys typed meanwhile stay pending).
-  static void WaitRelease() {
-    long activeAt = 0;
-    WidgetIdle(activeAt, true);
-    int r = 0, c = 0;
-    while (MousePresent() && MouseButtons(r, c) != 0) WidgetIdle(activeAt, false);
-  }
+  static void WaitRelease() { WaitButtonsReleased(); }
   // Waits until no mouse button is held; keys typed ahead stay pending.
   static void DrainInput() { WaitRelease(); }
 
