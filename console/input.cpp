@@ -288,20 +288,22 @@ void RingBell() {
   st.backend->Bell();
 }
 
-// Replaces the pending keystrokes with those of `keys` (0 then c is the
-// extended key of scan code c); at most 15 keystrokes.
+// Puts the keystrokes of `keys` (0 then c is the extended key of scan code
+// c; at most 15) before the pending ones, so the next reads return them in
+// order; keys already typed stay behind them.
 void StuffKeys(std::string_view keys) {
   auto& st = State();
-  st.keys.clear();
-  for (size_t i = 0; i < keys.size() && st.keys.size() < 15; ++i) {
+  std::deque<Keystroke> stuffed;
+  for (size_t i = 0; i < keys.size() && stuffed.size() < 15; ++i) {
     auto ch = static_cast<uint8_t>(keys[i]);
     if (ch == 0) {
       if (i + 1 >= keys.size()) break;
-      st.keys.push_back(Keystroke{0, static_cast<uint8_t>(keys[++i]), false});
+      stuffed.push_back(Keystroke{0, static_cast<uint8_t>(keys[++i]), false});
     } else {
-      st.keys.push_back(Keystroke{ch, 0, false});
+      stuffed.push_back(Keystroke{ch, 0, false});
     }
   }
+  st.keys.insert(st.keys.begin(), stuffed.begin(), stuffed.end());
 }
 
 // Takes a pending keystroke without waiting.

@@ -177,7 +177,9 @@ TEST_F(InputTest, QuickClickBetweenReadsStillCounts) {
   EXPECT_EQ(MouseButtons(row, col), 0);
 }
 
-TEST_F(InputTest, StuffKeysReplacesPendingInput) {
+// Stuffed keys come first, at most 15 of them; the keys already typed stay
+// behind them.
+TEST_F(InputTest, StuffKeysGoBeforePendingInput) {
   mb.Key('z');
   EXPECT_TRUE(KeystrokePending() || KeystrokePending());
   StuffKeys(std::string("ab\0\x3B", 4) + "cdefghijklmnopqrstuvwxyz");
@@ -185,12 +187,13 @@ TEST_F(InputTest, StuffKeysReplacesPendingInput) {
   std::vector<int> got;
   for (int i = 0; i < 40; ++i)
     if (int k = PollKey(row, col)) got.push_back(k);
-  ASSERT_EQ(got.size(), 15u);
+  ASSERT_EQ(got.size(), 16u);
   EXPECT_EQ(got[0], 'a');
   EXPECT_EQ(got[1], 'b');
   EXPECT_EQ(got[2], key::F1);
   EXPECT_EQ(got[3], 'c');
   EXPECT_EQ(got[14], 'n');
+  EXPECT_EQ(got[15], 'z');
 
   Keystroke k;
   StuffKeys("q");
