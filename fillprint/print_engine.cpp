@@ -4,12 +4,14 @@
 
 #include <cctype>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "editor/editor_state.h"
 #include "fillprint/epson.h"
+#include "fillprint/error_trap.h"
 #include "fillprint/file_io.h"
 #include "fillprint/laser.h"
 #include "fillprint/settings.h"
@@ -43,10 +45,32 @@ int IntegerValue(std::string_view text) {
 // Whether a check box or radio value is set.
 bool Ticked(const std::string& value) { return !value.empty() && value != " "; }
 
-// The status byte of a port's configured target.
-int PortStatus(int port) {
+// The status byte of a port's configured target; `problem` says why a
+// target that cannot be opened is not ready.
+int PortStatus(int port, std::vector<std::string>& problem) {
+  problem.clear();
   if (statusForTest) return statusForTest(port);
-  return PrinterStatusOf(PrinterPortTarget(port));
+  const std::string target = PrinterPortTarget(port);
+  std::string why;
+  int status = PrinterStatusOf(target, &why);
+  if (!why.empty()) problem = {"LPT" + std::to_string(port) + " = " + target, why};
+  return status;
+}
+
+// The printer-error question, with what is wrong shown in it: 1 Try Again,
+// 3 Switch Printer Ports, -1 Cancel. Its answer reuses the print options'
+// storage, so they start again from their defaults.
+int PrinterErrorQuestion(const std::vector<std::string>& problem) {
+  ErrorBeep();
+  PrintOptionValues.clear();
+  DialogValues values(6);
+  for (size_t i = 0; i < problem.size() && i < 4; ++i) {
+    if (values.size() < 5 + i) values.resize(5 + i);
+    values[4 + i] = problem[i];
+  }
+  int number = 101;
+  ShowDialog(number, values);
+  return number;
 }
 
 // Ready: bit 7 (not busy) set and bit 5 (paper out) clear.
@@ -173,7 +197,7 @@ bool PrintCopies(const PrintSettings& s, PrinterChannel& channel, LineSpacingPai
         EpsonLine(line, channel, s.printerKind, spacing);
       else
         TextLine(line, channel);
-      if (!CheckPause(copy, s.copies)) return false;
+      if (channel.stopped || !CheckPause(copy, s.copies)) return false;
     }
     WritePrinter(channel, s.printerKind == 'L' ? "\x1B" "E" : "\f");
   }
@@ -195,12 +219,13 @@ bool PrintOptions(PrintSettings& settings) {
     if (settings.copies <= 0) return false;
     if (ed.PrinterPort.size() < 4) ed.PrinterPort = "LPT1:BIN";
     ed.PrinterPort[3] = static_cast<char>('0' + settings.port);
+    std::string refused;
+    PrinterPortTarget(settings.port, &refused);
+    if (!refused.empty() && !statusForTest) BottomLineNotice(refused);
     bool switchPorts = false;
-    while (!PrinterReady(PortStatus(settings.port))) {
-      ErrorBeep();
-      PrintOptionValues.clear();
-      number = 101;
-      ShowDialog(number, PrintOptionValues);
+    std::vector<std::string> problem;
+    while (!PrinterReady(PortStatus(settings.port, problem))) {
+      number = PrinterErrorQuestion(problem);
       if (number == -1) return false;
       if (number == 3) {
         switchPorts = true;
@@ -273,16 +298,27 @@ void PrintForm() {
   CellBuffer saved;
   SaveRect(1, 1, lines, 80, saved);
   PrintSettings settings;
-  if (PrintOptions(settings)) {
-    PrinterChannel channel = OpenPrinterPort(settings.port);
-    try {
-      LineSpacingPair spacing;
-      if (PrinterSetUp(settings, channel, spacing)) PrintCopies(settings, channel, spacing);
-    } catch (...) {
+  // A port that cannot be opened or a print command that fails asks the
+  // printer-error question: Try Again prints again, Switch Printer Ports
+  // asks the options again, Cancel ends the command.
+  bool askOptions = true;
+  while (!askOptions || PrintOptions(settings)) {
+    PrintSettings run = settings;
+    PrinterChannel channel = OpenPrinterPort(run.port);
+    if (channel.fd >= 0) {
+      try {
+        LineSpacingPair spacing;
+        if (PrinterSetUp(run, channel, spacing)) PrintCopies(run, channel, spacing);
+      } catch (...) {
+        ClosePrinterPort(channel);
+        throw;
+      }
       ClosePrinterPort(channel);
-      throw;
     }
-    ClosePrinterPort(channel);
+    if (channel.problem.empty()) break;
+    int answer = PrinterErrorQuestion(channel.problem);
+    if (answer == -1) break;
+    askOptions = answer == 3;
   }
   RestoreRect(1, 1, lines, 80, saved);
   win.CursorRow = cursorRow;

@@ -4,6 +4,7 @@
 // control codes, and the hand-over to the companion mail program.
 #include "tools/options.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include "editor/editor_state.h"
 #include "editor/form.h"
 #include "editor/form_file.h"
+#include "fillprint/error_trap.h"
 #include "fillprint/file_io.h"
 #include "fillprint/settings.h"
 
@@ -315,10 +317,17 @@ void PrinterCodesViewer() {
   MouseHide();
 }
 
-std::string CompanionProgramPath() {
+std::string CompanionProgramPath(std::string* refused) {
+  if (refused) refused->clear();
   const std::string name = ExistingPathIgnoringCase(kCompanionName);
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  std::string why;
+  int fd = OpenTrustedFile(name, O_PATH, why);
+  if (fd < 0) {
+    if (refused && !why.empty())
+      *refused = std::string(kCompanionName) + " not run: " + why + ".  Press a key";
+    return std::string();
+  }
+  ::close(fd);
   if (::access(name.c_str(), X_OK) != 0) return std::string();
   return "./" + name;
 }
@@ -339,7 +348,12 @@ void HandOverToCompanion(const std::string& path) {
 
 // Options menu item 7: the companion mail program replaces this one.
 void RunCompanion() {
-  const std::string path = CompanionProgramPath();
+  std::string refused;
+  const std::string path = CompanionProgramPath(&refused);
+  if (!refused.empty()) {
+    BottomLineNotice(refused);
+    return;
+  }
   if (path.empty()) {
     AskDialog(kNoCompanionNotice);
     return;

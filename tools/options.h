@@ -28,8 +28,10 @@ void ResetOptionsAnswers();
 // (no "/", "\" or "..").
 bool IsPlainFormName(const std::string& name);
 // The companion program "PD.Exe" as found in the current directory (without
-// regard to case) when it is an executable file; empty otherwise.
-std::string CompanionProgramPath();
+// regard to case) when it is an executable file that only the user can
+// change (see OpenTrustedFile); empty otherwise, and for a file refused on
+// those grounds `refused` receives the bottom-line notice that says why.
+std::string CompanionProgramPath(std::string* refused = nullptr);
 // Restores the terminal and replaces this program by the one at `path`; it
 // returns only to end the program when the program cannot be started.
 [[noreturn]] void HandOverToCompanion(const std::string& path);
