@@ -266,7 +266,8 @@ bool IsPrivateGroup(gid_t gid) {
 // Why another user could change what a file with this status holds; empty
 // when only the user (and root) can.
 std::string WritableByOthers(const struct stat& st, bool isDirectory) {
-  if (st.st_uid != getuid() && st.st_uid != 0) return isDirectory ? "its folder is not yours" : "not yours";
+  if (st.st_uid != getuid() && st.st_uid != 0)
+    return isDirectory ? "its folder is not yours" : "it is not yours";
   if (isDirectory && (st.st_mode & S_ISVTX)) return {};
   if (st.st_mode & S_IWOTH) return isDirectory ? "others can write its folder" : "others can write it";
   if ((st.st_mode & S_IWGRP) && !IsPrivateGroup(st.st_gid))
@@ -341,16 +342,16 @@ int OpenTrustedFile(const std::string& path, int flags, std::string& problem) {
   problem.clear();
   int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
-    if (errno == ELOOP) problem = "a link";
+    if (errno == ELOOP) problem = "it is a link";
     return -1;
   }
   struct stat st;
   if (fstat(fd, &st) != 0) {
     problem = std::strerror(errno);
   } else if (S_ISLNK(st.st_mode)) {
-    problem = "a link";
+    problem = "it is a link";
   } else if (!S_ISREG(st.st_mode)) {
-    problem = "not a plain file";
+    problem = "it is not a plain file";
   } else {
     problem = WritableByOthers(st, false);
     struct stat dir;

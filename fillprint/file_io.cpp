@@ -498,8 +498,8 @@ std::string PrinterPortTarget(int port, std::string* refused) {
   if (!fromFile.empty()) return fromFile;
   const std::string fallback = "LPT" + std::to_string(port) + ".PRN";
   if (refused && !why.empty())
-    *refused = std::string(kPortSettingsFileName) + " not used: " + why + ".  LPT" +
-               std::to_string(port) + " prints to " + fallback + ".  Press a key";
+    *refused = std::string(kPortSettingsFileName) + " refused, " + why + "; using " + fallback +
+               ".  Press a key";
   return fallback;
 }
 
@@ -574,13 +574,16 @@ void WritePrinter(PrinterChannel& channel, std::string_view bytes) {
 }
 
 // Closes the port; for a command, waits (with the device limit) until it has
-// taken the whole job, and notes in `problem` when it failed.
+// taken the whole job, and notes in `problem` when it failed; a job the user
+// gave up ends its command.
 void ClosePrinterPort(PrinterChannel& channel) {
   if (channel.fd >= 0) ::close(channel.fd);
   channel.fd = -1;
   if (channel.childPid > 0) {
     int status = 0;
-    if (WaitForPrintCommand(channel.childPid, status)) {
+    if (channel.cancelled) {
+      StopPrintCommand(channel.childPid);  // the user gave the job up
+    } else if (WaitForPrintCommand(channel.childPid, status)) {
       if (!channel.cancelled) channel.problem = CommandProblem(channel, status);
     } else {
       channel.cancelled = true;

@@ -287,16 +287,16 @@ TEST(OpenTrustedFileTest, OnlyFilesNoOneElseCanChange) {
       {"writable by others", [&] { chown(good.c_str(), 0, 0); chmod(good.c_str(), 0646); return good; },
        "others can write it"},
       {"another user's file", [&] { chmod(good.c_str(), 0644); chown(good.c_str(), 1, 0); return good; },
-       "not yours"},
+       "it is not yours"},
       {"a link to the user's own file",
        [&] {
          chown(good.c_str(), 0, 0);
          fs::create_symlink(good, dir / "link.cfg");
          return dir / "link.cfg";
        },
-       "a link"},
+       "it is a link"},
       {"a pipe (opened without waiting)",
-       [&] { mkfifo((dir / "fifo.cfg").c_str(), 0600); return dir / "fifo.cfg"; }, "not a plain file"},
+       [&] { mkfifo((dir / "fifo.cfg").c_str(), 0600); return dir / "fifo.cfg"; }, "it is not a plain file"},
       {"a folder others can write into",
        [&] {
          fs::create_directory(dir / "open");

@@ -324,7 +324,7 @@ std::string CompanionProgramPath(std::string* refused) {
   int fd = OpenTrustedFile(name, O_PATH, why);
   if (fd < 0) {
     if (refused && !why.empty())
-      *refused = std::string(kCompanionName) + " not run: " + why + ".  Press a key";
+      *refused = std::string(kCompanionName) + " refused, " + why + ".  Press a key";
     return std::string();
   }
   ::close(fd);
