@@ -308,7 +308,9 @@ void PrintForm() {
     if (channel.fd >= 0) {
       try {
         LineSpacingPair spacing;
-        if (PrinterSetUp(run, channel, spacing)) PrintCopies(run, channel, spacing);
+        // A job given up (cancelled or aborted) also ends its print command.
+        if (!PrinterSetUp(run, channel, spacing) || !PrintCopies(run, channel, spacing))
+          channel.cancelled = true;
       } catch (...) {
         ClosePrinterPort(channel);
         throw;
@@ -316,6 +318,7 @@ void PrintForm() {
       ClosePrinterPort(channel);
     }
     if (channel.problem.empty()) break;
+    RestoreRect(1, 1, lines, 80, saved);
     int answer = PrinterErrorQuestion(channel.problem);
     if (answer == -1) break;
     askOptions = answer == 3;
