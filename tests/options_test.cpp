@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -423,6 +424,47 @@ TEST_F(OptionsTest, CompanionRefusals) {
   RunCompanion();
   EXPECT_TRUE(ShownAnywhere(" Form hasn't been saved.  Would you like to do it now? "));
   EXPECT_TRUE(mb.ScriptDone());
+}
+
+// The companion program runs only when no one but the user can change it;
+// otherwise the bottom line says why and the editor goes on.
+TEST_F(OptionsTest, CompanionUnderTheOwnershipRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "the case with another owner needs root";
+  const fs::path program = scratch.path / "PD.Exe";
+  const fs::path elsewhere = scratch.path / "mail-program";
+  test::WriteFile(elsewhere, "#!/bin/sh\n");
+  chmod(elsewhere.c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;  // empty: it runs
+  } cases[] = {
+      {"the user's own, 755", [&] { fs::copy_file(elsewhere, program); chmod(program.c_str(), 0755); }, ""},
+      {"others can write it", [&] { fs::copy_file(elsewhere, program); chmod(program.c_str(), 0757); },
+       "others can write it"},
+      {"another user's", [&] { fs::copy_file(elsewhere, program); chown(program.c_str(), 1, 1); },
+       "it is not yours"},
+      {"a link to the user's own program", [&] { fs::create_symlink(elsewhere, program); }, "it is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(program);
+    c.make();
+    std::string refused = "stale";
+    const std::string path = CompanionProgramPath(&refused);
+    if (*c.reason == 0) {
+      EXPECT_EQ(path, "./PD.Exe");
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_EQ(path, "");
+      EXPECT_EQ(refused, std::string("PD.Exe refused, ") + c.reason + ".  Press a key");
+      mb.Key(key::Enter);  // the notice; no question, no hand-over
+      RunCompanion();
+      EXPECT_TRUE(mb.ScriptDone());
+      EXPECT_FALSE(ShownAnywhere("Run Post Desk?"));
+    }
+  }
+  fs::remove(program);
 }
 
 // Yes hands the process over to the companion program (run in a child).
