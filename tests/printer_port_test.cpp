@@ -18,10 +18,10 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "console/terminal_backend.h"
-#include "editor/form.h"
-#include "fillprint/error_trap.h"
-#include "fillprint/file_io.h"
-#include "fillprint/settings.h"
+#include "model/error_trap.h"
+#include "model/file_io.h"
+#include "model/form.h"
+#include "model/settings.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

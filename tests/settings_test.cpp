@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <functional>
 
-#include "editor/editor_state.h"
-#include "fillprint/file_io.h"
-#include "fillprint/formats.h"
-#include "fillprint/settings.h"
+#include "model/editor_state.h"
+#include "model/file_io.h"
+#include "model/formats.h"
+#include "model/settings.h"
 
 #include "support.h"
 
