@@ -317,16 +317,16 @@ std::string MissingCommand(const std::string& command) {
   return word + ": command not found";
 }
 
-// Why a file target cannot take a print job; empty when it can. `path`
-// does not exist or is not a device.
+// Why a file target cannot take a print job (a folder's problem names the
+// folder); empty when it can. `path` does not exist or is not a device.
 std::string FileTargetProblem(const std::string& path) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return path + ": is a folder";
-    if (access(path.c_str(), W_OK) != 0) return path + ": " + std::strerror(errno);
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
     return {};
   }
-  if (path.rfind("/dev/", 0) == 0) return path + ": no such device";
+  if (path.rfind("/dev/", 0) == 0) return "no such device";
   std::string dir = DirectoryOf(path);
   if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + ": no such folder";
   if (access(dir.c_str(), W_OK) != 0) return dir + ": " + std::strerror(errno);
@@ -385,8 +385,8 @@ int PrinterStatusOf(const std::string& target, std::string* problem) {
       if (fd < 0 && S_ISCHR(st.st_mode))
         fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
       if (fd < 0) {
-        why = path + ": " + (errno == ENXIO && S_ISFIFO(st.st_mode) ? "nothing reads this pipe"
-                                                                   : std::strerror(errno));
+        why = errno == ENXIO && S_ISFIFO(st.st_mode) ? "nothing reads this pipe"
+                                                     : std::strerror(errno);
       } else {
         int reg = 0;
         if (!S_ISCHR(st.st_mode)) {

@@ -196,9 +196,13 @@ DeviceWrite WriteToDevice(int fd, std::string_view bytes, bool printer) {
   return r;
 }
 
-// The run-time error number of a failed printer write: a full device is a
-// printer out of paper.
-int PrinterErrorNumber(int e) { return e == ENOSPC ? 27 : ErrorNumberFor(e); }
+// The run-time error number of a failed printer write: a printer device
+// that says it is full is out of paper.
+int PrinterErrorNumber(int fd, int e) {
+  struct stat st;
+  if (e == ENOSPC && ::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode)) return 27;
+  return ErrorNumberFor(e);
+}
 
 // A text as the screen can show it: printable ASCII, other bytes "?", cut
 // to `width`.
@@ -620,14 +624,14 @@ PrinterChannel OpenPrinterPort(int port) {
     if (e == EINTR) continue;
     std::string why;
     if (e == ELOOP)
-      why = p + ": a link that belongs to another user";
+      why = "a link that belongs to another user";
     else if (e == ENXIO && exists && S_ISFIFO(st.st_mode))
-      why = p + ": nothing reads this pipe";
+      why = "nothing reads this pipe";
     else if (e == ENOENT && (flags & O_CREAT) == 0)
-      why = p + ": no such device";
+      why = "no such device";
     else
       PrinterStatusOf(ch.target, &why);
-    if (why.empty()) why = p + ": " + std::strerror(e);
+    if (why.empty()) why = std::strerror(e);
     ch.problem = OpenProblem(ch, why);
     return ch;
   }
@@ -646,7 +650,7 @@ void WritePrinter(PrinterChannel& channel, std::string_view bytes) {
       channel.stopped = channel.cancelled = true;
     } else if (r.error == EPIPE && channel.childPid > 0) {
       channel.stopped = true;
-    } else if (r.error != 0 && !DeviceErrorQuestion(PrinterErrorNumber(r.error))) {
+    } else if (r.error != 0 && !DeviceErrorQuestion(PrinterErrorNumber(channel.fd, r.error))) {
       channel.stopped = channel.cancelled = true;
     }
   }

@@ -271,7 +271,7 @@ TEST_F(ErrorTrapTest, MissingPrinterDeviceIsNotReadyAndNeverCreated) {
   PrinterChannel ch = OpenPrinterPort(2);
   unsetenv("COBALT_LPT2");
   EXPECT_LT(ch.fd, 0);
-  EXPECT_EQ(ch.problem, (std::vector<std::string>{"LPT2 = " + device, device + ": no such device"}));
+  EXPECT_EQ(ch.problem, (std::vector<std::string>{"LPT2 = " + device, "no such device"}));
   EXPECT_FALSE(fs::exists(device));
   EXPECT_TRUE(mb.bottomLines.empty());
 }

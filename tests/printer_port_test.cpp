@@ -117,8 +117,8 @@ TEST_F(PrinterPortTest, TargetsThatCannotBeOpenedSayWhy) {
     std::string why;
   } cases[] = {
       {"/nonexistent-cobalt/dir/out.prn", "/nonexistent-cobalt/dir: no such folder"},
-      {device, device + ": no such device"},
-      {(dir / "queue").string(), (dir / "queue").string() + ": nothing reads this pipe"},
+      {device, "no such device"},
+      {(dir / "queue").string(), "nothing reads this pipe"},
       {"|cobalt-no-such-command -d office", "cobalt-no-such-command: command not found"},
   };
   for (const Case& c : cases) {
@@ -131,6 +131,30 @@ TEST_F(PrinterPortTest, TargetsThatCannotBeOpenedSayWhy) {
   }
   EXPECT_FALSE(fs::exists(device));
   EXPECT_TRUE(mb.questions.empty());
+}
+
+// A file target that is a link is followed only when the link is the
+// user's: one planted by another user is refused, the file it names kept.
+TEST_F(PrinterPortTest, LinksOfOtherUsersAreNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "the planted link needs root";
+  const fs::path victim = dir / "victim.ckf";
+  test::WriteFile(victim, "the user's form");
+  const fs::path link = dir / "LPT1.PRN";
+  fs::create_symlink(victim, link);
+  lchown(link.c_str(), 1, 1);
+  PrinterChannel ch = Open(link.string());
+  EXPECT_LT(ch.fd, 0);
+  EXPECT_EQ(ch.problem,
+            (std::vector<std::string>{"LPT1 = " + link.string(),
+                                      "a link that belongs to another user"}));
+  EXPECT_EQ(test::ReadFile(victim), "the user's form");
+
+  lchown(link.c_str(), 0, 0);
+  ch = Open(link.string());
+  ASSERT_GE(ch.fd, 0);
+  WritePrinter(ch, "job");
+  ClosePrinterPort(ch);
+  EXPECT_EQ(test::ReadFile(victim), "job");
 }
 
 // A print command that fails is a printer error: how it ended and the first

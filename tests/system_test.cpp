@@ -238,9 +238,9 @@ TEST(PrinterStatusTest, TargetsThatCannotBeOpenedAreNotReady) {
   } cases[] = {
       {(dir / "out.prn").string(), ""},
       {"/nonexistent-cobalt/dir/out.prn", "/nonexistent-cobalt/dir: no such folder"},
-      {dir.string(), "is a folder"},
+      {dir.string(), "it is a folder"},
       {"/dev/null", ""},
-      {"/dev/usb/cobalt-lp9", "/dev/usb/cobalt-lp9: no such device"},
+      {"/dev/usb/cobalt-lp9", "no such device"},
       {fifo, "nothing reads this pipe"},
       {readFifo, ""},
       {"|sh -c 'exit 3'", ""},
