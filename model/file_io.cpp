@@ -252,13 +252,13 @@ int StartPrintCommand(const std::string& command, int& childPid, int& errorsFd) 
 // Ends a print command and its pipeline: asked to end, then killed when it
 // does not; reaped.
 void StopPrintCommand(pid_t pid) {
-  ::kill(-pid, SIGTERM);
+  if (::kill(-pid, SIGTERM) != 0) ::kill(pid, SIGTERM);
   int status = 0;
   for (int i = 0; i < 20; ++i) {
     if (::waitpid(pid, &status, WNOHANG) == pid) return;
     ::poll(nullptr, 0, kWaitSliceMs);
   }
-  ::kill(-pid, SIGKILL);
+  if (::kill(-pid, SIGKILL) != 0) ::kill(pid, SIGKILL);
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
 }
