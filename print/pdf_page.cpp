@@ -271,7 +271,10 @@ void FillRectangle(Interpreter& s, int kind) {
     r.fill = FillKind::Shade;
     r.level = ShadePercent(s.fillId);
     if (r.level == 0) return;
-    if (r.level == 100) r.fill = FillKind::Black;
+    if (r.level == 100) {
+      r.fill = FillKind::Black;
+      r.level = 0;
+    }
   } else if (kind == 3) {
     if (s.fillId < 1 || s.fillId > 6) return;
     r.fill = FillKind::Hatch;
