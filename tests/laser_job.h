@@ -1,11 +1,15 @@
-// Whole laser print jobs for the page tests: the laser kind's set-up bytes,
-// the lines as the laser code prints them, and the closing reset.
+// Whole laser print jobs for the page tests, made by the print core from a
+// form whose rows are given as text, and the laser grid's positions.
 #pragma once
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "fillprint/laser.h"
+#include "model/form.h"
+#include "print/laser.h"
+#include "print/print_core.h"
 
 namespace test {
 
@@ -16,22 +20,49 @@ inline std::string Esc(std::string text) {
   return text;
 }
 
-// The laser set-up for `copies`; a non-empty `pageLength` (such as
-// "&l66P") asks for landscape with that page length.
-inline std::string LaserSetUp(int copies = 1, const std::string& pageLength = "") {
-  std::string bytes = Esc("~E~&l0l0O");
-  if (!pageLength.empty()) bytes += Esc("~" + pageLength + "~&l1O");
-  return bytes + Esc("~(8U~(s0p10h12v0s0b3T~&l1E~&a0R~&a0L~&l ") + std::to_string(copies) +
-         "X\r\n\r\n";
+// How a test job is printed.
+struct JobOptions {
+  int copies = 1;
+  std::string pageLength;  // landscape with this page length ("&l66P") when not empty
+  PrinterCodes codes{};
+  std::string pictureDir;  // where the form's picture is
+  std::string pcxName;     // the form's picture name
+};
+
+// The laser kind's bytes of a form whose rows 1.. hold `rows` (cut to 200
+// columns), as wide as its widest row and at least 80 columns.
+inline std::string LaserJob(const std::vector<std::string>& rows, const JobOptions& o = {}) {
+  auto data = std::make_unique<FormData>();
+  ClearGrid(data->FormGrid);
+  data->FormRows = std::max<int>(60, static_cast<int>(rows.size()));
+  data->FormCols = 80;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    PutGridText(data->FormGrid, static_cast<int>(i) + 1, 1, rows[i]);
+    data->FormCols = std::max<int>(data->FormCols, std::min<int>(200, rows[i].size()));
+  }
+  data->Header.PcxName = o.pcxName;
+  data->Header.PcxName.resize(8, ' ');
+  PrintSettings settings;
+  settings.copies = o.copies;
+  settings.landscape = !o.pageLength.empty();
+  settings.pageLengthCode = o.pageLength;
+  return PrintJobBytes(PrintJob{*data, settings, o.codes, o.pictureDir});
 }
 
-// A whole job: set-up, every line through the laser line code, reset.
-inline std::string LaserJob(const std::vector<std::string>& lines, int copies = 1,
+// A job of `rows` with `copies`.
+inline std::string LaserJob(const std::vector<std::string>& rows, int copies,
                             const std::string& pageLength = "") {
-  std::string bytes = LaserSetUp(copies, pageLength);
-  bool shadeHeight = false;
-  for (const std::string& line : lines) bytes += LaserLineBytes(line, shadeHeight);
-  return bytes + Esc("~E");
+  JobOptions o;
+  o.copies = copies;
+  o.pageLength = pageLength;
+  return LaserJob(rows, o);
+}
+
+// The laser set-up alone (a job of a blank form without its closing reset),
+// for hand-written commands that follow it.
+inline std::string LaserSetUp() {
+  std::string bytes = LaserJob({});
+  return bytes.substr(0, bytes.size() - 2);
 }
 
 // Where the laser grid puts things on a portrait letter page, in dots: the

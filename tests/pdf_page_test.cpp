@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fillprint/laser.h"
-#include "fillprint/pcx_print.h"
-#include "fillprint/settings.h"
 #include "laser_job.h"
+#include "print/pcx_print.h"
 
 namespace {
 
@@ -83,11 +81,7 @@ std::vector<RasterOp> Rasters(const std::vector<PageOp>& ops) {
   return rasters;
 }
 
-class PdfPageTest : public ::testing::Test {
- protected:
-  void SetUp() override { ResetPrinterCodes(); }
-  void TearDown() override { ResetPrinterCodes(); }
-};
+class PdfPageTest : public ::testing::Test {};
 
 // Line characters of the first form row, each drawn where its commands say:
 // the cell's left edge plus the command's offsets, the baseline plus its
@@ -174,12 +168,13 @@ TEST_F(PdfPageTest, TextRunsAtTheirColumns) {
 // Printer codes in the form that are PCL font commands change the text
 // that follows: weight, style, underline and pitch.
 TEST_F(PdfPageTest, FontCommandsOfPrinterCodes) {
-  PrinterCodeTable[1] = Esc("~(s3B~&d0D");
-  PrinterCodeTable[2] = Esc("~(s0B~&d@");
-  PrinterCodeTable[3] = Esc("~(s1S");
-  PrinterCodeTable[4] = Esc("~(s0S~(s16.67H");
+  test::JobOptions o;
+  o.codes[1] = Esc("~(s3B~&d0D");
+  o.codes[2] = Esc("~(s0B~&d@");
+  o.codes[3] = Esc("~(s1S");
+  o.codes[4] = Esc("~(s0S~(s16.67H");
   const std::vector<TextOp> texts =
-      Texts(OnePage(LaserJob({"\xE0" "Bold\xE1 plain \xE2" "slant\xE3 small"})));
+      Texts(OnePage(LaserJob({"\xE0" "Bold\xE1 plain \xE2" "slant\xE3 small"}, o)));
   struct Want {
     std::u32string text;
     bool bold, italic, underline;

@@ -13,8 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "fillprint/pcx_print.h"
-#include "fillprint/settings.h"
 #include "laser_job.h"
 #include "support.h"
 
@@ -23,7 +21,6 @@ namespace {
 using test::ColumnX;
 using test::Esc;
 using test::LaserJob;
-using test::LaserSetUp;
 using test::RowBaseline;
 
 // The standard output of a shell command; the test fails when it fails.
@@ -84,11 +81,9 @@ std::optional<int> FirstDark(const Grey& g, int x, int y, int dx, int dy, int st
 class PdfRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ResetPrinterCodes();
     if (const char* p = std::getenv("PAPERSIZE")) savedPaper = p;
   }
   void TearDown() override {
-    ResetPrinterCodes();
     if (savedPaper)
       ::setenv("PAPERSIZE", savedPaper->c_str(), 1);
     else
@@ -265,11 +260,11 @@ TEST_F(PdfRenderTest, RasterGraphics) {
   pcx[65] = 1;
   pcx[66] = 2;
   pcx += std::string("\x00\xC1\xFF\xC2\xFF", 5);
-  std::string picture;
-  ASSERT_TRUE(PcxRasterBytes(pcx, true, picture));
-  bool shadeHeight = false;
-  const std::string pcl = LaserSetUp() + LaserLineBytes("\x10", shadeHeight) +
-                          Esc("~&a 720 H~&f0S") + picture + Esc("~&f1S~E");
+  test::WriteFile(dir / "LOGO.PCX", pcx);
+  test::JobOptions o;
+  o.pcxName = "LOGO";
+  o.pictureDir = dir.string() + "/";
+  const std::string pcl = LaserJob({"\x10", "          \x03"}, o);
   const Grey g = Render(Pdf(pcl));
   // The arrow's widest row (the eighth, 255) spans 16 dots from 7.5 dots in.
   const double arrowX = ColumnX(1) + 7.5, arrowY = RowBaseline(1) - 70 * 300.0 / 720 + 7 * 2;
@@ -289,9 +284,10 @@ TEST_F(PdfRenderTest, RasterGraphics) {
 // Printer codes with PCL font commands: bold text in the bold face of the
 // font, underlined where underline is on, plain text after.
 TEST_F(PdfRenderTest, BoldAndUnderline) {
-  PrinterCodeTable[1] = Esc("~(s3B~&d0D");
-  PrinterCodeTable[2] = Esc("~(s0B~&d@");
-  const std::string pdf = Pdf(LaserJob({"\xE0" "Bold\xE1 Mode"}));
+  test::JobOptions o;
+  o.codes[1] = Esc("~(s3B~&d0D");
+  o.codes[2] = Esc("~(s0B~&d@");
+  const std::string pdf = Pdf(LaserJob({"\xE0" "Bold\xE1 Mode"}, o));
   const std::string fonts = RunTool("pdffonts '" + pdf + "'");
   EXPECT_NE(fonts.find("Mono"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
