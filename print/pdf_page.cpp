@@ -372,6 +372,7 @@ void RasterRow(Interpreter& s, std::string_view data) {
     s.openRaster = -1;
   }
   s.y += pixel;
+  ClampCursor(s);
 }
 
 // Prints the bytes of transparent print data as characters.
@@ -557,6 +558,7 @@ void Command(Interpreter& s, char family, char group, char p, const Value& v) {
     if (p == 'Y' && n > 0) {
       s.y += n * kDotsPerInch / s.rasterResolution;
       s.openRaster = -1;
+      ClampCursor(s);
     }
     return;
   }
