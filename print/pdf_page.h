@@ -28,7 +28,7 @@ struct PaperSize {
 struct PageOptions {
   PaperChoice paper = PaperChoice::System;
   double dpi = 150;   // picture resolution of PNG and RGB output
-  std::string title;  // document title of a PDF (may be empty)
+  std::string title;  // document title of a PDF in code page 437 (may be empty)
 };
 
 // How a rectangle is filled.
