@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "editor/form.h"
-#include "editor/form_file.h"
+#include "model/form.h"
+#include "model/form_file.h"
 
 namespace {
 

@@ -10,16 +10,17 @@ constexpr int CtrlOffset = 5000;
 
 constexpr int F1 = -59, F2 = -60, F3 = -61, F4 = -62, F5 = -63, F6 = -64,
               F7 = -65, F8 = -66, F9 = -67, F10 = -68;
-constexpr int ShiftF1 = -84;    // .. ShiftF10 = -93
-constexpr int CtrlF1 = -5094;   // .. CtrlF10 = -5103 (-94 .. -103 from the widgets)
-constexpr int AltF1 = -104;     // .. AltF10 = -113
+constexpr int ShiftF1 = -84, ShiftF10 = -93;
+// Ctrl-F1 .. Ctrl-F10 (-94 .. -103 as the widgets report them).
+constexpr int CtrlF1 = -5094, CtrlF2 = -5095, CtrlF9 = -5102, CtrlF10 = -5103;
+constexpr int AltF1 = -104, AltF10 = -113;
 constexpr int ShiftTab = -15;
 constexpr int Home = -71, Up = -72, PgUp = -73, Left = -75, Right = -77,
               End = -79, Down = -80, PgDn = -81, Ins = -82, Del = -83;
 constexpr int CtrlLeft = -5115, CtrlRight = -5116, CtrlEnd = -5117,
               CtrlPgDn = -5118, CtrlHome = -5119, CtrlPgUp = -5132;
 constexpr int CtrlEnter = -5010;
-constexpr int Alt1 = -120;      // .. Alt0 = -129
+constexpr int Alt1 = -120, Alt0 = -129;  // Alt-1 .. Alt-9, Alt-0
 constexpr int AltMinus = -130, AltEquals = -131;
 
 // Alt letters follow the keyboard's scan codes.
@@ -32,10 +33,25 @@ constexpr int AltQ = -16, AltW = -17, AltE = -18, AltR = -19, AltT = -20,
 
 // Ctrl-A .. Ctrl-Z as WaitKey reports them: -(5000 + letter number).
 constexpr int Ctrl(char letter) { return -(CtrlOffset + (letter - 'A' + 1)); }
+constexpr int CtrlA = Ctrl('A'), CtrlB = Ctrl('B'), CtrlC = Ctrl('C'), CtrlD = Ctrl('D'),
+              CtrlE = Ctrl('E'), CtrlI = Ctrl('I'), CtrlP = Ctrl('P'), CtrlT = Ctrl('T'),
+              CtrlX = Ctrl('X');
+
+// The editor loop passes typed control characters on negated: Tab as -9,
+// Esc as -27 (also what the File menu's Quit delivers).
+constexpr int TabCommand = -Tab, EscCommand = -Esc;
+// The companion program, delivered only by its Options menu item.
+constexpr int MenuCompanion = -250;
 
 constexpr int MouseLeft = 1000, MouseRight = 1001, MouseMiddle = 1002,
               DoubleClick = 1003;
 }  // namespace key
+
+// Keys as the field editor returns them: control characters and scan codes
+// negated, without the Ctrl offset.
+namespace fieldkey {
+constexpr int CtrlC = -3, AltC = key::AltC, F1 = key::F1, CtrlF9 = -102;
+}  // namespace fieldkey
 
 // Scan codes of the PC keyboard, used by keystroke records.
 namespace scan {

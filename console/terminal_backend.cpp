@@ -25,7 +25,6 @@
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/terminal_output.h"
-#include "fillprint/error_trap.h"
 
 namespace {
 
@@ -59,6 +58,18 @@ struct TerminalState {
   struct sigaction previous[NSIG] = {};
 };
 TerminalState g_term;
+
+// What ends the program after a termination signal or a lost terminal; set
+// by the program above this layer (recovery file, then exit).
+TerminationHandler g_onTermination = nullptr;
+
+// Ends the program for `signalNumber`: the registered handler when there is
+// one, otherwise the terminal is restored and the process exits.
+[[noreturn]] void EndOnSignal(int signalNumber) {
+  if (g_onTermination) g_onTermination(signalNumber);
+  RestoreTerminal();
+  _exit(128 + signalNumber);
+}
 
 // Writes all of `bytes`, retrying after interruptions (async-signal-safe).
 void WriteAll(int fd, const char* bytes, size_t length) {
@@ -275,7 +286,7 @@ class TerminalBackend : public ConsoleBackend {
     bool incomplete = false;
     for (;;) {
       if (!g_term.active) return false;
-      if (int sig = g_term.terminationSignal) TerminationExit(sig);
+      if (int sig = g_term.terminationSignal) EndOnSignal(sig);
       if (g_term.continued) {
         g_term.continued = 0;
         Repaint();
@@ -437,7 +448,7 @@ class TerminalBackend : public ConsoleBackend {
       PushKeyBytes(decoder_, std::string_view(buf, static_cast<size_t>(n)));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       LeaveMode();
-      TerminationExit(SIGHUP);
+      EndOnSignal(SIGHUP);
     }
   }
 
@@ -557,3 +568,5 @@ void ForceFullRepaint() {
 void SetTerminalPictureRedraw(std::function<void()> redraw) {
   if (TerminalBackend* t = ActiveTerminal()) t->pictureRedraw = std::move(redraw);
 }
+
+void SetTerminationHandler(TerminationHandler handler) { g_onTermination = handler; }

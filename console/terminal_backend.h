@@ -14,6 +14,11 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend();
 // Puts the terminal back as it was; safe to call more than once and from the
 // fatal paths.
 void RestoreTerminal();
+// Registers what ends the program when a termination signal (SIGHUP,
+// SIGTERM, SIGINT) arrives or the terminal goes away; the handler must not
+// return. Without one the terminal is restored and the process exits.
+using TerminationHandler = void (*)(int signalNumber);
+void SetTerminationHandler(TerminationHandler handler);
 
 // How the terminal shows pictures: not at all (no terminal), Unicode block
 // characters, sixel graphics or the kitty graphics protocol.

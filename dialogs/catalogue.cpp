@@ -7,7 +7,7 @@
 
 #include "console/console.h"
 #include "console/widgets.h"
-#include "fillprint/settings.h"
+#include "model/settings.h"
 
 namespace {
 

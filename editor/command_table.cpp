@@ -5,16 +5,18 @@
 #include <algorithm>
 #include <iterator>
 
-#include "editor/block_commands.h"
-#include "editor/cbk.h"
-#include "editor/editing.h"
-#include "editor/form_file.h"
-#include "editor/formula_define.h"
-#include "editor/formula_table.h"
-#include "fillprint/print_engine.h"
-#include "tools/big_text.h"
-#include "tools/calculate.h"
-#include "tools/options.h"
+#include "commands/block_commands.h"
+#include "console/keycode.h"
+#include "editor/editor_commands.h"
+#include "commands/editing.h"
+#include "commands/file_commands.h"
+#include "model/form_file.h"
+#include "commands/formula_define.h"
+#include "commands/formula_table.h"
+#include "commands/print_command.h"
+#include "commands/big_text.h"
+#include "model/calculate.h"
+#include "commands/options.h"
 
 namespace {
 
@@ -26,63 +28,63 @@ constexpr bool _ = false;
 
 // clang-format off
 const EditorCommand kCommands[] = {
-  // from     to      name                                    snap size first full  handler
-  {27,       27,     "leave the program (Esc, right button)", _, _, F, _, LeaveProgram},
-  {-27,      -27,    "leave the program (File menu)",         _, _, F, _, LeaveProgram},
-  {-16,      -16,    "leave the program (Alt-Q)",             _, _, _, _, LeaveProgram},
-  {-24,      -24,    "options",                               _, _, _, _, OptionsCommand},
-  {-22,      -22,    "undo",                                  _, _, _, _, [](int) { Undo(); }},
-  {-19,      -19,    "repeat the last command (replaced before dispatch)", _, _, _, _, nullptr},
-  {-38,      -38,    "grid of lines",                         S, _, _, _, [](int) { GridCommand(); }},
-  {-32,      -32,    "draw a line or box (Alt-D)",            S, _, _, _, DrawCommand},
-  {-48,      -48,    "draw a line or box (Alt-B)",            S, _, _, _, DrawCommand},
-  {-35,      -35,    "draw a line or box (Alt-H)",            S, _, _, _, DrawCommand},
-  {-47,      -47,    "draw a line or box (Alt-V)",            S, _, _, _, DrawCommand},
-  {-36,      -36,    "character chooser, place the character", S, _, _, W, [](int) { PlaceChosenCharacter(); }},
-  {-17,      -17,    "draw with the character under the cursor", S, _, _, _, [](int) { DrawWithCharacterCommand(); }},
-  {-46,      -46,    "copy a block",                          S, _, _, _, BlockCommand},
-  {-50,      -50,    "move a block",                          S, _, _, _, BlockCommand},
-  {-5003,    -5003,  "centre a block",                        S, _, _, _, BlockCommand},
-  {-31,      -31,    "shade a marked area",                   S, _, _, _, [](int) { ShadeCommand(); }},
-  {-18,      -18,    "erase a marked area",                   S, _, _, _, [](int) { EraseCommand(); }},
-  {-44,      -44,    "place the shading delimiter 247",       _, _, _, _, [](int) { PlaceCode(247); }},
-  {-34,      -34,    "place the tab stop 252",                S, _, _, _, [](int) { PlaceCode(252); }},
-  {-5016,    -5016,  "place the picture marker 3",            _, _, _, _, [](int) { PlaceCode(3); }},
-  {-84,      -93,    "place a printer-code marker (Shift-F1..F10)", S, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
-  {-104,     -113,   "place a printer-code marker (Alt-F1..F10)",   _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
-  {-120,     -129,   "place a printer-code marker (Alt-1..Alt-0)",  _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
-  {-20,      -20,    "text entry",                            S, _, _, _, [](int) { TextEntry(); }},
-  {-5001,    -5001,  "Ctrl-A: snapshot only",                 S, _, _, _, nullptr},
-  {-5002,    -5002,  "big text",                              S, _, _, W, [](int) { BigTextCommand(); }},
-  {-5004,    -5004,  "today's date at the cursor",            S, _, _, _, [](int) { DateStamp(); }},
-  {-5005,    -5005,  "Ctrl-E: snapshot only",                 S, _, _, _, nullptr},
-  {-5020,    -5020,  "the time at the cursor",                S, _, _, _, [](int) { TimeStamp(); }},
-  {-23,      -23,    "insert a row",                          S, Z, _, _, [](int) { InsertRow(); }},
-  {-45,      -45,    "delete a row",                          S, Z, _, _, [](int) { DeleteRow(); }},
-  {-5009,    -5009,  "insert a column",                       S, Z, _, _, [](int) { InsertColumn(); }},
-  {-5024,    -5024,  "delete a column",                       S, Z, _, _, [](int) { DeleteColumn(); }},
-  {-82,      -82,    "insert a blank in the cursor row",      S, _, _, _, [](int) { InsertBlank(); }},
-  {-83,      -83,    "delete a character in the cursor row",  S, _, _, _, [](int) { DeleteCharacter(); }},
-  {-5094,    -5094,  "define a formula",                      S, _, _, W, [](int) { DefineFormulaCommand(); }},
-  {-5095,    -5095,  "formula table editor",                  S, _, _, W, [](int) { FormulaTableEditor(25); }},
-  {-5102,    -5102,  "calculate all formulas",                S, _, _, _, [](int) { CalculateFormulas(); }},
-  {-30,      -30,    "define a field",                        S, _, _, _, [](int) { FieldCommand(); }},
-  {-33,      -33,    "fill out the form",                     _, _, F, W, FillOutCommand},
-  {-131,     -131,   "Alt-=: only the save question",         _, _, F, _, nullptr},
-  {-25,      -25,    "print preview",                         _, _, _, W, PreviewCommand},
-  {-250,     -250,   "run the companion program",             _, _, _, _, [](int) { RunCompanion(); }},
-  {-59,      -59,    "help topic",                            _, _, _, W, HelpCommand},
-  {-60,      -60,    "save the form",                         _, _, _, _, [](int) { SaveCommand(); }},
-  {-62,      -62,    "load a form",                           _, _, F, _, [](int) { LoadCommand(); }},
-  {-65,      -65,    "new form",                              _, _, F, _, [](int) { NewFormCommand(); }},
-  {-64,      -64,    "print the form",                        _, _, _, _, [](int) { PrintForm(); }},
-  {-66,      -66,    "show the printer control codes",        _, _, _, W, [](int) { PrinterCodesViewer(); }},
-  {-67,      -67,    "next box style",                        _, _, _, _, NextBoxStyle},
-  {-68,      -68,    "next shade character",                  _, _, _, _, NextShadeChar},
-  {-71,      -81,    "move the cursor",                       _, _, _, _, MoveCursorCommand},
-  {-9,       -9,     "move the cursor (Tab)",                 _, _, _, _, MoveCursorCommand},
-  {-15,      -15,    "move the cursor (Shift-Tab)",           _, _, _, _, MoveCursorCommand},
-  {-5115,    -5116,  "move the cursor (Ctrl-Left, Ctrl-Right)", _, _, _, _, MoveCursorCommand},
+  // from            to                 name                                    snap size first full  handler
+  {key::Esc,          key::Esc,          "leave the program (Esc, right button)", _, _, F, _, LeaveProgram},
+  {key::EscCommand,   key::EscCommand,   "leave the program (Esc, File menu)",        _, _, F, _, LeaveProgram},
+  {key::AltQ,         key::AltQ,         "leave the program (Alt-Q)",             _, _, _, _, LeaveProgram},
+  {key::AltO,         key::AltO,         "options",                               _, _, _, _, OptionsCommand},
+  {key::AltU,         key::AltU,         "undo",                                  _, _, _, _, [](int) { Undo(); }},
+  {key::AltR,         key::AltR,         "repeat the last command (replaced before dispatch)", _, _, _, _, nullptr},
+  {key::AltL,         key::AltL,         "grid of lines",                         S, _, _, _, [](int) { GridCommand(); }},
+  {key::AltD,         key::AltD,         "draw a line or box (Alt-D)",            S, _, _, _, DrawCommand},
+  {key::AltB,         key::AltB,         "draw a line or box (Alt-B)",            S, _, _, _, DrawCommand},
+  {key::AltH,         key::AltH,         "draw a line or box (Alt-H)",            S, _, _, _, DrawCommand},
+  {key::AltV,         key::AltV,         "draw a line or box (Alt-V)",            S, _, _, _, DrawCommand},
+  {key::AltJ,         key::AltJ,         "character chooser, place the character", S, _, _, W, [](int) { PlaceChosenCharacter(); }},
+  {key::AltW,         key::AltW,         "draw with the character under the cursor", S, _, _, _, [](int) { DrawWithCharacterCommand(); }},
+  {key::AltC,         key::AltC,         "copy a block",                          S, _, _, _, BlockCommand},
+  {key::AltM,         key::AltM,         "move a block",                          S, _, _, _, BlockCommand},
+  {key::CtrlC,        key::CtrlC,        "centre a block",                        S, _, _, _, BlockCommand},
+  {key::AltS,         key::AltS,         "shade a marked area",                   S, _, _, _, [](int) { ShadeCommand(); }},
+  {key::AltE,         key::AltE,         "erase a marked area",                   S, _, _, _, [](int) { EraseCommand(); }},
+  {key::AltZ,         key::AltZ,         "place the shading delimiter 247",       _, _, _, _, [](int) { PlaceCode(247); }},
+  {key::AltG,         key::AltG,         "place the tab stop 252",                S, _, _, _, [](int) { PlaceCode(252); }},
+  {key::CtrlP,        key::CtrlP,        "place the picture marker 3",            _, _, _, _, [](int) { PlaceCode(3); }},
+  {key::ShiftF1,      key::ShiftF10,     "place a printer-code marker (Shift-F1..F10)", S, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
+  {key::AltF1,        key::AltF10,       "place a printer-code marker (Alt-F1..F10)",   _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
+  {key::Alt1,         key::Alt0,         "place a printer-code marker (Alt-1..Alt-0)",  _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
+  {key::AltT,         key::AltT,         "text entry",                            S, _, _, _, [](int) { TextEntry(); }},
+  {key::CtrlA,        key::CtrlA,        "Ctrl-A: snapshot only",                 S, _, _, _, nullptr},
+  {key::CtrlB,        key::CtrlB,        "big text",                              S, _, _, W, [](int) { BigTextCommand(); }},
+  {key::CtrlD,        key::CtrlD,        "today's date at the cursor",            S, _, _, _, [](int) { DateStamp(); }},
+  {key::CtrlE,        key::CtrlE,        "Ctrl-E: snapshot only",                 S, _, _, _, nullptr},
+  {key::CtrlT,        key::CtrlT,        "the time at the cursor",                S, _, _, _, [](int) { TimeStamp(); }},
+  {key::AltI,         key::AltI,         "insert a row",                          S, Z, _, _, [](int) { InsertRow(); }},
+  {key::AltX,         key::AltX,         "delete a row",                          S, Z, _, _, [](int) { DeleteRow(); }},
+  {key::CtrlI,        key::CtrlI,        "insert a column",                       S, Z, _, _, [](int) { InsertColumn(); }},
+  {key::CtrlX,        key::CtrlX,        "delete a column",                       S, Z, _, _, [](int) { DeleteColumn(); }},
+  {key::Ins,          key::Ins,          "insert a blank in the cursor row",      S, _, _, _, [](int) { InsertBlank(); }},
+  {key::Del,          key::Del,          "delete a character in the cursor row",  S, _, _, _, [](int) { DeleteCharacter(); }},
+  {key::CtrlF1,       key::CtrlF1,       "define a formula",                      S, _, _, W, [](int) { DefineFormulaCommand(); }},
+  {key::CtrlF2,       key::CtrlF2,       "formula table editor",                  S, _, _, W, [](int) { FormulaTableEditor(25); }},
+  {key::CtrlF9,       key::CtrlF9,       "calculate all formulas",                S, _, _, _, [](int) { CalculateFormulas(); }},
+  {key::AltA,         key::AltA,         "define a field",                        S, _, _, _, [](int) { FieldCommand(); }},
+  {key::AltF,         key::AltF,         "fill out the form",                     _, _, F, W, FillOutCommand},
+  {key::AltEquals,    key::AltEquals,    "Alt-=: only the save question",         _, _, F, _, nullptr},
+  {key::AltP,         key::AltP,         "print preview",                         _, _, _, W, PreviewCommand},
+  {key::MenuCompanion, key::MenuCompanion, "run the companion program",        _, _, _, _, [](int) { RunCompanion(); }},
+  {key::F1,           key::F1,           "help topic",                            _, _, _, W, HelpCommand},
+  {key::F2,           key::F2,           "save the form",                         _, _, _, _, [](int) { SaveCommand(); }},
+  {key::F4,           key::F4,           "load a form",                           _, _, F, _, [](int) { LoadCommand(); }},
+  {key::F7,           key::F7,           "new form",                              _, _, F, _, [](int) { NewFormCommand(); }},
+  {key::F6,           key::F6,           "print the form",                        _, _, _, _, [](int) { PrintForm(); }},
+  {key::F8,           key::F8,           "show the printer control codes",        _, _, _, W, [](int) { PrinterCodesViewer(); }},
+  {key::F9,           key::F9,           "next box style",                        _, _, _, _, NextBoxStyle},
+  {key::F10,          key::F10,          "next shade character",                  _, _, _, _, NextShadeChar},
+  {key::Home,         key::PgDn,         "move the cursor",                       _, _, _, _, MoveCursorCommand},
+  {key::TabCommand,   key::TabCommand,    "move the cursor (Tab)",                 _, _, _, _, MoveCursorCommand},
+  {key::ShiftTab,     key::ShiftTab,     "move the cursor (Shift-Tab)",           _, _, _, _, MoveCursorCommand},
+  {key::CtrlLeft,     key::CtrlRight,    "move the cursor (Ctrl-Left, Ctrl-Right)", _, _, _, _, MoveCursorCommand},
 };
 // clang-format on
 

@@ -1,4 +1,4 @@
 // cobalt-k: design, fill out and print business forms.
-#include "editor/cbk.h"
+#include "editor/main_loop.h"
 
 int main(int argc, char** argv) { return RunEditor(argc, argv); }

@@ -8,11 +8,12 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/cbk.h"
-#include "editor/editing.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "tools/big_text.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
+#include "commands/editing.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "commands/big_text.h"
 #include "support.h"
 
 namespace {

@@ -6,11 +6,12 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/block_commands.h"
-#include "editor/cbk.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "tools/drawing.h"
+#include "commands/block_commands.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "commands/drawing.h"
 #include "support.h"
 
 namespace {

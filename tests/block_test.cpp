@@ -5,8 +5,8 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/form.h"
-#include "tools/block.h"
+#include "model/form.h"
+#include "commands/block.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/form.h"
-#include "fillprint/settings.h"
-#include "tools/calculate.h"
+#include "model/form.h"
+#include "model/settings.h"
+#include "model/calculate.h"
 
 namespace {
 

@@ -6,10 +6,11 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/cbk.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "fillprint/cursor.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "commands/cursor.h"
 
 namespace {
 

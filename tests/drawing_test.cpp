@@ -8,9 +8,9 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/memory_backend.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "tools/drawing.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "commands/drawing.h"
 
 namespace {
 

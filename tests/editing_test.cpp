@@ -6,12 +6,13 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/cbk.h"
-#include "editor/editing.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "fillprint/formats.h"
-#include "tools/drawing.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
+#include "commands/editing.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "model/formats.h"
+#include "commands/drawing.h"
 #include "support.h"
 
 namespace {

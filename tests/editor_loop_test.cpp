@@ -11,13 +11,14 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/cbk.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
 #include "editor/command_table.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "fillprint/settings.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "model/settings.h"
 #include "support.h"
-#include "tools/options.h"
+#include "commands/options.h"
 
 namespace {
 

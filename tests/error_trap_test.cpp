@@ -15,10 +15,10 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/form.h"
-#include "editor/form_file.h"
-#include "fillprint/error_trap.h"
-#include "fillprint/file_io.h"
+#include "model/form.h"
+#include "model/form_file.h"
+#include "model/error_trap.h"
+#include "model/file_io.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -8,9 +8,10 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "editor/form_file.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "model/form_file.h"
+#include "commands/file_commands.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -4,8 +4,8 @@
 
 #include <ctime>
 
-#include "fillprint/formats.h"
-#include "fillprint/settings.h"
+#include "model/formats.h"
+#include "model/settings.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "editor/formula_define.h"
-#include "fillprint/settings.h"
-#include "tools/calculate.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "commands/formula_define.h"
+#include "model/settings.h"
+#include "model/calculate.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "editor/formula_table.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "commands/formula_table.h"
 
 namespace {
 

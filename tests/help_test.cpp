@@ -13,10 +13,10 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "dialogs/screen_library.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
+#include "model/editor_state.h"
+#include "model/form.h"
 #include "support.h"
-#include "tools/help.h"
+#include "dialogs/help.h"
 
 namespace fs = std::filesystem;
 

@@ -9,8 +9,8 @@
 
 #include "console/console.h"
 #include "console/memory_backend.h"
-#include "editor/editor_state.h"
-#include "tools/menus.h"
+#include "model/editor_state.h"
+#include "dialogs/menus.h"
 
 namespace {
 

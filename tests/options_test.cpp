@@ -14,12 +14,13 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "dialogs/dialog.h"
-#include "editor/cbk.h"
-#include "editor/editor_state.h"
-#include "editor/form.h"
-#include "fillprint/settings.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
+#include "model/editor_state.h"
+#include "model/form.h"
+#include "model/settings.h"
 #include "support.h"
-#include "tools/options.h"
+#include "commands/options.h"
 
 namespace {
 

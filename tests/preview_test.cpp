@@ -10,11 +10,12 @@
 #include "console/console.h"
 #include "console/keycode.h"
 #include "console/memory_backend.h"
-#include "editor/cbk.h"
-#include "editor/form.h"
-#include "fillprint/settings.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
+#include "model/form.h"
+#include "model/settings.h"
 #include "support.h"
-#include "tools/preview.h"
+#include "commands/preview.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "console/memory_backend.h"
 #include "dialogs/screen_library.h"
 #include "support.h"
-#include "tools/menus.h"
+#include "dialogs/menus.h"
 
 namespace fs = std::filesystem;
 

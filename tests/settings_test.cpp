@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "editor/editor_state.h"
-#include "fillprint/file_io.h"
-#include "fillprint/formats.h"
-#include "fillprint/settings.h"
+#include "model/editor_state.h"
+#include "model/file_io.h"
+#include "model/formats.h"
+#include "model/settings.h"
 
 #include "support.h"
 

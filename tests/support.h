@@ -13,8 +13,10 @@
 #include <string>
 
 #include "console/memory_backend.h"
-#include "editor/cbk.h"
-#include "editor/form.h"
+#include "editor/editor_commands.h"
+#include "editor/main_loop.h"
+#include "commands/screen_frame.h"
+#include "model/form.h"
 
 namespace test {
 

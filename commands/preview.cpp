@@ -1,0 +1,495 @@
+// The graphics preview of the whole form: the page drawing and paging loop,
+// the picture it draws into, its display in the terminal (sixel, kitty or
+// block characters through libchafa) and its PNG file (libpng).
+#include "commands/preview.h"
+
+#include <chafa.h>
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+
+#include "console/console.h"
+#include "console/keycode.h"
+#include "console/system.h"
+#include "console/terminal_backend.h"
+#include "model/form.h"
+
+namespace {
+
+constexpr std::string_view kKeyLine = " <F1> = Compress    <F2> = Expand    <PgUp>    <Esc> ";
+constexpr int kKeyLineColumn = 15;
+// The key that writes the picture as a PNG file, and the line that says so.
+constexpr int kSaveKey = key::F10;
+constexpr std::string_view kSaveHint = "<F10> = Save as PNG file";
+constexpr int kShadowColour = 0;
+
+PreviewState g_last;
+
+// RGB of the sixteen PC colours.
+constexpr std::array<uint32_t, 16> kPalette = {
+    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+
+// RGB of a colour number as the picture's mode shows it.
+uint32_t ColourRgb(const PreviewPicture& p, int colour) {
+  if (p.twoColour) return colour == 0 ? 0x000000 : 0xFFFFFF;
+  return kPalette[colour & 15];
+}
+
+// Sets one pixel; points outside the picture are left out.
+void Plot(PreviewPicture& p, int x, int y, int colour) {
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
+  p.pixels[static_cast<size_t>(y) * p.width + x] = static_cast<uint8_t>(colour);
+}
+
+// The pixels of one bitmap row at (x, y) in `colour`.
+void PlotBits(PreviewPicture& p, uint8_t bits, int x, int y, int colour) {
+  for (int j = 0; j < 8; ++j)
+    if (bits & (0x80 >> j)) Plot(p, x + j, y, colour);
+}
+
+// Keys that step back: Esc, the right button, F1, F2 and PgUp.
+bool IsStepBackKey(int k) {
+  return k == key::Esc || k == key::MouseRight || k == key::F1 || k == key::F2 || k == key::PgUp;
+}
+
+// ---- the terminal picture -------------------------------------------------
+
+// The picture as RGBA bytes of `width` x `height` pixels. Each pixel takes
+// the drawing colour when any picture pixel under it has it, so that lines
+// one pixel thin survive a smaller size; otherwise the colour most of them
+// have.
+std::vector<uint8_t> Rgba(const PreviewPicture& p, int width, int height, int drawColour) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * height * 4);
+  for (int ty = 0; ty < height; ++ty) {
+    int y0 = ty * p.height / height, y1 = std::max(y0 + 1, (ty + 1) * p.height / height);
+    for (int tx = 0; tx < width; ++tx) {
+      int x0 = tx * p.width / width, x1 = std::max(x0 + 1, (tx + 1) * p.width / width);
+      std::array<int, 16> count{};
+      for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) ++count[p.At(x, y) & 15];
+      int colour = static_cast<int>(std::max_element(count.begin(), count.end()) - count.begin());
+      if (count[drawColour & 15] > 0) colour = drawColour;
+      uint32_t rgb = ColourRgb(p, colour);
+      uint8_t* px = &out[(static_cast<size_t>(ty) * width + tx) * 4];
+      px[0] = static_cast<uint8_t>(rgb >> 16);
+      px[1] = static_cast<uint8_t>(rgb >> 8);
+      px[2] = static_cast<uint8_t>(rgb);
+      px[3] = 255;
+    }
+  }
+  return out;
+}
+
+// The terminal bytes of the picture in `mode`, fitted at the screen's 4:3
+// shape into `cols` x `rows` cells of cellWidth x cellHeight pixels.
+std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode mode, int cols,
+                         int rows, int cellWidth, int cellHeight) {
+  int areaW = cols * cellWidth, areaH = rows * cellHeight;
+  int shownW = std::min(areaW, areaH * 4 / 3);
+  int shownH = shownW * 3 / 4;
+  int canvasCols = std::max(1, shownW / cellWidth);
+  int canvasRows = std::max(1, shownH / cellHeight);
+
+  ChafaTermDb* db = chafa_term_db_get_default();
+  gchar** envp = g_get_environ();
+  ChafaTermInfo* info = chafa_term_db_detect(db, envp);
+  ChafaCanvasMode colours = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)
+                                ? CHAFA_CANVAS_MODE_TRUECOLOR
+                            : chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)
+                                ? CHAFA_CANVAS_MODE_INDEXED_240
+                                : CHAFA_CANVAS_MODE_INDEXED_16;
+  // Picture sequences the entry lacks come from chafa's fallback set.
+  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
+  chafa_term_info_supplement(info, fallback);
+
+  ChafaCanvasConfig* config = chafa_canvas_config_new();
+  chafa_canvas_config_set_geometry(config, canvasCols, canvasRows);
+  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
+  ChafaSymbolMap* symbols = nullptr;
+  if (mode == GraphicsMode::Sixel) {
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
+  } else if (mode == GraphicsMode::Kitty) {
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
+  } else {
+    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_canvas_mode(config, colours);
+    symbols = chafa_symbol_map_new();
+    // The Linux console's font has the half and full blocks but not the
+    // finer eighths and quadrants.
+    const char* term = std::getenv("TERM");
+    bool linuxConsole = term && std::string_view(term).substr(0, 5) == "linux";
+    int tags = CHAFA_SYMBOL_TAG_SPACE |
+               (linuxConsole ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID : CHAFA_SYMBOL_TAG_BLOCK);
+    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
+    chafa_canvas_config_set_symbol_map(config, symbols);
+  }
+  ChafaCanvas* canvas = chafa_canvas_new(config);
+  // Pixel modes get the picture at the size shown; symbols 8 x 8 pixels a cell.
+  int w = mode == GraphicsMode::Symbols ? canvasCols * 8 : canvasCols * cellWidth;
+  int h = mode == GraphicsMode::Symbols ? canvasRows * 8 : canvasRows * cellHeight;
+  std::vector<uint8_t> rgba = Rgba(p, w, h, drawColour);
+  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), w, h, w * 4);
+
+  GString* printed = chafa_canvas_print(canvas, info);
+  // Rows of symbols end in a line feed; the terminal's output is raw, so
+  // each needs a carriage return too.
+  std::string bytes;
+  bytes.reserve(printed->len + static_cast<size_t>(canvasRows));
+  for (gsize i = 0; i < printed->len; ++i) {
+    if (printed->str[i] == '\n') bytes += '\r';
+    bytes += printed->str[i];
+  }
+
+  g_string_free(printed, TRUE);
+  chafa_term_info_unref(fallback);
+  chafa_term_info_unref(info);
+  g_strfreev(envp);
+  chafa_canvas_unref(canvas);
+  if (symbols) chafa_symbol_map_unref(symbols);
+  chafa_canvas_config_unref(config);
+  return bytes;
+}
+
+// Shows the picture in the terminal with `notice` on the line below it;
+// nothing happens without a terminal.
+void ShowPicture(const PreviewState& st, std::string_view notice) {
+  const PreviewPicture& p = st.picture;
+  GraphicsMode mode = TerminalGraphicsMode();
+  if (mode == GraphicsMode::None) return;
+  TerminalGeometry g = TerminalSize();
+  if (g.cols < 2 || g.rows < 3) return;
+  int cellWidth = 10, cellHeight = 20;  // a common cell shape when the terminal does not say
+  if (g.pixelWidth > 0 && g.pixelHeight > 0) {
+    cellWidth = std::max(1, g.pixelWidth / g.cols);
+    cellHeight = std::max(1, g.pixelHeight / g.rows);
+  }
+  int rows = g.rows - 1;  // the last line carries the notice
+  std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
+  if (mode == GraphicsMode::Kitty) out += "\x1b_Ga=d\x1b\\";
+  out += PictureBytes(p, st.set.drawColour, mode, g.cols, rows, cellWidth, cellHeight);
+  out += "\x1b[0m\x1b[" + std::to_string(g.rows) + ";1H\x1b[2K";
+  out += std::string(notice.substr(0, static_cast<size_t>(g.cols - 1)));
+  WriteTerminalGraphics(out);
+}
+
+// Removes what the preview put on the terminal that text does not cover.
+void ClearTerminalPicture() {
+  if (TerminalGraphicsMode() == GraphicsMode::Kitty) WriteTerminalGraphics("\x1b_Ga=d\x1b\\");
+}
+
+// Writes the picture under its file name in the current directory and
+// returns the line that says how it went.
+std::string SavePicture(const PreviewPicture& p) {
+  std::string name = PreviewPngName();
+  std::error_code ec;
+  std::filesystem::path where = std::filesystem::current_path(ec) / name;
+  if (!WritePreviewPng(p, where.string())) return "Could not write " + where.string();
+  return "Picture written to " + where.string();
+}
+
+// Shows a finished page and waits for a key; the save key writes the
+// picture, says so, and waits again.
+// A resize or a stop meanwhile shows the picture again (at the new size).
+int WaitPageKey(PreviewState& st) {
+  ++st.pagesShown;
+  std::string notice(kSaveHint);
+  ShowPicture(st, notice);
+  SetTerminalPictureRedraw([&] { ShowPicture(st, notice); });
+  struct RedrawEnd {
+    ~RedrawEnd() { SetTerminalPictureRedraw(nullptr); }
+  } end;
+  int r = 0, c = 0;
+  for (;;) {
+    int k = WaitKey(r, c);
+    if (k != kSaveKey) return k;
+    notice = SavePicture(st.picture);
+    ShowPicture(st, notice);
+  }
+}
+
+// Discards keys typed ahead.
+void DiscardKeys() {
+  int r = 0, c = 0;
+  for (int i = 0; i < 1000 && PollKey(r, c) != 0; ++i) {
+  }
+}
+
+// Hides the text cursor and the mouse pointer for the preview and brings
+// them back afterwards, however the preview is left.
+struct TextScreenHidden {
+  TextScreenHidden()
+      : cursor(Screen().cursorVisible), pointer(Screen().pointerVisible) {
+    ShowCursor(false);
+    MouseHide();
+  }
+  ~TextScreenHidden() {
+    ShowCursor(cursor);
+    if (pointer) MouseShow();
+  }
+  bool cursor, pointer;
+};
+
+// libpng's error report: back to WritePng without printing on the screen.
+void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+// libpng's warnings are not shown.
+void PngWarning(png_structp, png_const_charp) {}
+
+// Writes the picture as a PNG file to the open `file`; false on failure.
+bool WritePng(const PreviewPicture& p, FILE* file) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
+  if (!png) return false;
+  png_infop info = png_create_info_struct(png);
+  std::vector<png_bytep> rows(static_cast<size_t>(p.height));
+  for (int y = 0; y < p.height; ++y)
+    rows[y] = const_cast<png_bytep>(p.pixels.data() + static_cast<size_t>(y) * p.width);
+  std::array<png_color, 16> palette{};
+  for (int i = 0; i < 16; ++i) {
+    uint32_t rgb = ColourRgb(p, i);
+    palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
+                  static_cast<png_byte>(rgb)};
+  }
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette.data(), 16);
+  png_write_info(png, info);
+  png_write_image(png, rows.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+uint8_t PreviewPicture::At(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+  return pixels[static_cast<size_t>(y) * width + x];
+}
+
+PreviewSettings PreviewSettingsFor(int adapter, int formRows) {
+  PreviewSettings s;
+  if (adapter == 3) {
+    s.pageSize = 23;
+    s.drawColour = 0;
+    s.backColour = 7;
+    s.textShadow = false;
+    s.height = 200;
+    s.textRowHeight = 8;
+  } else {
+    s.pageSize = adapter == 8 ? 39 : 41;
+  }
+  s.pageSize = std::max(1, std::min(s.pageSize, formRows));
+  s.startPageSize = s.pageSize;
+  return s;
+}
+
+PreviewState NewPreviewState(int adapter) {
+  PreviewState st;
+  st.set = PreviewSettingsFor(adapter, form.FormRows);
+  st.picture.width = st.set.width;
+  st.picture.height = st.set.height;
+  st.picture.twoColour = adapter == 3;
+  st.picture.pixels.assign(static_cast<size_t>(st.set.width) * st.set.height,
+                           static_cast<uint8_t>(st.set.backColour));
+  st.font = RomFont8All();
+  st.font.resize(256 * 8);
+  st.y = st.set.topMargin;
+  return st;
+}
+
+void StartPreviewPage(PreviewState& st) {
+  std::fill(st.picture.pixels.begin(), st.picture.pixels.end(),
+            static_cast<uint8_t>(st.set.backColour));
+  // The key line as text row 1 shows it: light characters in black cells.
+  int left = (kKeyLineColumn - 1) * 8;
+  int titleColour = st.picture.twoColour ? 7 : 15;
+  int glyphTop = (st.set.textRowHeight - 8) / 2;
+  for (size_t n = 0; n < kKeyLine.size(); ++n) {
+    int x = left + static_cast<int>(n) * 8;
+    for (int y = 0; y < st.set.textRowHeight; ++y)
+      for (int j = 0; j < 8; ++j) Plot(st.picture, x + j, y, 0);
+    int code = static_cast<uint8_t>(kKeyLine[n]);
+    for (int i = 0; i < 8; ++i)
+      PlotBits(st.picture, st.font[code * 8 + i], x, glyphTop + i, titleColour);
+  }
+  st.bold = st.underline = st.italic = false;
+}
+
+void DrawPreviewChar(PreviewState& st, int code) {
+  PreviewPicture& p = st.picture;
+  bool thick = st.text && st.bold;
+  for (int i = 0; i < 8; ++i) {
+    uint8_t bits = st.font[(code & 255) * 8 + i];
+    if (bits == 0) continue;
+    int s = st.italic ? i : 0;
+    int x = st.x - s, y = st.y + i;
+    if (st.shadow) {
+      PlotBits(p, bits, x + 2, y + 2, kShadowColour);
+      if (thick) PlotBits(p, bits, x + 3, y + 3, kShadowColour);
+    }
+    PlotBits(p, bits, x, y, st.set.drawColour);
+    if (thick) PlotBits(p, bits, x + 1, y, st.set.drawColour);
+  }
+}
+
+void DrawPreviewRow(PreviewState& st, int row) {
+  if (row < 1 || row > kGridRows) return;
+  for (int c = 1; c <= form.FormCols && c <= kGridCols; ++c) {
+    int k = form.FormGrid[row][c];
+    bool draw = true;
+    int glyph = k;
+    switch (k) {
+      case 225: st.bold = true; draw = false; break;
+      case 226: st.bold = false; draw = false; break;
+      case 227: st.underline = true; draw = false; break;
+      case 228: st.underline = false; draw = false; break;
+      case 229: st.italic = true; draw = false; break;
+      case 230: st.italic = false; draw = false; break;
+      case 1: case 2: case 16: case 17: case 30: case 31:
+        st.shadow = st.set.textShadow;
+        break;
+      default:
+        if (k >= 32 && k <= 175) {
+          st.shadow = st.set.textShadow;
+          st.text = true;
+        } else if (k < 32) {
+          glyph = 250;  // control codes show as a centred dot
+        } else {
+          st.shadow = false;
+          st.text = false;
+          draw = k != 224 && (k < 231 || k > 243);  // printer-code markers leave a gap
+        }
+    }
+    if (draw) DrawPreviewChar(st, glyph);
+    if (k != 227 && st.text && st.underline)
+      for (int j = 0; j < 8; ++j) Plot(st.picture, st.x + j, st.y + 8, st.set.drawColour);
+    st.x += st.set.colPitch;
+  }
+}
+
+void ApplyPreviewLimits(PreviewState& st) {
+  PreviewSettings& s = st.set;
+  int rows = std::max(1, form.FormRows);
+  s.pageSize = std::clamp(s.pageSize, s.startPageSize, std::max(s.startPageSize, rows));
+  st.first = std::clamp(st.first, 1, std::max(1, rows - s.pageSize + 1));
+  st.row = std::clamp(st.row, 1, std::max(1, rows - s.startPageSize + 1));
+  s.colPitch = std::clamp(s.colPitch, 4, 10);
+  s.rowPitch = std::clamp(s.rowPitch, 4, 10);
+}
+
+bool StepBackPreview(PreviewState& st, int key) {
+  PreviewSettings& s = st.set;
+  st.row = st.row - st.first - s.pageSize - 1;
+  st.first -= s.pageSize;
+  st.y = 8;
+  if (key == key::Esc || key == key::MouseRight) return false;
+  if (key == key::F1) {
+    s.colPitch -= 2;
+    s.rowPitch -= 2;
+    s.pageSize += s.pageSize / 3 + 8;
+  } else if (key == key::F2) {
+    s.colPitch += 2;
+    s.rowPitch += 2;
+    s.pageSize += 8 - s.pageSize / 5;
+  }
+  ApplyPreviewLimits(st);
+  // From the third page on the drawing restarts at the page's first row, so
+  // that rows before it do not pile up on the same page.
+  st.row = std::max(st.row, st.first);
+  StartPreviewPage(st);
+  return true;
+}
+
+std::string PreviewPngName() {
+  std::string stem = std::filesystem::path(form.FormFileName).filename().stem().string();
+  if (stem.empty() || stem == "." || stem == "..") stem = "NONAME";
+  return stem + "-preview.png";
+}
+
+bool WritePreviewPng(const PreviewPicture& picture, const std::string& path) {
+  if (picture.width <= 0 || picture.height <= 0 ||
+      picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
+    return false;
+  std::string temp = path + ".tmp";
+  FILE* file = std::fopen(temp.c_str(), "wb");
+  if (!file) return false;
+  bool ok = WritePng(picture, file);
+  ok = std::fflush(file) == 0 && ok;
+  ok = std::fclose(file) == 0 && ok;
+  std::error_code ec;
+  if (ok) std::filesystem::rename(temp, path, ec);
+  if (!ok || ec) {
+    std::filesystem::remove(temp, ec);
+    return false;
+  }
+  return true;
+}
+
+const PreviewState& LastPreview() { return g_last; }
+
+void GraphicsPreview() {
+  g_last = NewPreviewState(VideoAdapter());
+  PreviewState& st = g_last;
+  TextScreenHidden hidden;
+  const int rows = form.FormRows;
+  int r = 0, c = 0;
+  StartPreviewPage(st);
+  st.first = 1;
+  st.row = st.first;
+  st.y = st.set.topMargin;
+  for (;;) {
+    while (st.row <= rows) {
+      st.y += st.set.rowPitch;
+      st.x = 1;
+      int k = PollKey(r, c);
+      if (IsStepBackKey(k)) {
+        if (!StepBackPreview(st, k)) return;
+        continue;
+      }
+      if (k == key::PgDn) {
+        st.row = st.row - 1 + st.set.pageSize;
+        st.first += st.set.pageSize;
+        ApplyPreviewLimits(st);
+        StartPreviewPage(st);
+        st.y = st.set.topMargin;
+        continue;
+      }
+      if (st.row > st.first + st.set.pageSize) {
+        k = WaitPageKey(st);
+        if (IsStepBackKey(k)) {
+          if (!StepBackPreview(st, k)) return;
+          continue;
+        }
+        st.y = st.set.rowPitch + st.set.topMargin;
+        st.first += st.set.pageSize;
+        ApplyPreviewLimits(st);
+        StartPreviewPage(st);
+      }
+      DrawPreviewRow(st, st.row);
+      ++st.row;
+    }
+    DiscardKeys();
+    int k = WaitPageKey(st);
+    if (k != key::F1 && k != key::F2 && k != key::PgUp) return;
+    StepBackPreview(st, k);
+    st.row = st.first;
+  }
+}
+
+void PrintPreview() {
+  GraphicsPreview();
+  // Left before a page was shown: nothing to clear, and no need to ask the
+  // terminal what it can show.
+  if (LastPreview().pagesShown > 0) ClearTerminalPicture();
+  ForceFullRepaint();
+}

@@ -1,4 +1,0 @@
-// Defining a formula by marking its cells on the form.
-#pragma once
-
-void DefineFormulaCommand();

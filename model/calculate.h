@@ -1,0 +1,25 @@
+// Formula calculation and the number layout of results.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+void CalculateFormulas();
+std::string NextToken(std::string_view text, size_t& position);
+// The text written for a result `value` in a cell `width` columns wide with
+// the formula's format letter and decimals (leading blanks removed).
+std::string FormatResult(double value, char format, int decimals, int width);
+std::string FormatWithMask(const std::string& numberText, const std::string& mask);
+
+// The decimal text of a value: a leading blank or "-", at most 15
+// significant digits, no zero before the point (" .5"), and an exponent part
+// only for values too large or too small to write plainly.
+std::string DecimalText(double value);
+// The decimal text of a value as DecimalText writes it, but never with an
+// exponent part: 1E+31 is written as a 1 and 31 zeros.
+std::string FullDecimalText(double value);
+// The value of a cell text: the leading number of its CellNumberText.
+double CellValue(std::string_view text);
+// The leading decimal number of a text (blanks skipped, optional sign), 0
+// when there is none.
+double LeadingNumber(std::string_view text);

@@ -1,0 +1,4 @@
+// The editor state kept for the whole run.
+#include "model/editor_state.h"
+
+EditorState ed;

@@ -1,0 +1,326 @@
+// File and printer-port wrappers whose failed system calls go to the error trap.
+#include "model/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <vector>
+
+#include "console/system.h"
+#include "model/settings.h"
+
+namespace {
+
+int g_failErrno = 0;
+int g_failCount = 0;
+std::string g_unfinishedTemp;  // temporary file of a save under way
+
+// Runs a system call until it succeeds: EINTR repeats it at once, any other
+// failure goes to the trap and Continue repeats it. With `missingOk`, a file
+// that does not exist (ENOENT, ENOTDIR) returns the failure instead.
+template <class Call>
+auto Trapped(Call call, bool missingOk = false) -> decltype(call()) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0) return result;
+    int e = errno;
+    if (e == EINTR) continue;
+    if (missingOk && (e == ENOENT || e == ENOTDIR)) return result;
+    ErrorTrap(ErrorNumberFor(e));
+  }
+}
+
+// write(2), or the failure a test asked for.
+ssize_t RawWrite(int fd, const char* data, size_t size) {
+  if (g_failCount > 0) {
+    --g_failCount;
+    errno = g_failErrno;
+    return -1;
+  }
+  return ::write(fd, data, size);
+}
+
+// Writes all bytes; each failed write goes to the trap, Continue writes the
+// rest again.
+void WriteAll(int fd, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = Trapped([&] { return RawWrite(fd, bytes.data() + done, bytes.size() - done); });
+    done += static_cast<size_t>(n);
+  }
+}
+
+// pwrite(2) of all bytes at `offset`, or the failure a test asked for.
+void WriteAllAt(int fd, std::string_view bytes, off_t offset) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = Trapped([&]() -> ssize_t {
+      if (g_failCount > 0) {
+        --g_failCount;
+        errno = g_failErrno;
+        return -1;
+      }
+      return ::pwrite(fd, bytes.data() + done, bytes.size() - done,
+                      offset + static_cast<off_t>(done));
+    });
+    done += static_cast<size_t>(n);
+  }
+}
+
+// The file a path finally names when it is a symbolic link (so a save
+// replaces the file, not the link); the path itself otherwise.
+std::string FollowLinks(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char* real = ::realpath(path.c_str(), nullptr);
+  if (!real) return path;
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+// Reads the port settings file: the target on its "LPTn=" line, or empty.
+std::string PortFromSettingsFile(int port, bool& trusted) {
+  trusted = false;
+  std::string path = ExistingPathIgnoringCase(SettingsPath(kPortSettingsFileName));
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  trusted = st.st_uid == ::getuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+  std::ifstream in(path);
+  std::string line;
+  const std::string key = "LPT" + std::to_string(port) + "=";
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line[start] == '#') continue;
+    line = line.substr(start);
+    if (line.size() < key.size()) continue;
+    bool match = true;
+    for (size_t i = 0; i < key.size(); ++i)
+      if (std::toupper(static_cast<unsigned char>(line[i])) != key[i]) match = false;
+    if (match) return line.substr(key.size());
+  }
+  return {};
+}
+
+// Starts `/bin/sh -c command` reading from a pipe; the write end is returned
+// (its output goes to /dev/null so it cannot disturb the screen).
+int StartPrintCommand(const std::string& command, int& childPid) {
+  int fds[2];
+  Trapped([&] { return ::pipe2(fds, O_CLOEXEC); });
+  pid_t pid = Trapped([&] { return static_cast<int>(::fork()); });
+  if (pid == 0) {
+    ::dup2(fds[0], 0);
+    int null = ::open("/dev/null", O_WRONLY);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(fds[0]);
+  childPid = pid;
+  // A command that ends early makes writes fail with EPIPE instead of a signal.
+  std::signal(SIGPIPE, SIG_IGN);
+  return fds[1];
+}
+
+}  // namespace
+
+void RemoveUnfinishedTempFile() {
+  if (!g_unfinishedTemp.empty()) ::unlink(g_unfinishedTemp.c_str());
+  g_unfinishedTemp.clear();
+}
+
+void FailNextWritesForTest(int errnoValue, int count) {
+  g_failErrno = errnoValue;
+  g_failCount = count;
+}
+
+// The path with each part spelled as it is on disk (the console layer's
+// case-blind lookup, so every file of the program follows one rule).
+std::string ExistingPathIgnoringCase(const std::string& path) {
+  if (path.empty()) return path;
+  return ResolvePathIgnoringCase(path);
+}
+
+// Reads the whole file into `bytes`; false when the file does not exist.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const std::string p = ExistingPathIgnoringCase(path);
+  int fd = Trapped([&] { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }, true);
+  if (fd < 0) return false;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = Trapped([&] { return ::read(fd, buf, sizeof buf); });
+    if (n == 0) break;
+    bytes.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+// Reads up to `count` bytes from `offset`; false when the file does not exist.
+bool ReadFileAt(const std::string& path, long offset, long count, std::string& bytes) {
+  bytes.clear();
+  if (offset < 0 || count < 0) return true;
+  const std::string p = ExistingPathIgnoringCase(path);
+  int fd = Trapped([&] { return ::open(p.c_str(), O_RDONLY | O_CLOEXEC); }, true);
+  if (fd < 0) return false;
+  std::vector<char> buf(static_cast<size_t>(count));
+  size_t done = 0;
+  while (done < buf.size()) {
+    ssize_t n = Trapped([&] {
+      return ::pread(fd, buf.data() + done, buf.size() - done,
+                     static_cast<off_t>(offset) + static_cast<off_t>(done));
+    });
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.assign(buf.data(), done);
+  return true;
+}
+
+// Replaces the file by way of a flushed temporary file in its directory, so
+// the old contents stay whole until the new ones are on disk.
+bool WriteFileSafely(const std::string& path, const std::string& bytes) {
+  const std::string target = FollowLinks(ExistingPathIgnoringCase(path));
+  std::string dir, name;
+  SplitDirAndName(target, dir, name);
+
+  mode_t mode = 0666;
+  struct stat st;
+  const bool found = ::stat(target.c_str(), &st) == 0;
+  if (found && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    // A device or pipe is written into, never replaced by a regular file.
+    int fd = Trapped([&] { return ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
+    WriteAll(fd, bytes);
+    ::close(fd);
+    return true;
+  }
+  bool existed = found && S_ISREG(st.st_mode);
+  if (existed) {
+    // A read-only file is not replaced behind its back (the rename would
+    // succeed wherever the directory is writable); Continue looks again.
+    Trapped([&] {
+      if (::stat(target.c_str(), &st) != 0) return 0;  // gone meanwhile
+      if ((st.st_mode & 0222) == 0) {
+        errno = EACCES;
+        return -1;
+      }
+      return ::access(target.c_str(), W_OK);
+    });
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode &= ~mask;
+  }
+
+  std::string temp;
+  int fd = Trapped([&] {
+    temp = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".XXXXXX";
+    return ::mkostemp(temp.data(), O_CLOEXEC);
+  });
+  g_unfinishedTemp = temp;
+  WriteAll(fd, bytes);
+  Trapped([&] { return ::fchmod(fd, mode); });
+  Trapped([&] { return ::fsync(fd); });
+  ::close(fd);
+  for (;;) {
+    if (::rename(temp.c_str(), target.c_str()) == 0) break;
+    int e = errno;
+    if (e == EINTR) continue;
+    ::unlink(temp.c_str());
+    g_unfinishedTemp.clear();
+    ErrorTrap(ErrorNumberFor(e));
+    return WriteFileSafely(path, bytes);  // Continue: the whole save again
+  }
+  g_unfinishedTemp.clear();
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// Writes bytes at `offset` of an existing file; false when it does not exist.
+bool WriteFileAt(const std::string& path, long offset, const std::string& bytes) {
+  const std::string p = ExistingPathIgnoringCase(path);
+  int fd = Trapped([&] { return ::open(p.c_str(), O_WRONLY | O_CLOEXEC); }, true);
+  if (fd < 0) return false;
+  WriteAllAt(fd, bytes, static_cast<off_t>(offset < 0 ? 0 : offset));
+  Trapped([&] { return ::fsync(fd); });
+  ::close(fd);
+  return true;
+}
+
+// The target of printer port `port`: environment, settings file, default file.
+std::string PrinterPortTarget(int port) {
+  if (port < 1 || port > 3) port = 1;
+  const std::string var = "COBALT_LPT" + std::to_string(port);
+  if (const char* env = std::getenv(var.c_str()); env && *env) return env;
+  bool trusted = false;
+  std::string fromFile = PortFromSettingsFile(port, trusted);
+  if (!fromFile.empty() && (fromFile[0] != '|' || trusted)) return fromFile;
+  return "LPT" + std::to_string(port) + ".PRN";
+}
+
+// Opens the port's target for one job: a command's input, or a file or
+// device opened afresh.
+PrinterChannel OpenPrinterPort(int port) {
+  PrinterChannel ch;
+  ch.port = (port < 1 || port > 3) ? 1 : port;
+  ch.target = PrinterPortTarget(ch.port);
+  if (!ch.target.empty() && ch.target[0] == '|') {
+    ch.fd = StartPrintCommand(ch.target.substr(1), ch.childPid);
+    return ch;
+  }
+  const std::string p = ExistingPathIgnoringCase(ch.target);
+  if (p.rfind("/dev/", 0) == 0) {
+    // A device is opened as it is, never created as a file; one that is not
+    // there (a printer switched off or unplugged) is unavailable and can be
+    // tried again.
+    for (;;) {
+      ch.fd = ::open(p.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (ch.fd >= 0) return ch;
+      int e = errno;
+      if (e == EINTR) continue;
+      ErrorTrap(e == ENOENT || e == ENOTDIR ? 68 : ErrorNumberFor(e));
+    }
+  }
+  ch.fd = Trapped([&] {
+    return ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+  });
+  return ch;
+}
+
+// Sends bytes to an open port.
+void WritePrinter(PrinterChannel& channel, std::string_view bytes) {
+  if (channel.fd < 0) return;
+  WriteAll(channel.fd, bytes);
+}
+
+// Closes the port; for a command, waits until it has taken the whole job.
+void ClosePrinterPort(PrinterChannel& channel) {
+  if (channel.fd >= 0) ::close(channel.fd);
+  channel.fd = -1;
+  if (channel.childPid > 0) {
+    int status = 0;
+    while (::waitpid(channel.childPid, &status, 0) < 0 && errno == EINTR) {
+    }
+    channel.childPid = -1;
+  }
+}

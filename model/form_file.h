@@ -1,0 +1,32 @@
+// The form file: the bytes of a saved form, loading a form or text file into
+// the open form, and the header rewrite after fill-out.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Rewrites the stored form's header with the current sequence number.
+void RewriteHeaderAfterFillOut();
+// Loads `path` (form file or plain text) as the open form; false when refused.
+bool LoadFormFromPath(const std::string& path);
+std::string EncodeRow(std::string_view text);
+std::string DecodeRow(std::string_view line);
+// The bytes a save of the open form writes (used for the recovery file too).
+std::string FormFileBytes();
+
+// Parses the bytes of a form file or a plain text file into the open form
+// (grids, sizes, header, formulas); false when the file is shorter than its
+// text offset, which leaves the reset, empty form. Any byte sequence is safe.
+bool LoadFormBytes(const std::string& bytes);
+// The header record (48 bytes) of `bytes` with its sequence field replaced by
+// `sequence`; empty when `bytes` does not begin with the form-file magic.
+std::string RewrittenHeaderRecord(const std::string& bytes, const std::string& sequence);
+// `path` + `name` as a file-system path: "\" read as "/", the name matched
+// without regard to case against the files of that directory.
+std::string FormDiskPath(const std::string& path, const std::string& name);
+// The name with the default extension when it has no ".".
+std::string WithDefaultExtension(const std::string& name);
+// The open form's file as a file-system path.
+std::string OpenFormDiskPath();
+// Blanks the cells of both grids outside the rows and columns the form covers.
+void BlankGridOutsideForm();
