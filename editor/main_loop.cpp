@@ -233,6 +233,7 @@ void StartUp(int argc, char** argv) {
   }
   int background = VideoAdapter() > 2 && !monochrome ? 1 : 0;
   InstallErrorTrap();
+  SetRecoveryBytes(FormFileBytes);
   InitEditorState();
   ed.Monochrome = monochrome;
   ed.NormalColour = 15 + 16 * background;
