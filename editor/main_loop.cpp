@@ -246,6 +246,7 @@ void InitEditorState() {
 
 // Start-up on the current console backend, in the program's fixed order.
 void StartUp(const EditorStart& start) {
+  g_notice.shown = false;
   int background = VideoAdapter() > 2 && !start.monochrome ? 1 : 0;
   InstallErrorTrap();
   InitEditorState();
@@ -298,12 +299,12 @@ void StartUp(int argc, char** argv) {
   StartUp(start);
 }
 
-// "New form NAME: not on disk yet; F2 saves it there.", cut to the bottom
-// row's free columns.
+// " New form NAME: F2 saves it there.", with a blank before the status row.
 std::string NewFormNotice(const std::string& name) {
-  std::string text = " New form " + name + ": not on disk yet; F2 saves it there.";
-  if (text.size() > kNoticeWidth) text = " New form " + name;
-  text.resize(kNoticeWidth, ' ');
+  std::string text = " New form " + name + ": F2 saves it there.";
+  if (text.size() >= kNoticeWidth) text = " New form " + name;
+  text.resize(kNoticeWidth - 1, ' ');
+  text += ' ';
   return text;
 }
 
