@@ -277,6 +277,7 @@ void DeleteColumn() {
 // Alt-U: the form as the last snapshot holds it; refused after fill-out and
 // for size changes of a form with formulas.
 void Undo() {
+  const int rowsBefore = form.FormRows, colsBefore = form.FormCols;
   if (ed.LastCommand == key::AltF) {
     int number = 880;
     DialogValues values;
@@ -307,9 +308,12 @@ void Undo() {
   // The window shows as many rows as the restored form has, up to its own
   // height, so no row is left out of sight after a size change.
   ResetWindowHeight();
+  const Grid before = form.FormGrid;
   for (int r = 1; r <= form.FormRows; ++r) form.FormGrid[r] = form.UndoGrid[r];
   // Rows a size change left behind below the form stay blank.
   for (int r = form.FormRows + 1; r <= kGridRows; ++r) form.FormGrid[r].fill(' ');
+  if (form.FormRows != rowsBefore || form.FormCols != colsBefore || form.FormGrid != before)
+    form.FormChanged = true;
   ResetFieldTable();
   if (form.FormRows - win.TopRow + 1 < win.WindowHeight && win.TopRow > 1) win.TopRow -= 1;
 }

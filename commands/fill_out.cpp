@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keycode.h"
 #include "console/widgets.h"
 #include "dialogs/catalogue.h"
@@ -196,9 +197,11 @@ void PrepareField(int row, int col, int width) {
 }
 
 // Writes the edited text into the grid (not after Esc) and a right-justified
-// field's text right-aligned.
+// field's text right-aligned; typed data that changes the grid counts as a
+// change of the form, so that it is offered for saving and recovered.
 void StoreField(const FieldDef& f, const std::string& text, int key) {
   int row = FieldRow(f), col = FieldCol(f), width = EditWidth(f);
+  const GridRow before = form.FormGrid[row];
   if (key != key::Esc) {
     std::string cells = text;
     cells.resize(width, ' ');
@@ -210,6 +213,7 @@ void StoreField(const FieldDef& f, const std::string& text, int key) {
     PutGridText(form.FormGrid, row, col, std::string(pad, ' ') + value);
     Redraw();
   }
+  if (form.FormGrid[row] != before) form.FormChanged = form.FillOutTyped = true;
 }
 
 // The form's help text in the text browser, or the message why it cannot be
@@ -217,7 +221,7 @@ void StoreField(const FieldDef& f, const std::string& text, int key) {
 void ShowFormHelp(const std::string& formPath, const std::string& helpFile) {
   bool plainName = !helpFile.empty() && helpFile.find_first_of("/\\") == std::string::npos &&
                    helpFile.find("..") == std::string::npos;
-  std::string path = plainName ? FormDiskPath(formPath, helpFile) : "";
+  std::string path = plainName ? FormDiskPath(formPath, Cp437ToDiskName(helpFile)) : "";
   std::error_code ec;
   if (!plainName || !std::filesystem::is_regular_file(path, ec)) {
     FileNotFound(helpFile, "   Help file may not have been specified.");
@@ -363,8 +367,12 @@ void FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
     if (pending == kMarkCtrlF9) CalculateFormulas();
     if (pending != key::Esc) Redraw();  // takes the anchor mark away
   }
-  // The editor goes on with the window where the mode left it.
+  // The editor goes on with the window where the mode left it, kept within
+  // the form's width (a field or stamp may reach past the form's last column).
   win.TopRow = win.NextTopRow;
-  win.LeftCol = win.NextLeftCol;
+  win.LeftCol = Clamp(win.NextLeftCol, 1, std::max(1, form.FormCols - 79));
+  win.CursorCol = Clamp(win.CursorCol, 1, std::max(1, form.FormCols));
+  win.ScreenCol = Clamp(win.CursorCol - win.LeftCol + 1, 1, kScreenCols);
+  win.CursorCol = win.LeftCol + win.ScreenCol - 1;
   CopyCursorToWorking();
 }

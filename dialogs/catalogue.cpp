@@ -251,6 +251,9 @@ const std::vector<MessageBox>& MessageBoxes() {
       {911, "", {kOK}, {{4, " is an invalid file name.  Please re-enter it."}}, true},
       {912, "File:  ", {kOK},
        {{3, "File not found on the drive/directory specified."}, {5, "Path: "}}},
+      {913, "", {kOK},
+       {{2, " "}, {3, "This drive/directory does not exist:"}, {5, "Please enter another path."}},
+       true},
       {922, " This file already exists.", {kOK, kNo}, {{4, "    Should I replace (overwrite) it?    "}}},
       {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
       {940, "", {kOK}, {{4, "There's too little memory to "}}},
@@ -273,6 +276,11 @@ void Message(Build& d, const MessageBox& box) {
     case 912:
       d.script[0] += d.V(1);
       d.script[5] += d.V(2);
+      break;
+    case 913: d.script[4] = d.V(1); break;
+    case 922:
+      // A name that is a link: the file that would be replaced.
+      if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);
       break;
     case 940: d.script[4] += d.V(1); break;
     default: break;

@@ -12,6 +12,8 @@
 #include <exception>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
 #include "model/form_file.h"
@@ -122,7 +124,7 @@ std::string ShownPath(const std::string& path) {
 void FinalScreen(int errorCode, const std::string& recovery) {
   if (!HaveConsole()) return;
   if (!recovery.empty() && BottomRow() > 1)
-    ShowLine(BottomRow() - 1, " The changed form was saved as " + recovery);
+    ShowLine(BottomRow() - 1, " The changed form was saved as " + DiskNameToCp437(recovery));
   ShowLine(BottomRow(), FatalMessage(errorCode));
   DropTypedAhead();
   WaitAnswer();
@@ -229,7 +231,8 @@ std::string WriteRecoveryFile() {
   if (dot != std::string::npos && dot > 0) stem = stem.substr(0, dot);
   if (stem.empty()) stem = "UNTITLED";
 
-  std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : form.FormPath, stem, bytes);
+  std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : NativePath(form.FormPath),
+                                       stem, bytes);
   if (path.empty()) {
     const char* home = std::getenv("HOME");
     if (home && *home) path = WriteRecoveryInto(home, stem, bytes);

@@ -1,6 +1,7 @@
 // File and printer-port wrappers whose failed system calls go to the error trap.
 #include "model/file_io.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <vector>
 
@@ -20,8 +22,13 @@
 
 namespace {
 
+constexpr int kAccessError = 70;          // the trap's "permission denied"
+constexpr time_t kStaleTempSeconds = 300;  // a save's temporary file older than this is left over
+
 int g_failErrno = 0;
 int g_failCount = 0;
+int g_failSyncErrno = 0;
+int g_failSyncCount = 0;
 std::string g_unfinishedTemp;  // temporary file of a save under way
 
 // Runs a system call until it succeeds: EINTR repeats it at once, any other
@@ -59,6 +66,16 @@ void WriteAll(int fd, std::string_view bytes) {
   }
 }
 
+// fsync(2), or the failure a test asked for.
+int RawSync(int fd) {
+  if (g_failSyncCount > 0) {
+    --g_failSyncCount;
+    errno = g_failSyncErrno;
+    return -1;
+  }
+  return ::fsync(fd);
+}
+
 // pwrite(2) of all bytes at `offset`, or the failure a test asked for.
 void WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   size_t done = 0;
@@ -74,18 +91,6 @@ void WriteAllAt(int fd, std::string_view bytes, off_t offset) {
     });
     done += static_cast<size_t>(n);
   }
-}
-
-// The file a path finally names when it is a symbolic link (so a save
-// replaces the file, not the link); the path itself otherwise.
-std::string FollowLinks(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char* real = ::realpath(path.c_str(), nullptr);
-  if (!real) return path;
-  std::string out = real;
-  std::free(real);
-  return out;
 }
 
 // Reads the port settings file: the target on its "LPTn=" line, or empty.
@@ -147,6 +152,11 @@ void FailNextWritesForTest(int errnoValue, int count) {
   g_failCount = count;
 }
 
+void FailNextSyncsForTest(int errnoValue, int count) {
+  g_failSyncErrno = errnoValue;
+  g_failSyncCount = count;
+}
+
 // The path with each part spelled as it is on disk (the console layer's
 // case-blind lookup, so every file of the program follows one rule).
 std::string ExistingPathIgnoringCase(const std::string& path) {
@@ -192,62 +202,137 @@ bool ReadFileAt(const std::string& path, long offset, long count, std::string& b
   return true;
 }
 
-// Replaces the file by way of a flushed temporary file in its directory, so
-// the old contents stay whole until the new ones are on disk.
-bool WriteFileSafely(const std::string& path, const std::string& bytes) {
-  const std::string target = FollowLinks(ExistingPathIgnoringCase(path));
-  std::string dir, name;
-  SplitDirAndName(target, dir, name);
+namespace {
 
-  mode_t mode = 0666;
-  struct stat st;
-  const bool found = ::stat(target.c_str(), &st) == 0;
-  if (found && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    // A device or pipe is written into, never replaced by a regular file.
-    int fd = Trapped([&] { return ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
-    WriteAll(fd, bytes);
-    ::close(fd);
-    return true;
-  }
-  bool existed = found && S_ISREG(st.st_mode);
-  if (existed) {
-    // A read-only file is not replaced behind its back (the rename would
-    // succeed wherever the directory is writable); Continue looks again.
-    Trapped([&] {
-      if (::stat(target.c_str(), &st) != 0) return 0;  // gone meanwhile
-      if ((st.st_mode & 0222) == 0) {
-        errno = EACCES;
-        return -1;
-      }
-      return ::access(target.c_str(), W_OK);
-    });
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
+// Whether `name` is a temporary file a save of `target` makes: "." + the
+// target's name + "." + six letters or digits.
+bool IsTempNameOf(const std::string& name, const std::string& target) {
+  const size_t stem = target.size() + 2;
+  if (name.size() != stem + 6 || name[0] != '.' || name.compare(1, target.size(), target) != 0 ||
+      name[stem - 1] != '.')
+    return false;
+  for (size_t i = stem; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  return true;
+}
 
-  std::string temp;
-  int fd = Trapped([&] {
-    temp = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".XXXXXX";
-    return ::mkostemp(temp.data(), O_CLOEXEC);
-  });
+// Removes the user's own temporary files of `name` in `dir` that saves killed
+// half-way left behind: regular files of the temporary name pattern, owned by
+// the user and older than any save still under way could be.
+void RemoveStaleTempFiles(const std::string& dir, const std::string& name) {
+  DIR* d = ::opendir(dir.c_str());
+  if (!d) return;
+  const time_t cutoff = ::time(nullptr) - kStaleTempSeconds;
+  while (dirent* e = ::readdir(d)) {
+    if (!IsTempNameOf(e->d_name, name)) continue;
+    struct stat st;
+    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_mtime < cutoff)
+      ::unlinkat(::dirfd(d), e->d_name, 0);
+  }
+  ::closedir(d);
+}
+
+// One attempt of a safe save: the bytes into a new temporary file beside
+// `target`, flushed, given `mode`, renamed over `target`. 0 on success, else
+// the errno of the failed step, with the temporary file removed again.
+int SaveThroughTempFile(const std::string& dir, const std::string& name,
+                        const std::string& target, mode_t mode, const std::string& bytes) {
+  std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".XXXXXX";
+  int fd = -1;
+  do fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  if (fd < 0) return errno;
   g_unfinishedTemp = temp;
-  WriteAll(fd, bytes);
-  Trapped([&] { return ::fchmod(fd, mode); });
-  Trapped([&] { return ::fsync(fd); });
-  ::close(fd);
-  for (;;) {
-    if (::rename(temp.c_str(), target.c_str()) == 0) break;
-    int e = errno;
-    if (e == EINTR) continue;
-    ::unlink(temp.c_str());
-    g_unfinishedTemp.clear();
-    ErrorTrap(ErrorNumberFor(e));
-    return WriteFileSafely(path, bytes);  // Continue: the whole save again
+  int failure = 0;
+  size_t done = 0;
+  while (failure == 0 && done < bytes.size()) {
+    ssize_t n = RawWrite(fd, bytes.data() + done, bytes.size() - done);
+    if (n >= 0) done += static_cast<size_t>(n);
+    else if (errno != EINTR) failure = errno;
   }
+  if (failure == 0 && ::fchmod(fd, mode) != 0) failure = errno;
+  if (failure == 0 && RawSync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
+  while (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+    if (errno != EINTR) failure = errno;
+  if (failure != 0) ::unlink(temp.c_str());
   g_unfinishedTemp.clear();
+  return failure;
+}
+
+}  // namespace
+
+// The file a save onto `path` writes: symbolic links are followed while each
+// belongs to the user (as the kernel's protected_symlinks rule does in shared
+// directories); empty when a link on the way belongs to someone else or the
+// links loop.
+std::string SaveTarget(const std::string& path) {
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    if (st.st_uid != ::getuid()) return {};
+    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
+    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
+    if (n < 0 || static_cast<size_t>(n) >= buf.size()) return {};
+    std::string link(buf.data(), static_cast<size_t>(n));
+    if (!link.empty() && link[0] != '/') {
+      std::string dir, name;
+      SplitDirAndName(p, dir, name);
+      link = (dir == "/" ? std::string("/") : dir + "/") + link;
+    }
+    p = link;
+  }
+  return {};
+}
+
+// Replaces the file by way of a flushed temporary file in its directory, so
+// the old contents stay whole until the new ones are on disk. Any failure
+// removes the temporary file; Continue in the trap repeats the whole save.
+bool WriteFileSafely(const std::string& path, const std::string& bytes) {
+  std::string dir, name;
+  for (;;) {
+    const std::string target = SaveTarget(ExistingPathIgnoringCase(path));
+    if (target.empty()) {
+      ErrorTrap(kAccessError);
+      continue;
+    }
+    SplitDirAndName(target, dir, name);
+
+    mode_t mode = 0666;
+    struct stat st;
+    const bool found = ::stat(target.c_str(), &st) == 0;
+    if (found && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+      // A device or pipe is written into, never replaced by a regular file.
+      int fd = Trapped([&] { return ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC); });
+      WriteAll(fd, bytes);
+      ::close(fd);
+      return true;
+    }
+    if (found && S_ISREG(st.st_mode)) {
+      // A read-only file is not replaced behind its back (the rename would
+      // succeed wherever the directory is writable); Continue looks again.
+      Trapped([&] {
+        if (::stat(target.c_str(), &st) != 0) return 0;  // gone meanwhile
+        if ((st.st_mode & 0222) == 0) {
+          errno = EACCES;
+          return -1;
+        }
+        return ::access(target.c_str(), W_OK);
+      });
+      mode = st.st_mode & 07777;
+    } else {
+      mode_t mask = ::umask(0);
+      ::umask(mask);
+      mode &= ~mask;
+    }
+
+    RemoveStaleTempFiles(dir, name);
+    const int failure = SaveThroughTempFile(dir, name, target, mode, bytes);
+    if (failure == 0) break;
+    ErrorTrap(ErrorNumberFor(failure));
+  }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
@@ -258,11 +343,15 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes) {
 
 // Writes bytes at `offset` of an existing file; false when it does not exist.
 bool WriteFileAt(const std::string& path, long offset, const std::string& bytes) {
-  const std::string p = ExistingPathIgnoringCase(path);
+  std::string p = SaveTarget(ExistingPathIgnoringCase(path));
+  while (p.empty()) {
+    ErrorTrap(kAccessError);
+    p = SaveTarget(ExistingPathIgnoringCase(path));
+  }
   int fd = Trapped([&] { return ::open(p.c_str(), O_WRONLY | O_CLOEXEC); }, true);
   if (fd < 0) return false;
   WriteAllAt(fd, bytes, static_cast<off_t>(offset < 0 ? 0 : offset));
-  Trapped([&] { return ::fsync(fd); });
+  Trapped([&] { return RawSync(fd); });
   ::close(fd);
   return true;
 }

@@ -1,6 +1,6 @@
 // File and printer-port wrappers whose failed system calls go to the error
 // trap (ReadWholeFile, WriteFileSafely and WriteFileAt are declared in
-// fillprint/error_trap.h).
+// model/error_trap.h).
 #pragma once
 
 #include <string>
@@ -44,9 +44,16 @@ void WritePrinter(PrinterChannel& channel, std::string_view bytes);
 // Ends the job: closes the port and waits for a print command to finish.
 void ClosePrinterPort(PrinterChannel& channel);
 
+// The file a save onto `path` writes: symbolic links are followed only while
+// each belongs to the user; empty when another user's link (or a loop of
+// links) is on the way.
+std::string SaveTarget(const std::string& path);
+
 // Removes the temporary file of a save that did not finish (fatal path).
 void RemoveUnfinishedTempFile();
 
 // Test hook: the next `count` low-level writes of these wrappers fail with
 // `errnoValue` (0 and 0 turn it off).
 void FailNextWritesForTest(int errnoValue, int count);
+// Test hook: the next `count` fsync calls of these wrappers fail.
+void FailNextSyncsForTest(int errnoValue, int count);

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "commands/fill_out.h"
+#include "model/error_trap.h"
 #include "model/formats.h"
 #include "model/settings.h"
 #include "support.h"
@@ -357,6 +360,60 @@ TEST_F(FillOutTest, WideFieldsScrollTheWindow) {
     EXPECT_EQ(win.NextLeftCol, c.leftCol);
     EXPECT_EQ(win.ScreenCol, c.screenCol);
   }
+}
+
+// Typed data is a change of the form, which the recovery file then holds;
+// moving through the fields without typing, or Esc, changes nothing.
+TEST_F(FillOutTest, TypedDataIsAChangeTheRecoveryFileHolds) {
+  test::ScratchDir dir("fill_out_typed");
+  struct Case {
+    const char* what;
+    std::function<void(MemoryBackend&)> keys;
+    bool changed;
+  } cases[] = {
+      {"fields visited only", [](MemoryBackend& m) { m.Key(key::Tab).Key(key::Tab).Key(key::Esc); },
+       false},
+      {"typing left with Esc", [](MemoryBackend& m) { m.Type("Acme").Key(key::Esc); }, false},
+      {"a name typed", [](MemoryBackend& m) { m.Type("Acme Ltd").Key(key::Tab).Key(key::Esc); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitEditorState();
+    InvoiceForm();
+    form.FormPath = dir.path.string() + "/";
+    form.FormFileName = "INVOICE.CKF";
+    CursorOnRow(4);
+    c.keys(mb);
+    Run();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(form.FormChanged, c.changed);
+    EXPECT_EQ(form.FillOutTyped, c.changed);
+    const std::string recovery = WriteRecoveryFile();
+    EXPECT_EQ(recovery.empty(), !c.changed);
+    if (!recovery.empty()) {
+      EXPECT_NE(test::ReadFile(recovery).find("Name:  Acme Ltd"), std::string::npos);
+      std::filesystem::remove(recovery);
+    }
+  }
+}
+
+// A stamp or field that reaches past the form's last column scrolls the
+// window while it is edited; the editor gets the window back within the form.
+TEST_F(FillOutTest, WindowIsKeptWithinTheFormWhenTheModeEnds) {
+  Config.DateFormat = '1';  // "May 25, 1992": ends at column 81
+  form.FormCols = 80;
+  PutGridText(form.FormGrid, 3, 70, "&DATE");
+  PutGridText(form.FormGrid, 4, 1, Dots(5));
+  CursorOnRow(3);
+  mb.Key(key::Esc);
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(win.LeftCol, 1);
+  EXPECT_EQ(win.NextLeftCol, 1);
+  EXPECT_EQ(win.CursorCol, 70);
+  EXPECT_EQ(win.ScreenCol, 70);
+  EXPECT_EQ(win.CursorCol, win.LeftCol + win.ScreenCol - 1);
 }
 
 TEST_F(FillOutTest, HelpFormIsShownFromTheFormsDirectoryOnly) {

@@ -14,9 +14,9 @@
 #include "dialogs/dialog.h"
 #include "editor/editor_commands.h"
 #include "editor/main_loop.h"
+#include "commands/print_command.h"
 #include "model/editor_state.h"
 #include "model/form.h"
-#include "fillprint/print_engine.h"
 #include "model/settings.h"
 #include "support.h"
 
@@ -198,7 +198,7 @@ TEST_F(PrintEngineTest, OverlayLineClampsColumns) {
   form.FormulaTable[2].resultLeft = 6;
   form.FormulaTable[2].resultRight = 4;   // right before left: nothing
   std::string line;
-  OverlayLine(1, line, fields);
+  OverlayLine(form, 1, fields, line);
   EXPECT_EQ(line, "ab       jkl");
 }
 
@@ -450,13 +450,13 @@ TEST_F(PrintRunTest, AsIsPrintsTheCellsAsTheyStand) {
   EXPECT_EQ(Printed(), rows + "\f" + rows + "\f");
 }
 
-// Translate: line characters as ASCII, shades and the picture marker as
-// blanks, the other markers unchanged.
+// Translate: line characters as ASCII, shades, the shading delimiters and
+// the picture marker as blanks, the other markers unchanged.
 TEST_F(PrintRunTest, TranslatePrintsLineCharactersAsAscii) {
   const std::string rows = "+---+--+    " + kCrLf +
                            "|No.|  | " + " " + kEntry1 + "  " + kCrLf +
                            "+---+--+    " + kCrLf +
-                           test::Bytes({247, ' ', 'T', 'o', 't', ' ', 247}) + "    \xFB" + kCrLf +
+                           "  Tot      \xFB" + kCrLf +
                            "   x       " + " " + kCrLf;
   Options("1", 4);
   Print();
