@@ -134,7 +134,7 @@ std::string FindDataFile(const std::string& name) {
     return dir + ExistingNameIgnoringCase(dir, name.substr(slash + 1));
   }
   static const std::string besideProgram = InstalledDataDir();
-  for (const std::string dir : {std::string("."), besideProgram, std::string(COBALT_DATA_DIR),
+  for (const std::string& dir : {std::string("."), besideProgram, std::string(COBALT_DATA_DIR),
                                 std::string(COBALT_BUILD_DATA_DIR)}) {
     if (dir.empty()) continue;
     std::string found = ExistingNameIgnoringCase(dir, name);
