@@ -26,10 +26,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/settings.h"
-#if __has_include("print/print_core.h")
 #include "print/print_core.h"
-#define COBALT_HAVE_PRINT_CORE 1
-#endif
 
 extern char** environ;
 
@@ -287,7 +284,6 @@ bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::s
 }
 
 int RunPrintCommand(const CommandLine& line) {
-#ifdef COBALT_HAVE_PRINT_CORE
   StartWithoutScreen();
   std::string error;
   if (!LoadFormForScript(line.form, error)) return Fail(error);
@@ -306,9 +302,6 @@ int RunPrintCommand(const CommandLine& line) {
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
   return 0;
-#else
-  return Fail("printing from the command line is not built in");
-#endif
 }
 
 int RunPreviewCommand(const CommandLine& line) {

@@ -5,9 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,58 +21,12 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/settings.h"
+#include "run_program.h"
 #include "support.h"
-
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// What a run of the built program gave.
-struct RunResult {
-  int status = -1;  // exit status; 128 + signal when killed
-  std::string out, err;
-};
-
-// Runs the built program with `args` in directory `dir`, standard input
-// from /dev/null (no terminal), standard output and error into files.
-RunResult RunBinary(const std::vector<std::string>& args, const fs::path& dir,
-                    const std::vector<std::string>& extraEnv = {}) {
-  const fs::path outFile = dir / ".run.out", errFile = dir / ".run.err";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<std::string> all = {COBALT_BINARY};
-  all.insert(all.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : all) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::string_view(*e).rfind("COBALT_LPT", 0) != 0) env.push_back(*e);
-  env.insert(env.end(), extraEnv.begin(), extraEnv.end());
-  std::vector<char*> envp;
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  pid_t pid = -1;
-  RunResult r;
-  int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return r;
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.out = test::ReadFile(outFile);
-  r.err = test::ReadFile(errFile);
-  fs::remove(outFile);
-  fs::remove(errFile);
-  return r;
-}
 
 // A small form file: a box, a field, a printer-code marker, two rows.
 std::string SmallFormBytes() {
@@ -279,7 +231,7 @@ TEST_F(ProgramTest, CommandLinesAndTheirExitStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.args));
-    RunResult r = RunBinary(c.args, scratch.path);
+    test::RunResult r = test::RunBinary(c.args, scratch.path);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_NE(r.out.find(c.out), std::string::npos) << r.out;
     EXPECT_NE(r.err.find(c.err), std::string::npos) << r.err;
@@ -304,7 +256,7 @@ TEST_F(ProgramTest, CommandLinesAndTheirExitStatus) {
 // Every option --help names is in the manual page, and so are the exit
 // statuses.
 TEST_F(ProgramTest, HelpAndManualAgree) {
-  const std::string help = RunBinary({"--help"}, scratch.path).out;
+  const std::string help = test::RunBinary({"--help"}, scratch.path).out;
   std::string manual = test::ReadFile(fs::path(COBALT_SOURCE_DIR) / "data" / "cobalt-k.1");
   ASSERT_FALSE(manual.empty());
   // The manual writes a hyphen in an option as "\-".
@@ -487,7 +439,7 @@ TEST_F(PreviewCommandTest, WritesThePreviewsPicture) {
     EXPECT_EQ(drawn.picture.pixels, shown.picture.pixels);
 
     const fs::path png = scratch.path / ("page" + std::to_string(page) + ".png");
-    RunResult r = RunBinary({"--preview", "LONG.CKF", "--png", png.filename().string(), "--page",
+    test::RunResult r = test::RunBinary({"--preview", "LONG.CKF", "--png", png.filename().string(), "--page",
                              std::to_string(page)},
                             scratch.path);
     ASSERT_EQ(r.status, 0) << r.err;
