@@ -239,7 +239,7 @@ bool LoadFormForScript(const std::string& argument, std::string& error) {
   form.FormFileName = checked.name;
   form.FormPath = checked.dir;
   if (!LoadFormBytes(bytes)) {
-    error = argument + ": the file is shorter than its header says";
+    error = argument + (bytes.empty() ? ": the file is empty" : ": the file is shorter than its header says");
     return false;
   }
   return true;

@@ -191,6 +191,8 @@ class ProgramTest : public ::testing::Test {
   void SetUp() override {
     test::WriteFile(scratch.path / "INVOICE.CKF", SmallFormBytes());
     test::WriteFile(scratch.path / "program", std::string("\x7F" "ELF\0\0", 6));
+    test::WriteFile(scratch.path / "empty.txt", "");
+    test::WriteFile(scratch.path / "CUT.CKF", SmallFormBytes().substr(0, 100));
     fs::create_directory(scratch.path / "forms");
   }
   test::ScratchDir scratch{"program"};
@@ -221,6 +223,8 @@ TEST_F(ProgramTest, CommandLinesAndTheirExitStatus) {
       {{"INVOICE.CKF", "/M"}, 1, "", "must be a terminal"},
       {{"--print", "missing.ckf"}, 1, "", "missing.ckf: no such form file"},
       {{"--print", "program"}, 1, "", "neither a form file nor a text file"},
+      {{"--print", "empty.txt"}, 1, "", "empty.txt: the file is empty"},
+      {{"--print", "CUT.CKF"}, 1, "", "CUT.CKF: the file is shorter than its header says"},
       {{"--print", "INVOICE.CKF", "--output", "|exit 3"}, 1, "", "failed with exit status 3"},
       {{"--print", "INVOICE.CKF", "--output", "nodir/out.prn"}, 1, "", "nodir/out.prn: No such file"},
       {{"--print", "INVOICE.CKF", "--output", "forms"}, 1, "", "is a directory"},
@@ -249,7 +253,8 @@ TEST_F(ProgramTest, CommandLinesAndTheirExitStatus) {
   // Nothing is left behind by the jobs that failed.
   for (const auto& e : fs::directory_iterator(scratch.path))
     EXPECT_TRUE(e.path().filename() == "INVOICE.CKF" || e.path().filename() == "program" ||
-                e.path().filename() == "forms")
+                e.path().filename() == "forms" || e.path().filename() == "empty.txt" ||
+                e.path().filename() == "CUT.CKF")
         << e.path();
 }
 
