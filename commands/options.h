@@ -3,8 +3,10 @@
 
 #include <string>
 
-// The Options dialog (Alt-O) with its Colors and Date & Time sub-dialogs;
-// confirming stores the answers into the form header and CB.cfg.
+// The Options dialog (Alt-O) with its Colors and Date & Time sub-dialogs,
+// both started from the current screen lines, form header and
+// configuration; confirming stores the answers into the form header and
+// CB.cfg.
 // `lines` comes in as the editor's WindowBottom and returns 25, 43 or 50,
 // -1 for cancel, or the WindowBottom it was given when nothing was chosen.
 void OptionsDialog(std::string& sequenceNumber, int& lines);
@@ -21,9 +23,6 @@ int ColourAttribute(int fg, int bg);
 // colour; the result goes to ed.NormalColour and Config.ScreenColour.
 void ColourDialog(int windowBottom);
 
-// Forgets the remembered answers of the Options and Date & Time dialogs, so
-// the next OptionsDialog starts as the first one of a run.
-void ResetOptionsAnswers();
 // Whether a name typed for the help form or the picture is a plain file name
 // (no "/", "\" or "..").
 bool IsPlainFormName(const std::string& name);

@@ -41,7 +41,6 @@ class EditorLoopTest : public ::testing::Test {
   void SetUp() override {
     savedSettingsDir = SettingsDir;
     SettingsDir = scratch.path.string();
-    ResetOptionsAnswers();
     ResetConsole();
     StartWith({});
   }
@@ -604,7 +603,6 @@ TEST_F(EditorLoopTest, OptionsResultsReachTheEditor) {
     SCOPED_TRACE(c.what);
     MemoryBackend display(c.displayRows);
     ScopedBackend useDisplay(&display);
-    ResetOptionsAnswers();
     ResetConsole();
     StartWith({});
     for (int k : c.keys) display.Key(k);
