@@ -438,6 +438,7 @@ bool WritePreviewPng(const PreviewPicture& picture, const std::string& path) {
 
 const PreviewState& LastPreview() { return g_last; }
 
+// Draws rows and pages as the keys from `poll` and `wait` say.
 void RunPreviewLoop(PreviewState& st, const std::function<int()>& poll,
                     const std::function<int(PreviewState&, bool)>& wait) {
   const int rows = form.FormRows;
@@ -483,6 +484,7 @@ void RunPreviewLoop(PreviewState& st, const std::function<int()>& poll,
   }
 }
 
+// The preview on the screen: keys polled while drawing, waited for at pages.
 void GraphicsPreview() {
   g_last = NewPreviewState(VideoAdapter());
   TextScreenHidden hidden;
@@ -495,6 +497,7 @@ void GraphicsPreview() {
       });
 }
 
+// The preview loop without keys, stopped at the page asked for.
 bool PreviewPage(int adapter, int page, PreviewState& st, int& pages) {
   st = NewPreviewState(adapter);
   pages = 0;

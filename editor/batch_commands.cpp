@@ -221,6 +221,7 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
+// Checks the form argument, reads the file and loads it as the open form.
 bool LoadFormForScript(const std::string& argument, std::string& error) {
   const FormArgument checked = CheckFormArgument(argument);
   if (checked.kind == FormFileKind::Missing) {
@@ -245,6 +246,7 @@ bool LoadFormForScript(const std::string& argument, std::string& error) {
   return true;
 }
 
+// Sends a complete job to standard output, a command, a device or a file.
 bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error) {
   if (target == "-") {
     BrokenPipeIgnored ignored;
@@ -283,6 +285,7 @@ bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::s
   return WriteWholeFile(path, bytes, error);
 }
 
+// Loads the form, makes the print core's job for the choices, delivers it.
 int RunPrintCommand(const CommandLine& line) {
   StartWithoutScreen();
   std::string error;
@@ -304,6 +307,7 @@ int RunPrintCommand(const CommandLine& line) {
   return 0;
 }
 
+// Loads the form, draws the preview page and writes it as a PNG file.
 int RunPreviewCommand(const CommandLine& line) {
   StartWithoutScreen();
   std::string error;

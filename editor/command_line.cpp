@@ -160,6 +160,7 @@ bool DirectoryExists(const std::string& dir) {
 
 }  // namespace
 
+// Reads the arguments left to right into a CommandLine.
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   CommandLine line;
   std::vector<std::string> seen;
@@ -213,6 +214,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
   return line;
 }
 
+// The usage lines of every form of the command line.
 std::string UsageText() {
   return "Usage: cobalt-k [/M] [FORM]\n"
          "       cobalt-k --print FORM [--printer laser|lq|fx|asis|translate] [--copies N]\n"
@@ -222,6 +224,7 @@ std::string UsageText() {
          "       cobalt-k --help | --version\n";
 }
 
+// The usage, then every option, the environment and the exit statuses.
 std::string HelpText() {
   return UsageText() +
          "\n"
@@ -273,8 +276,10 @@ std::string HelpText() {
          "See cobalt-k(1) for the keys, files and printer ports.\n";
 }
 
+// "cobalt-k VERSION".
 std::string VersionText() { return std::string(kProgram) + " " + COBALT_VERSION + "\n"; }
 
+// Finds the file a form argument names as a load would and looks at it.
 FormArgument CheckFormArgument(const std::string& argument) {
   FormArgument out;
   std::string file = argument;
@@ -359,6 +364,7 @@ FormArgument CheckFormArgument(const std::string& argument) {
   return out;
 }
 
+// Help, version, usage errors, the script commands or the editor.
 int RunProgram(int argc, char** argv) {
   std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + std::max(argc, 0));
   const CommandLine line = ParseCommandLine(args);
