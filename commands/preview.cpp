@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "console/console.h"
@@ -433,12 +434,10 @@ bool WritePreviewPng(const PreviewPicture& picture, const std::string& path) {
 
 const PreviewState& LastPreview() { return g_last; }
 
-void GraphicsPreview() {
-  g_last = NewPreviewState(VideoAdapter());
-  PreviewState& st = g_last;
-  TextScreenHidden hidden;
+// Draws rows and pages as the keys from `poll` and `wait` say.
+void RunPreviewLoop(PreviewState& st, const std::function<int()>& poll,
+                    const std::function<int(PreviewState&, bool)>& wait) {
   const int rows = form.FormRows;
-  int r = 0, c = 0;
   StartPreviewPage(st);
   st.first = 1;
   st.row = st.first;
@@ -447,9 +446,7 @@ void GraphicsPreview() {
     while (st.row <= rows) {
       st.y += st.set.rowPitch;
       st.x = 1;
-      // Only the keys that change the drawing are taken while it runs;
-      // any other key waits for the page's end.
-      int k = PollKeyIf(TakenWhileDrawing, r, c);
+      int k = poll();
       if (IsStepBackKey(k)) {
         if (!StepBackPreview(st, k)) return;
         continue;
@@ -463,7 +460,7 @@ void GraphicsPreview() {
         continue;
       }
       if (st.row > st.first + st.set.pageSize) {
-        k = WaitPageKey(st);
+        k = wait(st, false);
         if (IsStepBackKey(k)) {
           if (!StepBackPreview(st, k)) return;
           continue;
@@ -476,11 +473,40 @@ void GraphicsPreview() {
       DrawPreviewRow(st, st.row);
       ++st.row;
     }
-    int k = WaitPageKey(st);
+    int k = wait(st, true);
     if (k != key::F1 && k != key::F2 && k != key::PgUp) return;
     StepBackPreview(st, k);
     st.row = st.first;
   }
+}
+
+// The preview on the screen: keys polled while drawing, waited for at pages.
+void GraphicsPreview() {
+  g_last = NewPreviewState(VideoAdapter());
+  TextScreenHidden hidden;
+  int r = 0, c = 0;
+  // Only the keys that change the drawing are taken while it runs; any
+  // other key waits for the page's end.
+  RunPreviewLoop(
+      g_last, [&] { return PollKeyIf(TakenWhileDrawing, r, c); },
+      [](PreviewState& st, bool) { return WaitPageKey(st); });
+}
+
+// The preview loop without keys, stopped at the page asked for.
+bool PreviewPage(int adapter, int page, PreviewState& st, int& pages) {
+  st = NewPreviewState(adapter);
+  pages = 0;
+  bool found = false;
+  // No key while drawing; at each finished page the key that goes on, until
+  // the page asked for is there.
+  RunPreviewLoop(
+      st, [] { return 0; },
+      [&](PreviewState&, bool) {
+        if (++pages != page) return static_cast<int>(' ');
+        found = true;
+        return key::Esc;
+      });
+  return found;
 }
 
 void PrintPreview() {
