@@ -47,14 +47,16 @@ class Session:
         fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
         self.output = bytearray()
 
-    def quiet(self, timeout=10.0):
-        """Reads until the program is silent for QUIET s; the time of the last byte."""
+    def quiet(self, timeout=10.0, first=10.0):
+        """Reads until the program is silent for QUIET s; the time of the last
+        byte (None when nothing came within `first` s)."""
         last = None
-        deadline = time.perf_counter() + timeout
+        begin = time.perf_counter()
+        deadline = begin + timeout
         while time.perf_counter() < deadline:
             r, _, _ = select.select([self.fd], [], [], QUIET)
             if not r:
-                if last is not None:
+                if last is not None or time.perf_counter() - begin >= first:
                     return last
                 continue
             try:
@@ -160,13 +162,13 @@ def command_time(argv, before, final, after, runs, **kw):
     for _ in range(runs):
         for k in before:
             s.send(k)
-            s.quiet()
+            s.quiet(first=0.2)  # a key may change nothing on the screen
         t = s.send(final)
         last = s.quiet()
         times.append(ms(last - t) if last else None)
         for k in after:
             s.send(k)
-            s.quiet()
+            s.quiet(first=0.2)
     s.kill()
     return median(times)
 
