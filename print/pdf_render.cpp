@@ -308,7 +308,16 @@ bool RenderPclToPdf(std::string_view pcl, const PageOptions& options, std::strin
                     std::string& error) {
   pdfBytes.clear();
   std::vector<PageDrawing> pages;
-  if (!PclPages(pcl, options, pages, error)) return false;
+  return PclPages(pcl, options, pages, error) && RenderPagesToPdf(pages, options, pdfBytes, error);
+}
+
+bool RenderPagesToPdf(const std::vector<PageDrawing>& pages, const PageOptions& options,
+                      std::string& pdfBytes, std::string& error) {
+  pdfBytes.clear();
+  if (pages.empty()) {
+    error = "Nothing to print";
+    return false;
+  }
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
   std::string bytes;
@@ -345,7 +354,17 @@ bool RenderPclToPng(std::string_view pcl, const PageOptions& options,
   pngFiles.clear();
   if (!DpiOk(options.dpi, error)) return false;
   std::vector<PageDrawing> pages;
-  if (!PclPages(pcl, options, pages, error)) return false;
+  return PclPages(pcl, options, pages, error) && RenderPagesToPng(pages, options, pngFiles, error);
+}
+
+bool RenderPagesToPng(const std::vector<PageDrawing>& pages, const PageOptions& options,
+                      std::vector<std::string>& pngFiles, std::string& error) {
+  pngFiles.clear();
+  if (!DpiOk(options.dpi, error)) return false;
+  if (pages.empty()) {
+    error = "Nothing to print";
+    return false;
+  }
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
   std::vector<std::string> files;
