@@ -25,9 +25,6 @@ constexpr int kDialogReplace = 922;
 
 PrinterStatusFunction statusForTest = nullptr;
 
-// The page length of a landscape PDF as last answered; empty until then,
-// when the question offers the system paper's length.
-std::string pdfPageLength;
 
 // A number as it appears in the progress messages: a blank (or the minus
 // sign) before it and a blank after it.
@@ -72,31 +69,22 @@ void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
   if (Ticked(v[17])) s.overlayMode = Ticked(v[18]) ? -1 : 1;
 }
 
-// The page length a landscape PDF is offered: the last answer for a PDF,
-// else the length of the system's paper.
-std::string PdfPageLength() {
-  return pdfPageLength.empty() ? PageLengthCodeFor(PaperChoice::System) : pdfPageLength;
-}
-
-// Asks about landscape for a wide laser print or PDF and keeps the page
-// length (a PDF's apart from the laser printer's); false when the user
-// cancels.
+// Asks about landscape for a wide laser print or PDF; the laser's page
+// length is kept for the next print, a PDF's starts from the system's paper
+// each time; false when the user cancels.
 bool AskLandscape(PrintSettings& s) {
   const bool pdf = s.printerKind == kPdfKind;
   int answer = AskDialog(9);
   if (answer == -1) return false;
   if (answer != 1) return true;
   DialogValues values(6);
-  values[5] = pdf ? PdfPageLength() : ed.LaserPageLength;
+  values[5] = pdf ? PageLengthCodeFor(PaperChoice::System) : ed.LaserPageLength;
   int number = 927;
   ShowDialog(number, values);
   if (number == -1) return false;
   std::string code = values[5];
   while (!code.empty() && code.back() == ' ') code.pop_back();
-  if (pdf)
-    pdfPageLength = code.empty() ? std::string(" ") : code;
-  else
-    ed.LaserPageLength = code;
+  if (!pdf) ed.LaserPageLength = code;
   s.landscape = true;
   s.pageLengthCode = code;
   return true;
@@ -157,8 +145,6 @@ void BottomLineMessage(const std::string& text) {
   line.resize(80, ' ');
   WriteText(bottom, 1, kMessageColour, line);
   int row = 0, col = 0;
-  while (PollKey(row, col) != 0) {
-  }
   WaitKey(row, col);
   RestoreRect(bottom, 1, bottom, 80, saved);
 }
@@ -225,9 +211,7 @@ PrintSettings PrintedPageSettings() {
   settings.printerKind = kPdfKind;
   if (LandscapeOffered(form)) {
     settings.landscape = true;
-    settings.pageLengthCode = PdfPageLength();
-    while (!settings.pageLengthCode.empty() && settings.pageLengthCode.back() == ' ')
-      settings.pageLengthCode.pop_back();
+    settings.pageLengthCode = PageLengthCodeFor(PaperChoice::System);
   }
   return settings;
 }

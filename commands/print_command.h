@@ -20,8 +20,8 @@ void PrintForm();
 // the extension (NONAME for a new form) and ".pdf".
 std::string PdfFileName();
 // The settings of the printed page the preview shows: the print dialog's
-// last overlay choice, one copy, and landscape with the PDF's page length
-// when the form is wide.
+// last overlay choice, one copy, and for a wide form landscape with the
+// page length of the system's paper.
 PrintSettings PrintedPageSettings();
 // Asks for the print options and tests the printer; false when cancelled.
 // Sets ed.PrinterPort's port digit.
