@@ -1,4 +1,4 @@
 // cobalt-k: design, fill out and print business forms.
-#include "editor/main_loop.h"
+#include "editor/command_line.h"
 
-int main(int argc, char** argv) { return RunEditor(argc, argv); }
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

@@ -124,7 +124,7 @@ class PdfPrintTest : public ::testing::Test {
   std::string BottomLine() {
     const ScreenModel& shown = mb.LastPresented();
     std::string t;
-    for (int c = 1; c <= 80; ++c) t += static_cast<char>(shown.At(shown.rows, c) & 0xFF);
+    for (int c = 1; c <= 80; ++c) t += static_cast<char>(shown.At(Screen().rows, c) & 0xFF);
     return t;
   }
   // Files of the scratch directory other than `except`.
