@@ -287,6 +287,9 @@ bool DpiOk(double dpi, std::string& error) {
 // The leak checker's default suppressions: fontconfig loses a few bytes
 // once while parsing its configuration files, which no caller can free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The leak checker's default options: the suppressions it used are not
+// listed on standard error, which script commands keep for their messages.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<PageDrawing>& pages,
