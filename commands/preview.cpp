@@ -594,6 +594,7 @@ bool WritePreviewPng(const PreviewPicture& picture, const std::string& path) {
   return true;
 }
 
+// The form's stem, "-page.png", numbered among several sheets.
 std::string PrintedPagePngName(int sheet, int sheets) {
   std::string stem = std::filesystem::path(form.FormFileName).filename().stem().string();
   if (stem.empty() || stem == "." || stem == "..") stem = "NONAME";

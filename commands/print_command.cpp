@@ -221,12 +221,14 @@ void PrintToPdf(PrintSettings& settings) {
 
 }  // namespace
 
+// The stem of the form's file name with ".pdf".
 std::string PdfFileName() {
   std::string stem = std::filesystem::path(form.FormFileName).filename().stem().string();
   if (stem.empty() || stem == "." || stem == "..") stem = "NONAME";
   return stem + ".pdf";
 }
 
+// The dialog's last choices as a one-copy PDF job of the open form.
 PrintSettings PrintedPageSettings() {
   PrintSettings settings;
   DialogValues values = PrintOptionValues;

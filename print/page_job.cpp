@@ -215,11 +215,13 @@ bool PngPictures(const PrintJob& job, const PageOptions& options, std::vector<st
 
 }  // namespace
 
+// The paper's portrait length in whole lines of 1/6 inch.
 std::string PageLengthCodeFor(const PaperSize& paper) {
   const long lines = std::lround(paper.height / kLineDots);
   return "&l" + std::to_string(lines > 0 ? lines : 66) + "P";
 }
 
+// The page-length command of the resolved paper.
 std::string PageLengthCodeFor(PaperChoice choice) {
   PaperSize paper;
   std::string error;
@@ -227,6 +229,7 @@ std::string PageLengthCodeFor(PaperChoice choice) {
   return PageLengthCodeFor(paper);
 }
 
+// Interprets the stream on the resolved paper; no pages is an error.
 bool PrintedPages(std::string_view laserStream, const PageOptions& options,
                   std::vector<PageDrawing>& pages, std::string& error) {
   pages.clear();
@@ -240,6 +243,7 @@ bool PrintedPages(std::string_view laserStream, const PageOptions& options,
   return true;
 }
 
+// Runs the job as the laser kind makes it and draws its pages.
 bool PrintedPagesOfJob(const PrintJob& job, const PageOptions& options,
                        std::vector<PageDrawing>& pages, std::string& error) {
   PrintJob laser{job.form, job.settings, job.printerCodes, job.pictureDir};
@@ -247,6 +251,7 @@ bool PrintedPagesOfJob(const PrintJob& job, const PageOptions& options,
   return PrintedPages(PrintJobBytes(laser), options, pages, error);
 }
 
+// Writes every temporary file, then renames them all.
 bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
   std::vector<TempFile> temps;
   for (const OutputFile& file : files) {
@@ -274,6 +279,7 @@ bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
   return true;
 }
 
+// Chooses the way to the target by its form: "-", "|command", device, file.
 bool DeliverOutput(const std::string& target, std::string_view bytes, std::string& error) {
   if (target == "-") return WriteInto(STDOUT_FILENO, bytes, "standard output", error);
   if (!target.empty() && target[0] == '|') return PipeToCommand(target.substr(1), bytes, error);
@@ -296,6 +302,7 @@ bool DeliverOutput(const std::string& target, std::string_view bytes, std::strin
   return WriteFilesWhole({{target, std::string(bytes)}}, error);
 }
 
+// Draws the job, makes its PDF and delivers it.
 bool WritePdfJob(const PrintJob& job, const PageOptions& options, const std::string& target,
                  std::string& error, int* sheets) {
   std::vector<PageDrawing> pages;
@@ -308,6 +315,7 @@ bool WritePdfJob(const PrintJob& job, const PageOptions& options, const std::str
   return true;
 }
 
+// Draws the job, makes its PNG pictures and writes or delivers them.
 bool WritePngJob(const PrintJob& job, const PageOptions& options, const std::string& target,
                  std::string& error, int* sheets) {
   std::vector<std::string> pngs;

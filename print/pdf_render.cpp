@@ -314,6 +314,7 @@ bool RenderPclToPdf(std::string_view pcl, const PageOptions& options, std::strin
   return PclPages(pcl, options, pages, error) && RenderPagesToPdf(pages, options, pdfBytes, error);
 }
 
+// One PDF page per sheet, each drawn with the same fonts.
 bool RenderPagesToPdf(const std::vector<PageDrawing>& pages, const PageOptions& options,
                       std::string& pdfBytes, std::string& error) {
   pdfBytes.clear();
@@ -360,6 +361,7 @@ bool RenderPclToPng(std::string_view pcl, const PageOptions& options,
   return PclPages(pcl, options, pages, error) && RenderPagesToPng(pages, options, pngFiles, error);
 }
 
+// One PNG picture per sheet; copies repeat their page's picture.
 bool RenderPagesToPng(const std::vector<PageDrawing>& pages, const PageOptions& options,
                       std::vector<std::string>& pngFiles, std::string& error) {
   pngFiles.clear();
