@@ -70,7 +70,3 @@ struct FormArgument {
 // not a regular file, unreadable, neither form nor text, a missing directory,
 // a name no save would take).
 FormArgument CheckFormArgument(const std::string& argument);
-
-// The whole program from its command line; returns the exit status:
-// 0 done, 1 failure (with a message on standard error), 2 wrong usage.
-int RunProgram(int argc, char** argv);
