@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "console/keycode.h"
 #include "console/widgets.h"

@@ -513,3 +513,10 @@ void SplitDirAndName(const std::string& path, std::string& dir, std::string& nam
     name = path.substr(slash + 1);
   }
 }
+
+// Two tones, 523 Hz for 2 ticks and 330 Hz for 3; a terminal has one bell,
+// which rings once and holds nothing up.
+void ErrorBeep() {
+  Sound(523, 2);
+  Sound(330, 3);
+}

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "console/widgets.h"
 #include "model/settings.h"

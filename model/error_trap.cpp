@@ -16,8 +16,9 @@
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
+// include circle: model/file_io.h - the fatal path removes the temporary file
+// of a save the wrappers had under way; the trap and its wrappers are one unit.
 #include "model/file_io.h"
-#include "model/settings.h"
 
 namespace {
 
