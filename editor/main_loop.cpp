@@ -178,6 +178,7 @@ int ReadCommand() {
     MouseShow();
     int code = WaitKey(row, col);
     MouseHide();
+    ClearCommandLineMessage();
     if (code == key::F1) return OpenMenu(8);
     if (code == '/') return OpenMenu(ed.LastMenu);
     if (code == key::MouseLeft) {
