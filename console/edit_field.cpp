@@ -58,11 +58,13 @@ struct Field {
     t.resize(b - a, ' ');
     WriteText(row, ColumnOf(a), colour, t);
   }
-  // Scrolls the view so that position `pos` shows; redraws when it moved.
+  // Scrolls the view so that position `pos` shows, with no more blank room
+  // after the text than the cursor needs; redraws when it moved.
   void Follow(int pos) {
     int want = offset;
     if (pos < want) want = pos;
     if (pos >= want + shown) want = pos - shown + 1;
+    want = std::min(want, std::max(LastUsed(cells), pos) + 1 - shown);
     want = Clamp(want, 0, std::max(0, lastPos() + 1 - shown));
     if (want == offset) return;
     offset = want;
