@@ -61,6 +61,10 @@ void PutAtCursor(const std::string& text) {
   PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, text);
 }
 
+// Whether a cell ends the text-entry field: the codes above 126 (lines,
+// blocks, markers), except the accented letters 128-165 of code page 437.
+bool EndsTextEntry(uint8_t ch) { return ch > 126 && !(ch >= 128 && ch <= 165); }
+
 }  // namespace
 
 // The marker character a placing key stands for, 0 for other keys.
@@ -108,7 +112,7 @@ void TextEntry() {
     uint8_t ch = (row >= 1 && row <= kGridRows && col >= 1 && col <= kGridCols)
                      ? form.FormGrid[row][col]
                      : ' ';
-    if (ch > 126) {
+    if (EndsTextEntry(ch)) {
       width = std::max(position, 1);
       text.resize(width);
       break;

@@ -36,7 +36,10 @@ bool PromptForName(int variant) {
   std::string name = form.FormFileName, path = form.FormPath;
   FileNamePrompt(variant, ed.FormExtension, name, path);
   if (variant == -27) return false;
-  form.FormFileName = WithDefaultExtension(name);
+  const std::string named = WithDefaultExtension(name);
+  // What was remembered of the old file says nothing about another one.
+  if (named != form.FormFileName || path != form.FormPath) form.DiskStamp = FileStamp{};
+  form.FormFileName = named;
   form.FormPath = path;
   WriteTitleRow();
   return true;

@@ -14,6 +14,7 @@
 
 namespace {
 constexpr int kFrameColour = 112;  // black on light grey
+constexpr int kMessageRoom = 57;   // command-line columns left of the counters
 }  // namespace
 
 // Writes "Row:" row "│" FormRows " Col:" col "│" FormCols on the status row.
@@ -47,18 +48,23 @@ void WriteTitleRow() {
   WriteText(2, kSlotStart + (kSlotWidth + 1) / 2 - (length + 1) / 2, kFrameColour, name);
 }
 
-// Shows a message at the start of the command line (columns 1-57, before the
-// row and column counters) until ClearCommandLineMessage; a long message is
-// cut in the middle.
-void ShowCommandLineMessage(const std::string& text) {
-  constexpr int kRoom = 57;
+// Shows `line` as it is at the start of the command line (columns 1-57,
+// before the row and column counters), padded or cut to fit, until
+// ClearCommandLineMessage.
+void ShowCommandLineText(const std::string& line) {
   ClearCommandLineMessage();
   const int row = win.WindowBottom + 2;
-  SaveRect(row, 1, row, kRoom, ed.CommandLineSave);
+  SaveRect(row, 1, row, kMessageRoom, ed.CommandLineSave);
   ed.CommandLineMessageRow = row;
-  std::string line = " " + CutInMiddle(text, kRoom - 2);
-  line.resize(kRoom, ' ');
-  WriteText(row, 1, kFrameColour, line);
+  std::string text = line;
+  text.resize(kMessageRoom, ' ');
+  WriteText(row, 1, kFrameColour, text);
+}
+
+// Shows a message on the command line after a blank, cut in the middle
+// when it is too long.
+void ShowCommandLineMessage(const std::string& text) {
+  ShowCommandLineText(" " + CutInMiddle(text, kMessageRoom - 2));
 }
 
 // Puts the command line back as it was under the message, if one shows.
@@ -66,7 +72,7 @@ void ClearCommandLineMessage() {
   if (ed.CommandLineMessageRow == 0) return;
   const int row = ed.CommandLineMessageRow;
   ed.CommandLineMessageRow = 0;
-  if (row <= Screen().rows) RestoreRect(row, 1, row, 57, ed.CommandLineSave);
+  if (row <= Screen().rows) RestoreRect(row, 1, row, kMessageRoom, ed.CommandLineSave);
 }
 
 // Saves screen rows 1..WindowBottom + 2 before a full-screen command.

@@ -9,7 +9,9 @@ void WriteStatusRow(int row, int col);
 void WriteSamples();
 // The form's file name on the title row.
 void WriteTitleRow();
-// A message on the command line, shown until the next key clears it.
+// A message on the command line, shown until the next key clears it: as it
+// is, or after a blank and cut to fit.
+void ShowCommandLineText(const std::string& line);
 void ShowCommandLineMessage(const std::string& text);
 void ClearCommandLineMessage();
 // Full-screen bracket: save and restore rows 1..WindowBottom + 2.

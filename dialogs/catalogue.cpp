@@ -275,6 +275,14 @@ void Message(Build& d, const MessageBox& box) {
   d.beep = box.beep;
   if (box.showOnly) d.mode = kDialogShowOnly;
   switch (box.number) {
+    case 101:
+      // What is wrong with the printer, one line each from element 4 on.
+      for (int k = 4; k < static_cast<int>(d.values.size()) && k <= 8; ++k) {
+        if (d.V(k).empty()) continue;
+        if (k >= static_cast<int>(d.script.size())) d.Lines(k);
+        d.script[k] = " " + d.V(k) + " ";
+      }
+      break;
     case 882: d.script[3] += d.V(1); break;
     case 911: d.script[4] = Capitals(d.V(1)) + d.script[4]; break;
     case 912:

@@ -14,7 +14,6 @@
 #include "console/system.h"
 #include "model/editor_state.h"
 #include "model/form.h"
-#include "model/error_trap.h"
 #include "model/file_io.h"
 #include "model/settings.h"
 #include "model/calculate.h"
@@ -438,8 +437,14 @@ void RememberDiskStamp() {
 // Whether the open form's file is unchanged since the last load or save and
 // a form file (a plain text file is not replaced without a question).
 bool DiskFileUnchanged() {
-  if (form.FormFileName.empty() || !form.DiskStamp.known) return false;
+  if (form.FormFileName.empty()) return false;
   const std::string disk = ExistingPathIgnoringCase(OpenFormDiskPath());
+  if (!form.DiskStamp.known) {
+    // Named before any file of that name was seen (a new name on the
+    // command line): unchanged while there is still nothing there.
+    struct stat st;
+    return ::lstat(disk.c_str(), &st) != 0 && errno == ENOENT;
+  }
   if (!(StampOf(disk) == form.DiskStamp)) return false;
   // Read without the error trap: a file that cannot be read is only a
   // reason to ask.

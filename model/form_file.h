@@ -42,5 +42,6 @@ FileStamp StampOf(const std::string& diskPath);
 void RememberDiskStamp();
 // Whether the open form's file is still the form file it was at the last
 // load or save: it exists with the remembered time and size and begins with
-// the form-file magic.
+// the form-file magic; or, for a name no file was seen under yet, whether
+// there is still nothing of that name.
 bool DiskFileUnchanged();

@@ -260,22 +260,20 @@ TEST_F(ErrorTrapTest, ReadOnlyFileIsNotReplacedUntilTheUserAllowsIt) {
   EXPECT_EQ(ReadFile(file), "new form");
 }
 
-TEST_F(ErrorTrapTest, MissingPrinterDeviceIsUnavailableAndNeverCreated) {
+// A missing printer device is a printer that is not ready: no trap message,
+// the program goes on, and the device is never created as a file.
+TEST_F(ErrorTrapTest, MissingPrinterDeviceIsNotReadyAndNeverCreated) {
   RecordingBackend mb;
   ScopedBackend use(&mb);
   ResetConsole();
   const std::string device = "/dev/cobalt-test-lp-" + std::to_string(getpid());
   setenv("COBALT_LPT2", device.c_str(), 1);
-  mb.Key('c').Key('q').Key(key::Enter);
-  EXPECT_THROW(OpenPrinterPort(2), ExitCalled);
+  PrinterChannel ch = OpenPrinterPort(2);
   unsetenv("COBALT_LPT2");
+  EXPECT_LT(ch.fd, 0);
+  EXPECT_EQ(ch.problem, (std::vector<std::string>{"LPT2 = " + device, "no such device"}));
   EXPECT_FALSE(fs::exists(device));
-  ASSERT_EQ(mb.bottomLines.size(), 3u);  // the message, again after Continue, the last one
-  const std::string unavailable =
-      Shown("\xB3 Error: 68 (Printer/Disk).  Check it out.  Press: <C>ontinue or <Q>uit");
-  EXPECT_EQ(mb.bottomLines[0], unavailable);
-  EXPECT_EQ(mb.bottomLines[1], unavailable);
-  EXPECT_EQ(mb.bottomLines[2], Shown("Error 68.  Can't continue.  Press any key to exit to DOS."));
+  EXPECT_TRUE(mb.bottomLines.empty());
 }
 
 TEST_F(ErrorTrapTest, DiskFullEndsWhateverKeyIsPressed) {

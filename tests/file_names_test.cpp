@@ -276,6 +276,31 @@ TEST_F(FileNamesTest, QuickSaveAsksWhenTheFileIsNotAsLoaded) {
   EXPECT_EQ(CommandLine().substr(0, 18), " Saved Shared.ckf ");
 }
 
+// A name given on the command line for a file that does not exist yet is
+// saved at once while there is still nothing of that name; once something
+// appears under it, Ctrl-S asks.
+TEST_F(FileNamesTest, QuickSaveOfANewNameFromTheCommandLine) {
+  std::string path = (dir / "Brand-New-Letter.ckf").string();
+  char program[] = "cobalt-k";
+  char* argv[] = {program, path.data(), nullptr};
+  ResetConsole();
+  StartUp(2, argv);
+  PutGridText(form.FormGrid, 1, 1, "Dear");
+  form.FormChanged = true;
+  ASSERT_TRUE(Command(key::CtrlS));
+  EXPECT_EQ(ReadFile(path), FormFileBytes());
+  EXPECT_EQ(CommandLine().substr(0, 30), " Saved Brand-New-Letter.ckf   ");
+
+  std::string other = (dir / "Other.ckf").string();
+  char* argv2[] = {program, other.data(), nullptr};
+  ResetConsole();
+  StartUp(2, argv2);
+  WriteFile(dir / "Other.ckf", "appeared meanwhile");
+  EXPECT_FALSE(Command(key::CtrlS));
+  EXPECT_TRUE(ScreenShows("Save to which path?"));
+  EXPECT_EQ(ReadFile(dir / "Other.ckf"), "appeared meanwhile");
+}
+
 // A plain text file loaded as a form is not turned into a form file without
 // the replace question.
 TEST_F(FileNamesTest, QuickSaveAsksBeforeReplacingATextFile) {
