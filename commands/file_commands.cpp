@@ -36,7 +36,10 @@ bool PromptForName(int variant) {
   std::string name = form.FormFileName, path = form.FormPath;
   FileNamePrompt(variant, ed.FormExtension, name, path);
   if (variant == -27) return false;
-  form.FormFileName = WithDefaultExtension(name);
+  const std::string named = WithDefaultExtension(name);
+  // What was remembered of the old file says nothing about another one.
+  if (named != form.FormFileName || path != form.FormPath) form.DiskStamp = FileStamp{};
+  form.FormFileName = named;
   form.FormPath = path;
   WriteTitleRow();
   return true;
@@ -66,11 +69,21 @@ std::string DiskSpelling(const std::string& diskPath) {
   return name;
 }
 
-}  // namespace
+// Writes the open form to `disk` through the safe save (its failures go to
+// the error trap); the title then shows the file as it is spelled on disk (an
+// existing file in another case keeps its spelling) and its stamp is kept.
+void WriteOpenForm(const std::string& disk) {
+  ValidateSequenceNumber();
+  if (WriteFileSafely(disk, FormFileBytes())) form.FormChanged = form.FillOutTyped = false;
+  form.FormFileName = DiskSpelling(disk);
+  RememberDiskStamp();
+  WriteTitleRow();
+}
 
-void SaveCommand() {
+// F2's prompts, questions and save; true when the form was written.
+bool PromptAndSave() {
   for (;;) {
-    if (!PromptForName(1)) return;
+    if (!PromptForName(1)) return false;
     if (form.FormFileName.empty()) continue;
     const std::string disk = OpenFormDiskPath();
     if (!SaveDirectoryExists(disk)) {
@@ -95,14 +108,33 @@ void SaveCommand() {
       ShowDialog(number, values);
       if (number != 1) continue;
     }
-    ValidateSequenceNumber();
-    if (WriteFileSafely(disk, FormFileBytes())) form.FormChanged = form.FillOutTyped = false;
-    // The title shows the name as the file is spelled on disk (an existing
-    // file in another case keeps its spelling).
-    form.FormFileName = DiskSpelling(disk);
-    WriteTitleRow();
-    return;
+    WriteOpenForm(disk);
+    return true;
   }
+}
+
+// Whether Ctrl-S may write the open form without a question: it has a name,
+// was not filled out, and its file is still the form file it was at the last
+// load or save, in a directory that exists, reached by no stranger's link.
+bool QuickSaveAllowed() {
+  if (form.FormFileName.empty() || form.FilledOut || !DiskFileUnchanged()) return false;
+  const std::string disk = OpenFormDiskPath();
+  return SaveDirectoryExists(disk) && !SaveTarget(disk).empty();
+}
+
+}  // namespace
+
+void SaveCommand() { PromptAndSave(); }
+
+void QuickSaveCommand() {
+  bool saved = false;
+  if (QuickSaveAllowed()) {
+    WriteOpenForm(OpenFormDiskPath());
+    saved = true;
+  } else {
+    saved = PromptAndSave();
+  }
+  if (saved) ShowCommandLineMessage("Saved " + DiskNameToCp437(form.FormFileName));
 }
 
 void LoadCommand() {
@@ -114,7 +146,10 @@ void LoadCommand() {
       continue;
     }
     std::string bytes;
+    // Taken before the read: a change in between makes Ctrl-S ask.
+    const FileStamp stamp = StampOf(ExistingPathIgnoringCase(disk));
     if (!ReadWholeFile(disk, bytes)) return;
+    form.DiskStamp = stamp;
     // The title shows the file as it is spelled on disk.
     form.FormFileName = DiskSpelling(disk);
     WriteTitleRow();
@@ -159,6 +194,7 @@ void NewFormCommand() {
     break;
   }
   form.FormFileName.clear();
+  form.DiskStamp = FileStamp{};
   ResetCursor();
   ForgetPreviousForm();
   form.FormChanged = false;

@@ -1,5 +1,7 @@
 // The one-line field editor: insert and overwrite typing, cursor keys, undo,
 // exit keys and mouse presses over a field that already stands on the screen.
+#include <algorithm>
+
 #include "console/console.h"
 #include "console/widgets.h"
 
@@ -31,19 +33,44 @@ int LastUsed(const std::string& field) {
   return 0;
 }
 
-// The editing state of one call: the field's characters and where it stands.
+// The editing state of one call: the field's characters, where it stands and
+// which of them show. A field with more room than cells on the screen shows
+// `shown` of them from `offset` on and scrolls sideways with the cursor.
 struct Field {
   std::string cells;
-  int row, col;
+  int row, col, shown;
+  int offset = 0;
   int width() const { return int(cells.size()); }
-  int last() const { return col + width() - 1; }
-  // Writes cells from field position `from` (0-based) to the end, keeping
-  // attributes unless `colour` names one.
+  bool scrolls() const { return shown < width(); }
+  // The last position the cursor may take: the last cell, or just past it in
+  // a scrolling field (where typing is refused).
+  int lastPos() const { return scrolls() ? width() : width() - 1; }
+  // The screen column of position `pos`.
+  int ColumnOf(int pos) const { return col + pos - offset; }
+  // Writes the shown cells from field position `from` (0-based) to the
+  // view's end, keeping attributes unless `colour` names one.
   void Show(int from, int colour = 255) const {
-    if (from < width()) WriteText(row, col + from, colour, cells.substr(from));
+    const int a = std::max(from, offset), b = offset + shown;
+    if (a >= b) return;
+    std::string t = a < width() ? cells.substr(a, b - a) : std::string();
+    t.resize(b - a, ' ');
+    WriteText(row, ColumnOf(a), colour, t);
+  }
+  // Scrolls the view so that position `pos` shows, with no more blank room
+  // after the text than the cursor needs; redraws when it moved.
+  void Follow(int pos) {
+    int want = offset;
+    if (pos < want) want = pos;
+    if (pos >= want + shown) want = pos - shown + 1;
+    want = std::min(want, std::max(LastUsed(cells), pos) + 1 - shown);
+    want = Clamp(want, 0, std::max(0, lastPos() + 1 - shown));
+    if (want == offset) return;
+    offset = want;
+    Show(0);
   }
   // Deletes the character at position `at`: the rest moves left, a space enters.
   void DeleteAt(int at) {
+    if (at >= width()) return;
     cells.erase(at, 1);
     cells.push_back(' ');
     Show(at);
@@ -60,20 +87,32 @@ void WidgetIdle(long& activeAt, bool reset) {
 
 namespace {
 
-// One call's options and editing state.
+// One call's options and editing state; `pos` is the cursor's position in
+// the field (0-based).
 struct EditState {
   Field f;
   std::string original;
   const std::string& exitKeys;
   int numericOnly, upperCase, editColour;
-  int cursor;
+  int pos;
   bool insert;
 };
 
-// Types the printable character `c` at the cursor.
+// Sounds the bell for a character the field has no room for.
+void RefuseChar() {
+  if (Backend()) Backend()->Bell();
+}
+
+// Types the printable character `c` at the cursor. A field that scrolls
+// never loses a character: typing past its room or inserting into a full
+// field is refused.
 void TypeChar(EditState& s, char c) {
   Field& f = s.f;
-  const int pos = s.cursor - f.col;
+  const int pos = s.pos;
+  if (f.scrolls() && (pos >= f.width() || (s.insert && f.cells.back() != ' '))) {
+    RefuseChar();
+    return;
+  }
   if (s.upperCase == 1) c = Capital(c);
   if (s.insert) {
     f.cells.insert(f.cells.begin() + pos, c);
@@ -82,26 +121,26 @@ void TypeChar(EditState& s, char c) {
     f.cells[pos] = c;
   }
   f.Show(pos);
-  if (s.cursor < f.last()) ++s.cursor;
+  if (s.pos < f.lastPos()) ++s.pos;
 }
 
 // Carries out one extended key; returns its exit code, or 0 to go on editing.
 int ExtendedKey(EditState& s, int scanCode) {
   Field& f = s.f;
-  const int pos = s.cursor - f.col;
+  const int pos = s.pos;
   switch (scanCode) {
     case scan::Del: f.DeleteAt(pos); break;
-    case scan::Left: if (s.cursor > f.col) --s.cursor; break;
-    case scan::Right: if (s.cursor < f.last()) ++s.cursor; break;
-    case scan::Home: s.cursor = f.col; break;
-    case scan::End: s.cursor = Clamp(f.col + LastUsed(f.cells), f.col, f.last()); break;
+    case scan::Left: if (s.pos > 0) --s.pos; break;
+    case scan::Right: if (s.pos < f.lastPos()) ++s.pos; break;
+    case scan::Home: s.pos = 0; break;
+    case scan::End: s.pos = Clamp(LastUsed(f.cells), 0, f.lastPos()); break;
     case scan::CtrlHome:
       f.cells.assign(f.cells.size(), ' ');
       f.Show(0, s.editColour);
-      s.cursor = f.col;
+      s.pos = 0;
       break;
     case scan::CtrlEnd:
-      if (s.cursor < f.last()) {
+      if (s.pos < f.width() - 1) {
         for (int i = pos; i < f.width(); ++i) f.cells[i] = ' ';
         f.Show(pos);
       }
@@ -126,9 +165,9 @@ int EditKey(EditState& s, const Keystroke& k) {
     return 0;
   }
   if (k.ch == key::Backspace) {
-    if (s.cursor > s.f.col) {
-      --s.cursor;
-      s.f.DeleteAt(s.cursor - s.f.col);
+    if (s.pos > 0) {
+      --s.pos;
+      s.f.DeleteAt(s.pos);
     }
     return 0;
   }
@@ -142,8 +181,9 @@ int EditMouse(EditState& s, int& row, int& col) {
   int mr = 0, mc = 0;
   int buttons = MouseButtons(mr, mc);
   if (buttons == 0) return 0;
-  if ((buttons & kButtonLeft) && mr == s.f.row && mc >= s.f.col && mc <= s.f.last()) {
-    s.cursor = mc;
+  const Field& f = s.f;
+  if ((buttons & kButtonLeft) && mr == f.row && mc >= f.col && mc < f.col + f.shown) {
+    s.pos = std::min(f.offset + mc - f.col, f.lastPos());
     return 0;
   }
   row = mr;
@@ -159,26 +199,36 @@ int EditMouse(EditState& s, int& row, int& col) {
 void EditField(const std::string& exitKeys, std::string& text, int& used, int& key,
                int numericOnly, int upperCase, int exitColour, int editColour,
                int& row, int& col, int& cursor) {
+  EditScrollingField(exitKeys, text, static_cast<int>(text.size()), used, key, numericOnly,
+                     upperCase, exitColour, editColour, row, col, cursor);
+}
+
+// Edits a field that shows `shown` of its characters; see widgets.h.
+void EditScrollingField(const std::string& exitKeys, std::string& text, int shown, int& used,
+                        int& key, int numericOnly, int upperCase, int exitColour, int editColour,
+                        int& row, int& col, int& cursor) {
   if (text.empty()) return;
 
   int savedStart = kUnderlineStart, savedEnd = kUnderlineEnd;
   GetCursorShape(savedStart, savedEnd);
 
-  EditState s{Field{text, row, col}, {}, exitKeys, numericOnly, upperCase, editColour,
-              0, savedEnd - savedStart >= 4};
+  const int width = static_cast<int>(text.size());
+  EditState s{Field{text, row, col, Clamp(shown, 1, width)}, {}, exitKeys, numericOnly,
+              upperCase, editColour, 0, savedEnd - savedStart >= 4};
   if (upperCase == 1)
     for (char& c : s.f.cells) c = Capital(c);
   s.original = s.f.cells;
   s.f.Show(0, editColour);
-  s.cursor = Clamp(cursor, s.f.col, s.f.last());
+  s.pos = Clamp(cursor, s.f.col, s.f.col + s.f.shown - 1) - s.f.col;
 
   long activeAt = 0;
   WidgetIdle(activeAt, true);
   int ending = 0;
   while (ending == 0) {
+    s.f.Follow(s.pos);
     if (s.insert) SetCursorShape(kHalfBlockStart, kHalfBlockEnd);
     else SetCursorShape(kUnderlineStart, kUnderlineEnd);
-    LocateCursor(s.f.row, s.cursor);
+    LocateCursor(s.f.row, s.f.ColumnOf(s.pos));
     ShowCursor(true);
 
     if (MousePresent() && !KeystrokePending()) {
@@ -199,9 +249,11 @@ void EditField(const std::string& exitKeys, std::string& text, int& used, int& k
   }
 
   key = ending;
-  cursor = s.cursor;
-  text = ReadScreenText(s.f.row, s.f.col, s.f.width());
+  cursor = s.f.ColumnOf(s.pos);
+  text = s.f.cells;
   used = LastUsed(text);
-  if (exitColour != 255) WriteText(s.f.row, s.f.col, exitColour, text);
+  // The field shows its start again once editing ends.
+  s.f.offset = 0;
+  s.f.Show(0, exitColour);
   SetCursorShape(savedStart, savedEnd);
 }

@@ -185,12 +185,13 @@ std::string CurrentDir(std::string_view drive) {
   return dir;
 }
 
-// -1 when `name` is a legal path and file name: at most 64 characters, no
+// -1 when `name` is a legal path and file name: at most kMaxNameBytes bytes
+// (the longest name a Linux directory holds), no
 // blanks, control characters or  " [ ] * ? | < > + = ; ,  no dot first, after
 // a "/" or ":" or twice, no "/" after a dot, no "//", a colon only second and
 // after a letter, and no ":" or "/" at the end. "\" counts as "/".
 int ValidPath(std::string_view name) {
-  if (name.empty() || name.size() > 64) return 0;
+  if (name.empty() || name.size() > static_cast<size_t>(kMaxNameBytes)) return 0;
   bool seenDot = false;
   for (size_t i = 0; i < name.size(); ++i) {
     unsigned char c = name[i] == '\\' ? '/' : static_cast<unsigned char>(name[i]);
@@ -483,6 +484,28 @@ std::string TrimSpacesAndNuls(std::string_view text) {
   if (first == std::string_view::npos) return {};
   size_t last = text.find_last_not_of(std::string_view(" \0", 2));
   return std::string(text.substr(first, last - first + 1));
+}
+
+// A name cut to `width` in the middle with "~": its start, then its end,
+// which holds the whole extension when that takes at most half the room.
+std::string CutInMiddle(std::string_view name, int width, int shift) {
+  const int length = static_cast<int>(name.size());
+  if (length <= width) return std::string(name);
+  const int room = width - 1;
+  if (room < 2) return std::string(name.substr(0, static_cast<size_t>(std::max(width, 0))));
+  int extension = 0;
+  if (size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0)
+    extension = length - static_cast<int>(dot);
+  if (extension > room / 2) extension = 0;
+  int head = (room + 1) / 2 - shift;
+  int tail = room - head;
+  if (tail < extension) {
+    tail = extension;
+    head = room - tail;
+  }
+  if (head < 1) return {};
+  return std::string(name.substr(0, static_cast<size_t>(head))) + "~" +
+         std::string(name.substr(static_cast<size_t>(length - tail)));
 }
 
 // Replaces line and shade characters by ASCII: blanks for controls, the

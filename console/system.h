@@ -15,6 +15,9 @@ void ListFiles(std::string_view spec, std::vector<std::string>& names);
 void SortStrings(std::vector<std::string>& names, int n, int descending);
 int CurrentDrive();
 std::string CurrentDir(std::string_view drive);
+// The longest file name (in bytes on disk) that ValidPath accepts: what one
+// Linux directory entry holds.
+constexpr int kMaxNameBytes = 255;
 int ValidPath(std::string_view name);
 // The directory part of a "/" path ("." when it has none, "/" for the
 // root) and the name after the last "/".
@@ -51,4 +54,9 @@ void ErrorBeep();
 int DayOfWeek(std::string_view date);
 
 std::string TrimSpacesAndNuls(std::string_view text);
+// A name cut to `width` characters in the middle with "~", keeping its start
+// and its end with the extension; `shift` moves the cut that many characters
+// towards the start (to tell two cut names apart). The name itself when it
+// fits; empty when no such cut leaves a start.
+std::string CutInMiddle(std::string_view name, int width, int shift = 0);
 void AsciiBoxChars(std::string& text);

@@ -12,6 +12,14 @@
 void EditField(const std::string& exitKeys, std::string& text, int& used, int& key,
                int numericOnly, int upperCase, int exitColour, int editColour,
                int& row, int& col, int& cursor);
+// The same for a field with room for text.size() characters of which only
+// `shown` cells stand on the screen: the view scrolls sideways with the
+// cursor, the cursor may stand just past the last character, and a
+// character the field has no room for is refused (the bell rings) instead
+// of overwriting or dropping one; the field shows its start again on return.
+void EditScrollingField(const std::string& exitKeys, std::string& text, int shown, int& used,
+                        int& key, int numericOnly, int upperCase, int exitColour, int editColour,
+                        int& row, int& col, int& cursor);
 
 // Lets the user choose among items[1..count] laid out in `columns` columns of
 // `rows` items at (row, col); returns on a character key, an unhandled

@@ -7,6 +7,7 @@
 
 #include "console/system.h"
 #include "console/console.h"
+#include "console/system.h"
 #include "console/widgets.h"
 #include "model/settings.h"
 
@@ -189,8 +190,11 @@ void FormSizeFull(Build& d) {
 void LoadOrSave(Build& d, bool load) {
   d.script[2] = "\xB3 Directory \xB3";
   d.script[3] = kCancel;
-  d.script[4] = load ? "{43}   Load from" : "{43}   Save to";
-  d.script[5] = load ? "{12}   Load" : "{12}   Save";
+  const std::string width = std::to_string(kPromptFieldWidth);
+  d.script[4] = "{" + width + ":" + std::to_string(kPromptPathRoom) + "}" +
+                (load ? "   Load from" : "   Save to");
+  d.script[5] = "{" + width + ":" + std::to_string(kMaxNameBytes) + "}" +
+                (load ? "   Load" : "   Save");
   d.script[4] += " which path?";
   d.script[5] += " which form file?  [ ? .Ckf]     ";
 }

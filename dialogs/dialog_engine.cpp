@@ -270,8 +270,8 @@ struct DialogRun {
     LineLayout& line = lay.lines[focus];
     std::string text = values[focus];
     int used = 0, k = 0, row = line.row, col = line.col;
-    EditField("", text, used, k, line.numeric ? 1 : 0, 0, lay.textColour, kEditColour, row, col,
-              fieldCursor);
+    EditScrollingField("", text, line.width, used, k, line.numeric ? 1 : 0, 0, lay.textColour,
+                       kEditColour, row, col, fieldCursor);
     values[focus] = text;
     switch (k) {
       case key::Enter: FocusOn(NextStop(focus)); break;
@@ -437,7 +437,7 @@ void RunDialog(int& result, DialogScript& script, DialogValues& values, const Li
   const int n = static_cast<int>(script.size()) - 1;
   for (int i = lay.buttons + 1; i <= n; ++i) {
     const LineLayout& line = lay.lines[i];
-    if (line.kind == Kind::Field || line.kind == Kind::InlineField) values[i].resize(line.width, ' ');
+    if (line.kind == Kind::Field || line.kind == Kind::InlineField) values[i].resize(line.room, ' ');
     if (line.kind != Kind::Text) controls = true;
   }
 

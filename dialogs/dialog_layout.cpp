@@ -14,14 +14,26 @@ bool AllDigits(const std::string& s) {
 }
 
 // Reads and strips a field width prefix ("{nn}" or "{fnn}" with a flag character
-// for numbers only; the same with tildes); false when the line has none.
-bool TakeFieldPrefix(std::string& text, char close, int& width, bool& numeric) {
+// for numbers only; the same with tildes), optionally followed by ":" and the
+// number of characters the field holds when that is more than it shows
+// ("{72:255}"); false when the line has none.
+bool TakeFieldPrefix(std::string& text, char close, int& width, int& room, bool& numeric) {
   size_t p = text.find(close, 1);
-  if (p == std::string::npos || p < 2 || p > 4) return false;
-  numeric = (p == 4);
-  std::string digits = numeric ? text.substr(2, 2) : text.substr(1, p - 1);
+  if (p == std::string::npos || p < 2) return false;
+  std::string inner = text.substr(1, p - 1);
+  int held = 0;
+  if (size_t colon = inner.find(':'); colon != std::string::npos) {
+    std::string digits = inner.substr(colon + 1);
+    if (!AllDigits(digits) || digits.size() > 4) return false;
+    held = std::stoi(digits);
+    inner.erase(colon);
+  }
+  if (inner.size() < 1 || inner.size() > 3) return false;
+  numeric = inner.size() == 3;
+  std::string digits = numeric ? inner.substr(1) : inner;
   if (!AllDigits(digits)) return false;
   width = std::clamp(std::stoi(digits), 1, kMaxField);
+  room = std::clamp(held, width, kMaxRoom);
   text.erase(0, p + 1);
   return true;
 }
@@ -50,9 +62,12 @@ Kind ParseBodyLine(std::string& text, LineLayout& line, Layout& lay) {
   switch (text[0]) {
     case '[': return Kind::Check;
     case '(': return Kind::Radio;
-    case '{': return TakeFieldPrefix(text, '}', line.width, line.numeric) ? Kind::Field : Kind::Text;
+    case '{':
+      return TakeFieldPrefix(text, '}', line.width, line.room, line.numeric) ? Kind::Field
+                                                                             : Kind::Text;
     case '~':
-      return TakeFieldPrefix(text, '~', line.width, line.numeric) ? Kind::InlineField : Kind::Text;
+      return TakeFieldPrefix(text, '~', line.width, line.room, line.numeric) ? Kind::InlineField
+                                                                             : Kind::Text;
     case '|':
       if (lay.listLine == 0 && TakeListPrefix(text, lay.listColumns, lay.listRows)) return Kind::List;
       return Kind::Text;
@@ -112,13 +127,13 @@ void DrawButtons(Layout& lay, const DialogScript& script) {
   }
 }
 
-// Draws the boxed text field of a field line with its value.
+// Draws the boxed text field of a field line with the start of its value.
 void DrawField(const Layout& lay, int row, int col, int width, const std::string& value) {
   int frameLeft = width == 1 ? col - 2 : col - 1;
   int frameRight = width == 1 ? col + 2 : col + width;
   DrawBox("", ' ', row - 1, frameLeft, row + 1, frameRight, 1, lay.boxColour, lay.edgeColour,
           lay.textColour);
-  WriteText(row, col, lay.textColour, value);
+  WriteText(row, col, lay.textColour, value.substr(0, static_cast<size_t>(width)));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ enum class Kind { Text, Button, Check, Radio, Field, InlineField, List };
 // Layout record of one script line.
 struct LineLayout {
   Kind kind = Kind::Text;
-  int width = 0;          // fields: characters
+  int width = 0;          // fields: cells on the screen
+  int room = 0;           // fields: characters held (at least width; more scrolls)
   bool numeric = false;   // fields: numbers only
   int row = 0, col = 0;   // where the cursor stands while the line has the focus
   int start = 0;          // buttons: first column of the button's text
@@ -35,7 +36,8 @@ struct Layout {
 
 constexpr int kPressedColour = 15, kEditColour = 15, kShadowColour = 8;
 constexpr int kMaxWidth = 76;        // box and shadow stay within 80 columns
-constexpr int kMaxField = 60;
+constexpr int kMaxField = kMaxWidth - 4;  // a field line's box at its widest
+constexpr int kMaxRoom = 4095;            // characters a scrolling field holds
 constexpr int kCursorStart = 3, kCursorEnd = 7;   // tall enough for insert mode
 
 // Frame style and colours by the display.

@@ -17,12 +17,16 @@
 
 namespace {
 
-constexpr int kPathWidth = 43;       // path field of the load and save prompt
-constexpr int kNameWidth = 12;       // name field of the prompt, list item names
-constexpr int kSelectorPathWidth = 35;
+constexpr int kPathWidth = kPromptFieldWidth;   // fields of the load and save prompt
+constexpr int kSelectorPathWidth = 16;           // the selector's fields beside its list
 constexpr int kSpecWidth = 12;
+constexpr int kSpecRoom = kMaxNameBytes;
+constexpr int kListRoom = 51;        // the selector list's width: two items of 25
+constexpr int kShortestCut = 24;     // names this long always show in full
+constexpr int kMostColumns = 6;
 constexpr int kMaxListed = 32000;    // names the list can hold
-constexpr size_t kNameRoom = 255;    // longest file name ListFiles may store
+constexpr size_t kNameRoom = kMaxNameBytes;  // longest file name ListFiles may store
+constexpr size_t kLongestPath = 4096;        // a path the system opens is shorter
 
 // `text` without leading and trailing spaces.
 std::string Trim(const std::string& text) {
@@ -57,15 +61,21 @@ std::string WorkingDir() { return WithBackslash(CurrentDir("")); }
 
 // The path (as on disk) as a field `width` wide shows it, in code page 437:
 // whole when it fits, otherwise under the home directory as "~/..." or
-// relative to the working directory when either of those fits.
+// relative to the working directory when either of those fits, else the
+// shortest of these (the field scrolls for the rest).
 std::string ShownPath(const std::string& path, int width) {
   auto fits = [&](const std::string& t) { return static_cast<int>(t.size()) <= width; };
-  std::string whole = DiskNameToCp437(path);
+  const std::string whole = DiskNameToCp437(path);
   if (fits(whole)) return whole;
+  std::string shortest = whole;
+  auto consider = [&](const std::string& t) {
+    if (t.size() < shortest.size()) shortest = t;
+    return fits(t);
+  };
   std::string home = WithBackslash(HomeDir());
   if (home.size() > 1 && path.compare(0, home.size(), home) == 0) {
     std::string t = DiskNameToCp437("~/" + path.substr(home.size()));
-    if (fits(t)) return t;
+    if (consider(t)) return t;
   }
   std::string cwd = WorkingDir();
   if (!cwd.empty() && path.compare(0, cwd.size(), cwd) == 0) {
@@ -73,7 +83,7 @@ std::string ShownPath(const std::string& path, int width) {
     if (t.empty()) t = "./";
     if (fits(t)) return t;
   }
-  return whole;
+  return shortest;
 }
 
 // A typed path made absolute: a leading "~" is the home directory, a path
@@ -99,10 +109,23 @@ bool Untouched(const std::string& typed, const std::string& shown, int width) {
   return Trim(typed) == Trim(shown.substr(0, width));
 }
 
-// Twelve-character list forms of the names: a name that shows longer, or
-// that would show like another, becomes its start, "~" and a number, keeping
-// a short extension, so that no two look alike.
-std::vector<std::string> ListForms(const std::vector<std::string>& names) {
+// The numbered form of a name that shows like another: its start, "~" and
+// `k`, then a short extension, in at most `width` characters.
+std::string NumberedForm(const std::string& n, int width, int k) {
+  size_t dot = n.find_last_of('.');
+  std::string ext = (dot != std::string::npos && dot > 0 && n.size() - dot <= 5) ? n.substr(dot) : "";
+  std::string mark = "~" + std::to_string(k);
+  size_t room = std::max<int>(1, width - static_cast<int>(ext.size() + mark.size()));
+  return n.substr(0, std::min(room, ext.empty() ? n.size() : dot)) + mark + ext;
+}
+
+// The list forms of the names, at most `width` characters: a name that fits
+// shows whole; longer ones are cut in the middle (CutInMiddle), where names
+// whose cuts would look alike are all cut further towards their start until
+// the part that tells them apart shows; names that still show alike (also
+// names whose characters without a code page 437 form show as "?") get "~"
+// and a number before the extension. No two forms are the same.
+std::vector<std::string> ListForms(const std::vector<std::string>& names, int width) {
   std::vector<std::string> shown;
   shown.reserve(names.size());
   std::map<std::string, int> uses;
@@ -110,56 +133,89 @@ std::vector<std::string> ListForms(const std::vector<std::string>& names) {
     shown.push_back(DiskNameToCp437(n));
     ++uses[shown.back()];
   }
-  auto plain = [&](const std::string& n) {
-    return n.size() <= static_cast<size_t>(kNameWidth) && uses[n] == 1;
-  };
+  const size_t count = shown.size();
+  std::vector<std::string> forms(count);
   std::set<std::string> taken;
-  for (const std::string& n : shown)
-    if (plain(n)) taken.insert(n);
-  std::vector<std::string> forms;
-  forms.reserve(names.size());
-  for (const std::string& n : shown) {
-    if (plain(n)) {
-      forms.push_back(n);
-      continue;
+  for (size_t i = 0; i < count; ++i)
+    if (shown[i].size() <= static_cast<size_t>(width) && uses[shown[i]] == 1) {
+      forms[i] = shown[i];
+      taken.insert(forms[i]);
     }
-    size_t dot = n.find_last_of('.');
-    std::string ext = (dot != std::string::npos && dot > 0 && n.size() - dot <= 5) ? n.substr(dot) : "";
-    std::string form;
-    for (int k = 1;; ++k) {
-      std::string mark = "~" + std::to_string(k);
-      size_t room = kNameWidth - ext.size() - mark.size();
-      form = n.substr(0, std::min(room, dot == std::string::npos || ext.empty() ? n.size() : dot)) +
-             mark + ext;
-      if (taken.insert(form).second) break;
+  // Long names, grouped by how their plain cut looks.
+  std::map<std::string, std::vector<size_t>> groups;
+  for (size_t i = 0; i < count; ++i)
+    if (forms[i].empty() && uses[shown[i]] == 1) groups[CutInMiddle(shown[i], width)].push_back(i);
+  for (const auto& [cut, members] : groups) {
+    for (int shift = 0; shift < width; ++shift) {
+      std::set<std::string> cuts;
+      bool usable = true;
+      for (size_t i : members) {
+        std::string c = CutInMiddle(shown[i], width, shift);
+        usable = usable && !c.empty() && !taken.count(c) && cuts.insert(c).second;
+      }
+      if (!usable) continue;
+      for (size_t i : members) forms[i] = CutInMiddle(shown[i], width, shift);
+      taken.insert(cuts.begin(), cuts.end());
+      break;
     }
-    forms.push_back(form);
   }
+  for (size_t i = 0; i < count; ++i)
+    for (int k = 1; forms[i].empty(); ++k) {
+      std::string candidate = NumberedForm(shown[i], width, k);
+      if (taken.insert(candidate).second) forms[i] = candidate;
+    }
   return forms;
 }
 
-// The script of the file selector.
-DialogScript SelectorScript() {
+// How the selector lays out a listing: names shown in full up to `nameWidth`
+// characters, in `columns` item columns that fill the list's width.
+struct ListShape {
+  int columns = 2, nameWidth = kShortestCut;
+  int itemWidth() const { return (kListRoom - (columns - 1)) / columns; }
+};
+
+// As many item columns as the longest name allows (one blank before each
+// name; a name that shows like another needs room for its "~" and number);
+// names longer than kShortestCut are cut, in two columns.
+ListShape ShapeFor(const std::vector<std::string>& shownNames) {
+  std::map<std::string, int> uses;
+  for (const std::string& n : shownNames) ++uses[n];
+  size_t longest = 0;
+  for (const auto& [n, count] : uses)
+    longest = std::max(longest, n.size() + (count > 1 ? 1 + std::to_string(count).size() : 0));
+  ListShape shape;
+  if (shownNames.empty()) return shape;
+  for (int c = kMostColumns; c >= 2; --c) {
+    shape.columns = c;
+    if (static_cast<int>(longest) + 1 <= shape.itemWidth()) break;
+  }
+  shape.nameWidth = shape.itemWidth() - 1;
+  return shape;
+}
+
+// The script of the file selector with its list in `columns` item columns.
+DialogScript SelectorScript(int columns) {
   return {"",
           "\xB3 OK \xB3",
           "\xB3 Cancel \xB3",
           " ",
-          "{35}  Which path? (Blank = Current dr/dir)",
-          "{12}  Which file spec?",
-          "|212|Double Click/Space/<CR>=SELECT",
+          "{" + std::to_string(kSelectorPathWidth) + ":" + std::to_string(kPromptPathRoom) +
+              "} Which path?",
+          "{" + std::to_string(kSpecWidth) + ":" + std::to_string(kSpecRoom) + "} Which file spec?",
+          "|" + std::to_string(columns) + "12|Double Click/Space/<CR>=SELECT",
           "",
-          "Edit 'path' to use another drive/",
-          "directory.  Edit 'file spec' to",
-          "specify a different type of file.",
-          "If you edit either, select 'OK.'",
+          "Edit the path or",
+          "spec, then OK to",
+          "list again. Blank",
+          "path = this dir.",
           "",
           ""};
 }
 
-// Lists the files matching `pattern` sorted, with their list forms; false when
-// there are too many to show.
+// Lists the files matching `pattern` sorted, with their list items in the
+// shape that suits them; false when there are too many to show.
 bool ListMatches(const std::string& pattern, int n, std::vector<std::string>& names,
-                 ListItems& items) {
+                 ListItems& items, ListShape& shape) {
   if (n > kMaxListed) return false;
   std::vector<std::string> listed(n + 1, std::string(kNameRoom, ' '));
   listed[0].clear();
@@ -172,13 +228,25 @@ bool ListMatches(const std::string& pattern, int n, std::vector<std::string>& na
   int count = static_cast<int>(found.size()) - 1;
   SortStrings(found, count, 0);
   names.assign(found.begin() + 1, found.end());
+  std::vector<std::string> shown;
+  for (const std::string& name : names) shown.push_back(DiskNameToCp437(name));
+  shape = ShapeFor(shown);
   items.assign(1, std::string());
-  for (const std::string& form : ListForms(names)) {
-    std::string item = "  " + form;
-    item.resize(2 + kNameWidth, ' ');
+  for (const std::string& form : ListForms(names, shape.nameWidth)) {
+    std::string item = " " + form;
+    item.resize(shape.itemWidth(), ' ');
     items.push_back(item);
   }
   return true;
+}
+
+// Whether the name is one ValidPath accepts and still fits a directory entry
+// once it has the default extension, and whether the path and the name
+// together make a path the system can open.
+bool NameFits(const std::string& name, const std::string& extension, const std::string& path) {
+  if (!ValidPath(name)) return false;
+  const size_t full = name.size() + (name.find('.') == std::string::npos ? extension.size() : 0);
+  return full <= static_cast<size_t>(kMaxNameBytes) && path.size() + full < kLongestPath;
 }
 
 }  // namespace
@@ -205,7 +273,6 @@ std::string StripExtension(const std::string& name) {
 // and the wildcard to list again.
 void SelectFile(std::string& path, std::string& file, std::string& spec, int colour, int& result) {
   for (;;) {
-    DialogScript script = SelectorScript();
     DialogValues values(14);
     if (spec.empty()) spec = "*.*";
     if (Trim(path).empty()) path = WorkingDir();
@@ -220,8 +287,9 @@ void SelectFile(std::string& path, std::string& file, std::string& spec, int col
     const int n = CountFiles(pattern);
     std::vector<std::string> names;
     ListItems items;
+    ListShape shape;
     if (n > 0) {
-      if (!ListMatches(pattern, n, names, items)) {
+      if (!ListMatches(pattern, n, names, items, shape)) {
         DialogValues memory(6);
         memory[1] = "display file names";
         int number = 940;
@@ -229,8 +297,9 @@ void SelectFile(std::string& path, std::string& file, std::string& spec, int col
         return;
       }
     }
+    DialogScript script = SelectorScript(shape.columns);
     if (names.empty()) {
-      items.assign({std::string(), std::string(2 + kNameWidth, ' ')});
+      items.assign({std::string(), std::string(shape.itemWidth(), ' ')});
       script[13] = "NO FILES found";
     }
 
@@ -239,8 +308,8 @@ void SelectFile(std::string& path, std::string& file, std::string& spec, int col
     if (result == -1) return;
     for (int i = 1; i <= 13; ++i) values[i] = Trim(values[i]);
 
-    const bool samePath = Untouched(values[4], shown, kSelectorPathWidth);
-    const bool sameSpec = Untouched(values[5], shownSpec, kSpecWidth);
+    const bool samePath = Untouched(values[4], shown, kPromptPathRoom);
+    const bool sameSpec = Untouched(values[5], shownSpec, kSpecRoom);
     if (samePath && sameSpec) {
       file = values[6];
       for (size_t i = 1; i < items.size() && i <= names.size(); ++i)
@@ -270,7 +339,7 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
     int number = variant < 0 ? -125 : 125;
     ShowDialog(number, values);
 
-    if (!Untouched(values[4], shownPath, kPathWidth))
+    if (!Untouched(values[4], shownPath, kPromptPathRoom))
       path = ExpandPath(Cp437ToDiskName(ForwardSlashes(Trim(values[4]))));
     path = WithSlash(Trim(path));
     if (number == -1 || number == 3) {
@@ -278,7 +347,7 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
       return;
     }
     if (number == 1) {
-      if (!Untouched(values[5], shownName, kNameWidth)) name = Cp437ToDiskName(values[5]);
+      if (!Untouched(values[5], shownName, kMaxNameBytes)) name = Cp437ToDiskName(values[5]);
     } else if (number == 2) {
       int r = 0;
       std::string spec = "*" + extension;
@@ -289,7 +358,7 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
     name = ForwardSlashes(Trim(name));
     if (name == "*") name.clear();
     if (name.empty()) continue;
-    if (ValidPath(name)) return;
+    if (NameFits(name, extension, path)) return;
     values.assign(6, std::string());
     values[1] = DiskNameToCp437(name);
     int bad = 911;

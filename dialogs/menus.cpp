@@ -42,7 +42,7 @@ struct MenuItems {
 const std::array<MenuItems, kMenuCount + 1> kItems = {{
     {{}, "", {}},
     {{3, 4, 6, 7, 9, 11, 13, 15}, "SSLLPNRQ",
-     {key::F2, key::F3, key::F4, key::F5, key::F6, key::F7, key::F8, key::EscCommand}},
+     {key::F2, key::CtrlS, key::F4, key::F5, key::F6, key::F7, key::F8, key::EscCommand}},
     {{3, 5, 7, 9}, "LDJW", {key::AltL, key::AltD, key::AltJ, key::AltW}},
     {{3, 4, 6, 7, 9, 11}, "CMSZCE",
      {key::AltC, key::AltM, key::AltS, key::AltZ, key::CtrlC, key::AltE}},

@@ -76,6 +76,7 @@ const EditorCommand kCommands[] = {
   {key::MenuCompanion, key::MenuCompanion, "run the companion program",        _, _, _, _, [](int) { RunCompanion(); }},
   {key::F1,           key::F1,           "help topic",                            _, _, _, W, HelpCommand},
   {key::F2,           key::F2,           "save the form",                         _, _, _, _, [](int) { SaveCommand(); }},
+  {key::CtrlS,        key::CtrlS,        "save the form at once (Ctrl-S)",        _, _, _, _, [](int) { QuickSaveCommand(); }},
   {key::F4,           key::F4,           "load a form",                           _, _, F, _, [](int) { LoadCommand(); }},
   {key::F7,           key::F7,           "new form",                              _, _, F, _, [](int) { NewFormCommand(); }},
   {key::F6,           key::F6,           "print the form",                        _, _, _, _, [](int) { PrintForm(); }},

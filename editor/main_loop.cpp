@@ -180,6 +180,7 @@ int ReadCommand() {
     MouseShow();
     int code = WaitKey(row, col);
     MouseHide();
+    ClearCommandLineMessage();
     if (LastKeyPasted()) {
       NotePasteStart(code);
       return key::Paste;
@@ -200,30 +201,9 @@ int ReadCommand() {
   }
 }
 
-// The start-up notice on the bottom row, left of the status row, and the
-// cells it covers, shown until the first command.
+// The width of the start-up notice on the bottom row, left of the status
+// row; it shows, as other command-line messages do, until the next key.
 constexpr size_t kNoticeWidth = 57;
-struct StartNotice {
-  bool shown = false;
-  int row = 0;
-  CellBuffer covered;
-};
-StartNotice g_notice;
-
-// Shows `text` on the bottom row until the first command.
-void ShowStartNotice(const std::string& text) {
-  g_notice.row = win.WindowBottom + 2;
-  SaveRect(g_notice.row, 1, g_notice.row, static_cast<int>(kNoticeWidth), g_notice.covered);
-  WriteText(g_notice.row, 1, kFrameColour, text);
-  g_notice.shown = true;
-}
-
-// Puts back the frame under the start-up notice.
-void ClearStartNotice() {
-  if (!g_notice.shown) return;
-  g_notice.shown = false;
-  RestoreRect(g_notice.row, 1, g_notice.row, static_cast<int>(kNoticeWidth), g_notice.covered);
-}
 
 }  // namespace
 
@@ -251,7 +231,6 @@ void InitEditorState() {
 
 // Start-up on the current console backend, in the program's fixed order.
 void StartUp(const EditorStart& start) {
-  g_notice.shown = false;
   int background = VideoAdapter() > 2 && !start.monochrome ? 1 : 0;
   InstallErrorTrap();
   SetRecoveryBytes(FormFileBytes);
@@ -278,7 +257,7 @@ void StartUp(const EditorStart& start) {
     form.FormPath = start.formPath.find('/') == std::string::npos ? "" : dir + (dir == "/" ? "" : "/");
     form.FormFileName = name;
     WriteTitleRow();
-    ShowStartNotice(NewFormNotice(name));
+    ShowCommandLineText(NewFormNotice(name));
     return;
   }
   if (!LoadFormFromPath(start.formPath)) ErrorBeep();
@@ -351,7 +330,6 @@ bool EditorPass() {
   ed.TypedChar.clear();
 
   int command = ReadCommand();
-  ClearStartNotice();
   MouseLimits(win.WindowTop, 1, win.WindowBottom + 2, 80);
   RunCommand(command);
   return !ed.Quit;

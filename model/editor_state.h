@@ -21,6 +21,8 @@ struct EditorState {
   bool Monochrome = false;          // "/M" on the command line
   bool MousePresent = false;
   CellBuffer ScreenSave;            // full-screen bracket
+  CellBuffer CommandLineSave;       // command line under a message, until the next key
+  int CommandLineMessageRow = 0;    // row of that message; 0 when none shows
   std::string PrinterPort = "LPT1:BIN";
   std::string LaserPageLength = "&l66P";
   std::string SeqCode = "&SEQ", DateCode = "&DATE", TimeCode = "&TIME";

@@ -266,6 +266,9 @@ std::string WriteRecoveryFile() {
   size_t dot = stem.rfind('.');
   if (dot != std::string::npos && dot > 0) stem = stem.substr(0, dot);
   if (stem.empty()) stem = "UNTITLED";
+  // Room for "-RECOVERED-99.CKF" within one directory entry.
+  constexpr size_t kStemRoom = kMaxNameBytes - 17;
+  if (stem.size() > kStemRoom) stem.resize(kStemRoom);
 
   std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : NativePath(form.FormPath),
                                        stem, bytes);

@@ -416,14 +416,22 @@ bool ReadFileAt(const std::string& path, long offset, long count, std::string& b
 
 namespace {
 
+// The part of a target's name its temporary file carries: the whole name,
+// cut where "." + it + ".XXXXXX" would be longer than a directory entry holds.
+std::string TempStem(const std::string& target) {
+  constexpr size_t kRoom = kMaxNameBytes - 8;
+  return target.size() > kRoom ? target.substr(0, kRoom) : target;
+}
+
 // Whether `name` is a temporary file a save of `target` makes: "." + the
-// target's name + "." + six letters or digits.
+// target's name (cut by TempStem) + "." + six letters or digits.
 bool IsTempNameOf(const std::string& name, const std::string& target) {
-  const size_t stem = target.size() + 2;
-  if (name.size() != stem + 6 || name[0] != '.' || name.compare(1, target.size(), target) != 0 ||
-      name[stem - 1] != '.')
+  const std::string stem = TempStem(target);
+  const size_t end = stem.size() + 2;
+  if (name.size() != end + 6 || name[0] != '.' || name.compare(1, stem.size(), stem) != 0 ||
+      name[end - 1] != '.')
     return false;
-  for (size_t i = stem; i < name.size(); ++i)
+  for (size_t i = end; i < name.size(); ++i)
     if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
   return true;
 }
@@ -450,7 +458,7 @@ void RemoveStaleTempFiles(const std::string& dir, const std::string& name) {
 // the errno of the failed step, with the temporary file removed again.
 int SaveThroughTempFile(const std::string& dir, const std::string& name,
                         const std::string& target, mode_t mode, const std::string& bytes) {
-  std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".XXXXXX";
+  std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + TempStem(name) + ".XXXXXX";
   int fd = -1;
   do fd = ::mkostemp(temp.data(), O_CLOEXEC);
   while (fd < 0 && errno == EINTR);

@@ -58,6 +58,15 @@ struct FormHeader {
   std::array<uint8_t, 48> extension2{};          // second extension record
 };
 
+// What the form's file on disk looked like when the form was last loaded
+// from it or saved to it: its modification time and size (`known` false
+// when there is no such file).
+struct FileStamp {
+  bool known = false;
+  long long seconds = 0, nanoseconds = 0, size = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
 struct FormData {
   Grid FormGrid;
   Grid UndoGrid;
@@ -75,6 +84,7 @@ struct FormData {
   bool FormChanged = false;
   bool FilledOut = false;
   bool FillOutTyped = false;  // fields were typed into and the result is not saved
+  FileStamp DiskStamp;        // FormPath + FormFileName at the last load or save
 };
 
 // Committed cursor and window set, its working copy, and the window rows.

@@ -2,7 +2,12 @@
 // the header rewrite after fill-out.
 #include "model/form_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
 
@@ -385,12 +390,16 @@ bool LoadFormFromPath(const std::string& path) {
   if (!FileExists(FormDiskPath(dir, name)) && FileExists(FormDiskPath(dir, WithDefaultExtension(name))))
     name = WithDefaultExtension(name);
   std::string bytes;
+  // The stamp is taken before the read: a change in between makes the next
+  // quick save ask rather than overwrite it.
+  const FileStamp stamp = StampOf(ExistingPathIgnoringCase(FormDiskPath(dir, name)));
   if (!FileExists(FormDiskPath(dir, name)) || !ReadWholeFile(FormDiskPath(dir, name), bytes))
     return false;
   std::string diskDir, diskName;
   SplitDirAndName(FormDiskPath(dir, name), diskDir, diskName);
   form.FormFileName = diskName;
   form.FormPath = dir;
+  form.DiskStamp = stamp;
   if (LoadFormBytes(bytes)) return true;
   ErrorBeep();
   return false;
@@ -405,4 +414,46 @@ void RewriteHeaderAfterFillOut() {
   std::string record = RewrittenHeaderRecord(bytes, form.Header.SequenceNumber);
   if (record.empty()) return;
   WriteFileAt(disk, 0, record);
+}
+
+// The modification time and size of a regular file, not known for anything else.
+FileStamp StampOf(const std::string& diskPath) {
+  FileStamp stamp;
+  struct stat st;
+  if (diskPath.empty() || ::stat(diskPath.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return stamp;
+  stamp.known = true;
+  stamp.seconds = st.st_mtim.tv_sec;
+  stamp.nanoseconds = st.st_mtim.tv_nsec;
+  stamp.size = st.st_size;
+  return stamp;
+}
+
+// Remembers the stamp of the open form's file.
+void RememberDiskStamp() {
+  form.DiskStamp = form.FormFileName.empty() ? FileStamp{}
+                                             : StampOf(ExistingPathIgnoringCase(OpenFormDiskPath()));
+}
+
+// Whether the open form's file is unchanged since the last load or save and
+// a form file (a plain text file is not replaced without a question).
+bool DiskFileUnchanged() {
+  if (form.FormFileName.empty()) return false;
+  const std::string disk = ExistingPathIgnoringCase(OpenFormDiskPath());
+  if (!form.DiskStamp.known) {
+    // Named before any file of that name was seen (a new name on the
+    // command line): unchanged while there is still nothing there.
+    struct stat st;
+    return ::lstat(disk.c_str(), &st) != 0 && errno == ENOENT;
+  }
+  if (!(StampOf(disk) == form.DiskStamp)) return false;
+  // Read without the error trap: a file that cannot be read is only a
+  // reason to ask.
+  const int fd = ::open(disk.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  char head[9];
+  ssize_t n = 0;
+  do n = ::read(fd, head, sizeof head);
+  while (n < 0 && errno == EINTR);
+  ::close(fd);
+  return n == static_cast<ssize_t>(sizeof head) && HasMagic(std::string(head, sizeof head));
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/form.h"
+
 // Rewrites the stored form's header with the current sequence number.
 void RewriteHeaderAfterFillOut();
 // Loads `path` (form file or plain text) as the open form; false when refused.
@@ -33,3 +35,13 @@ std::string OpenFormDiskPath();
 void ForgetPreviousForm();
 // Blanks the cells of both grids outside the rows and columns the form covers.
 void BlankGridOutsideForm();
+// The modification time and size of the file at `diskPath` (links followed);
+// not known when it does not exist.
+FileStamp StampOf(const std::string& diskPath);
+// Remembers the open form's file as it is on disk now (after a load or save).
+void RememberDiskStamp();
+// Whether the open form's file is still the form file it was at the last
+// load or save: it exists with the remembered time and size and begins with
+// the form-file magic; or, for a name no file was seen under yet, whether
+// there is still nothing of that name.
+bool DiskFileUnchanged();

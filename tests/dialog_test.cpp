@@ -238,6 +238,13 @@ TEST_F(DialogTest, FieldWidthsAndNumbersOnly) {
       {"{#04} Number", "", "a1b2", key::Enter, 1, "12  "},
       {"~#03~ Inline: ", "", "x9-", key::Enter, 1, "9- "},
       {"~10~ Name/Title: ", "Total", "My ", key::Enter, 1, "My Total  "},
+      // A field that holds more than it shows: padded to what it holds,
+      // and typing past the cells scrolls instead of overwriting.
+      {"{4:8} Long", "ab", "", key::Enter, 1, "ab      "},
+      {"{4:8} Long", "", "abcdefghij", key::Enter, 1, "abcdefgh"},
+      {"{#04:6} Number", "", "1234567", key::Enter, 1, "123456"},
+      {"{4:8} Long", "abcdefghijk", "zz", key::Esc, -1, "abcdefghijk"},
+      {"{4:x} Not a field", "", "", key::Enter, 1, ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);

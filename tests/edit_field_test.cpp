@@ -217,6 +217,88 @@ TEST_F(EditFieldTest, PressOutsideEndsWithPointerCell) {
   }
 }
 
+// ---- a field with more room than cells on the screen ----------------------
+
+// A field of 10 characters showing 4 cells at (kRow, kCol): what shows after
+// each script, the text returned, and the bells for refused characters.
+struct ScrollCase {
+  const char* name;
+  std::string start;
+  std::vector<int> keys;
+  std::string typed;          // typed after the keys, before Enter
+  std::string shownWhileEditing;  // the 4 cells before Enter
+  int cursorCol;              // cursor column before Enter
+  std::string text;
+  long bells;
+  bool insertShape = false;
+};
+
+TEST_F(EditFieldTest, ScrollingFieldKeepsEveryTypedCharacter) {
+  using namespace key;
+  const std::vector<ScrollCase> cases = {
+      {"typing scrolls the view", "          ", {}, "abcdef", "def ", kCol + 3, "abcdef    ", 0},
+      {"the room is filled, then typing is refused", "          ", {}, "abcdefghijkl", "hij ",
+       kCol + 3, "abcdefghij", 2},
+      {"inserting into a full field is refused", "abcdefghij", {Home}, "X", "abcd", kCol,
+       "abcdefghij", 1, true},
+      {"insert shifts the rest while there is room", "abcdefgh  ", {Home}, "XY", "XYab",
+       kCol + 2, "XYabcdefgh", 0, true},
+      {"end goes past a full field's last character", "abcdefghij", {End}, "", "hij ",
+       kCol + 3, "abcdefghij", 0},
+      {"home shows the start again", "abcdefghij", {End, Home}, "", "abcd", kCol, "abcdefghij", 0},
+      {"left at the view's edge scrolls back", "abcdefghij", {End, Left, Left, Left, Left}, "",
+       "ghij", kCol, "abcdefghij", 0},
+      {"deleting at the end slides the view back", "abcdefghij", {End, Backspace, Backspace},
+       "", "fgh ", kCol + 3, "abcdefgh  ", 0},
+      {"ctrl-end clears from the cursor to the room's end", "abcdefghij", {Right, Right, CtrlEnd},
+       "", "ab  ", kCol + 2, "ab        ", 0},
+  };
+  for (const ScrollCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    Keys(c.keys);
+    mb.Type(c.typed);
+    if (c.insertShape) SetCursorShape(0, 7);
+    else SetCursorShape(6, 7);
+    WriteText(kRow, kCol, 7, c.start.substr(0, 4) + "##");
+    std::string text = c.start;
+    int used = 0, k = 0, row = kRow, col = kCol, cursor = kCol;
+    try {
+      EditScrollingField("", text, 4, used, k, 0, 0, kExitColour, kEditColour, row, col, cursor);
+      ADD_FAILURE() << "the script should end inside the field";
+    } catch (const ScriptEnd&) {
+    }
+    EXPECT_EQ(ReadScreenText(kRow, kCol, 4), c.shownWhileEditing);
+    EXPECT_EQ(ReadScreenText(kRow, kCol + 4, 2), "##");  // nothing beyond the 4 cells
+    EXPECT_EQ(Screen().cursorCol, c.cursorCol);
+    EXPECT_EQ(mb.bells, c.bells);
+
+    // The same script with Enter: the whole text comes back, the field shows its start.
+    SetUp();
+    Keys(c.keys);
+    mb.Type(c.typed).Key(Enter);
+    if (c.insertShape) SetCursorShape(0, 7);
+    else SetCursorShape(6, 7);
+    text = c.start;
+    cursor = kCol;
+    EditScrollingField("", text, 4, used, k, 0, 0, kExitColour, kEditColour, row, col, cursor);
+    EXPECT_EQ(text, c.text);
+    EXPECT_EQ(k, Enter);
+    EXPECT_EQ(ReadScreenText(kRow, kCol, 4), c.text.substr(0, 4));
+    EXPECT_EQ(Screen().At(kRow, kCol) >> 8, kExitColour);
+  }
+}
+
+// A click in a scrolled field puts the cursor on the character shown there.
+TEST_F(EditFieldTest, ClickInScrolledFieldHitsTheShownCharacter) {
+  mb.Key(key::End).Click(kRow, kCol + 1).Type("X").Key(key::Enter);
+  std::string text = "abcdefghij";
+  int used = 0, k = 0, row = kRow, col = kCol, cursor = kCol;
+  EditScrollingField("", text, 4, used, k, 0, 0, kExitColour, kEditColour, row, col, cursor);
+  EXPECT_EQ(text, "abcdefghXj");  // the view showed "hij " from h at kCol
+  EXPECT_EQ(used, 10);
+}
+
 }  // namespace
 
 namespace {

@@ -336,6 +336,20 @@ TEST_F(ErrorTrapTest, FatalPathWritesRecoveryFileBesideTheForm) {
   EXPECT_TRUE(fs::exists(dir / "INVOICE-RECOVERED-2.CKF"));
 }
 
+// A form with the longest name a directory entry takes still gets its
+// recovery file beside it, under a name cut to fit.
+TEST_F(ErrorTrapTest, RecoveryOfTheLongestNameFits) {
+  form.FormChanged = true;
+  form.FormFileName = std::string(251, 'n') + ".ckf";
+  form.FormPath = dir.string();
+  const std::string path = WriteRecoveryFile();
+  const std::string name = std::string(238, 'n') + "-RECOVERED.CKF";
+  EXPECT_EQ(path, (dir / name).string());
+  EXPECT_EQ(ReadFile(dir / name), FormFileBytes());
+  // The second one ("-2"; "-99" would still fit) as well.
+  EXPECT_EQ(fs::path(WriteRecoveryFile()).filename().string(), std::string(238, 'n') + "-RECOVERED-2.CKF");
+}
+
 TEST_F(ErrorTrapTest, RecoveryGoesToHomeWhenTheFormDirectoryFails) {
   const fs::path home = dir / "home";
   fs::create_directory(home);

@@ -62,9 +62,13 @@ class FileSelectTest : public ::testing::Test {
   ScopedBackend use{&mb};
 };
 
-// The selector is 75 x 20 with the list of two columns of 12 names at the
-// right: box rows 3..22, columns 3..78; items from row 7, columns 48 and 63.
-TEST_F(FileSelectTest, ThirtyFilesPageAcrossTwoColumns) {
+// The selector is 20 rows high with its list at the right, as many item
+// columns as the longest name allows in a list 51 columns wide. Short names
+// (up to 8 characters) take five columns of 9: box rows 3..22, columns
+// 3..77; items from row 7, columns 27, 37, 47, 57 and 67, each a blank and
+// the name; the path field at row 7 from column 8, the spec at row 11 from
+// column 10.
+TEST_F(FileSelectTest, ShortNamesFillAsManyColumnsAsFit) {
   mb.Key(key::Esc);
   Selection s = Select(dir + "/", "*.CKF");
   EXPECT_EQ(s.result, -1);
@@ -72,44 +76,57 @@ TEST_F(FileSelectTest, ThirtyFilesPageAcrossTwoColumns) {
   EXPECT_EQ(s.spec, "*.CKF");
   EXPECT_EQ(s.file, "untouched");
   EXPECT_EQ(mb.LastPresented().At(3, 3) & 0xFF, 219);
-  EXPECT_EQ(mb.LastPresented().At(22, 78) & 0xFF, 219);
-  EXPECT_EQ(Text(5, 5, 38), "  Which path? (Blank = Current dr/dir)");
-  EXPECT_EQ(Text(7, 9, static_cast<int>(dir.size()) + 1), dir + "/");
-  EXPECT_EQ(Text(11, 20, 12), "*.CKF       ");
-  EXPECT_EQ(Text(5, 47, 30), "Double Click/Space/<CR>=SELECT");
-  EXPECT_EQ(Text(7, 48, 14), "  F01.CKF     ");
-  EXPECT_EQ(Text(18, 48, 14), "  F12.CKF     ");
-  EXPECT_EQ(Text(7, 63, 14), "  F13.CKF     ");
-  EXPECT_EQ(Text(18, 63, 14), "  F24.CKF     ");
+  EXPECT_EQ(mb.LastPresented().At(22, 77) & 0xFF, 219);
+  EXPECT_EQ(Text(5, 5, 12), " Which path?");
+  EXPECT_EQ(Text(7, 8, 16), (dir + "/").substr(0, 16));
+  EXPECT_EQ(Text(11, 10, 12), "*.CKF       ");
+  EXPECT_EQ(Text(5, 26, 30), "Double Click/Space/<CR>=SELECT");
+  EXPECT_EQ(Text(7, 27, 9), " F01.CKF ");
+  EXPECT_EQ(Text(18, 27, 9), " F12.CKF ");
+  EXPECT_EQ(Text(7, 37, 9), " F13.CKF ");
+  EXPECT_EQ(Text(18, 37, 9), " F24.CKF ");
+  EXPECT_EQ(Text(7, 47, 9), " F25.CKF ");
+  EXPECT_EQ(Text(12, 47, 9), " F30.CKF ");
+  EXPECT_EQ(Text(13, 47, 9), std::string(9, ' '));
+  EXPECT_EQ(Text(7, 57, 19), std::string(19, ' '));
   EXPECT_EQ(Text(19, 6, 14), std::string(14, ' '));
 }
 
-// Down from name 24 scrolls one column; Enter chooses and returns the name.
+// Down from the last name of a full page scrolls one column; Enter chooses
+// and returns the name.
 TEST_F(FileSelectTest, ScrollAndChoose) {
-  Keys({key::Enter, key::Enter, key::Right});
-  for (int i = 0; i < 12; ++i) mb.Key(key::Down);
+  fs::create_directory(dir + "/many");
+  for (int i = 1; i <= 65; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "G%02d.CKF", i);
+    Touch(dir + "/many/" + name);
+  }
+  Keys({key::Enter, key::Enter, key::Right, key::Right, key::Right, key::Right});  // G49
+  for (int i = 0; i < 12; ++i) mb.Key(key::Down);                                   // G61
   mb.Key(key::Enter);
-  Selection s = Select(dir + "/", "*.CKF");
+  Selection s = Select(dir + "/many/", "*.CKF");
   EXPECT_EQ(s.result, 1);
-  EXPECT_EQ(s.file, "F25.CKF");
-  EXPECT_EQ(Text(7, 48, 14), "  F13.CKF     ");
-  EXPECT_EQ(Text(7, 63, 14), "  F25.CKF     ");
-  EXPECT_EQ(Attr(7, 63), 15);
-  EXPECT_EQ(Text(12, 63, 14), "  F30.CKF     ");
-  EXPECT_EQ(Text(13, 63, 14), std::string(14, ' '));
+  EXPECT_EQ(s.file, "G61.CKF");
+  EXPECT_EQ(Text(7, 27, 9), " G13.CKF ");
+  EXPECT_EQ(Text(7, 67, 9), " G61.CKF ");
+  EXPECT_EQ(Attr(7, 67), 15);
+  EXPECT_EQ(Text(11, 67, 9), " G65.CKF ");
+  EXPECT_EQ(Text(12, 67, 9), std::string(9, ' '));
 }
 
+// With no names the list has the two-column shape: box columns 2..78.
 TEST_F(FileSelectTest, NoFilesFound) {
   mb.Key(key::Esc);
   Selection s = Select(dir + "/", "*.XYZ");
   EXPECT_EQ(s.result, -1);
-  EXPECT_EQ(Text(19, 6, 14), "NO FILES found");
-  EXPECT_EQ(Text(7, 48, 14), std::string(14, ' '));
+  EXPECT_EQ(Text(19, 5, 14), "NO FILES found");
+  EXPECT_EQ(Text(7, 26, 25), std::string(25, ' '));
+  EXPECT_EQ(mb.LastPresented().At(22, 78) & 0xFF, 219);
 
   Fresh();
   mb.Key(key::Esc);
   Select(dir + "/missing/", "*.CKF");
-  EXPECT_EQ(Text(19, 6, 14), "NO FILES found");
+  EXPECT_EQ(Text(19, 5, 14), "NO FILES found");
 }
 
 // OK without touching anything returns 1 and no name.
@@ -126,9 +143,10 @@ TEST_F(FileSelectTest, EmptySpecListsEverything) {
   Selection s = Select(dir, "");
   EXPECT_EQ(s.spec, "*.*");
   EXPECT_EQ(s.path, dir + "/");
-  EXPECT_EQ(Text(11, 20, 12), "*.*         ");
-  EXPECT_EQ(Text(18, 63, 14), "  F24.CKF     ");
-  // 31 names: F01..F30 then note.txt (byte order); the second page holds it
+  EXPECT_EQ(Text(11, 10, 12), "*.*         ");
+  EXPECT_EQ(Text(18, 37, 9), " F24.CKF ");
+  EXPECT_EQ(Text(13, 47, 9), " note.txt");
+  // 31 names: F01..F30 then note.txt (byte order)
   Fresh();
   Keys({key::Enter, key::Enter});
   for (int i = 0; i < 30; ++i) mb.Key(key::Down);
@@ -147,11 +165,12 @@ TEST_F(FileSelectTest, EditedSpecListsAgain) {
   EXPECT_EQ(s.result, 1);
   EXPECT_EQ(s.spec, "*.txt");
   EXPECT_EQ(s.file, "note.txt");
-  EXPECT_EQ(Text(7, 48, 14), "  note.txt    ");
+  EXPECT_EQ(Text(7, 27, 9), " note.txt");
 }
 
-// An edited path (typed with "\") lists that directory; Cancel keeps the
-// last listing's path and spec.
+// An edited path (typed with "\", longer than the field shows) lists that
+// directory; Cancel keeps the last listing's path and spec. A nine-character
+// name takes four columns of 12 (box columns 2..78, items from column 26).
 TEST_F(FileSelectTest, EditedPathListsAgain) {
   mb.Key(key::CtrlHome);
   std::string typed = dir + "\\sub";
@@ -162,27 +181,42 @@ TEST_F(FileSelectTest, EditedPathListsAgain) {
   EXPECT_EQ(s.result, -1);
   EXPECT_EQ(s.path, dir + "/sub/");
   EXPECT_EQ(s.spec, "*.ckf");
-  EXPECT_EQ(Text(7, 48, 14), "  inner.ckf   ");
+  EXPECT_EQ(Text(7, 26, 12), " inner.ckf  ");
+  EXPECT_EQ(Text(7, 39, 12), std::string(12, ' '));
 }
 
-// Names longer than twelve characters are shown shortened, each differently,
-// and the full name is returned.
+// Names of up to 24 characters show in full, in two columns of 25 (box
+// columns 2..78, items from columns 26 and 52); longer ones are cut in the
+// middle with "~", keeping start and extension, each differently, and the
+// full name is returned.
 TEST_F(FileSelectTest, LongNamesStayPickable) {
   fs::create_directory(dir + "/long");
-  Touch(dir + "/long/quarterly-invoice-2024.ckf");
-  Touch(dir + "/long/quarterly-invoice-2025.ckf");
-  Touch(dir + "/long/short.ckf");
-  Keys({key::Enter, key::Enter, key::Down, key::Enter});
+  for (const char* n : {"quarterly-invoice-2024.ckf", "quarterly-invoice-2025.ckf",
+                        "Blue-Harbor-Invoice1.ckf", "short.ckf",
+                        "quarterly-report-AAAA-final-v1.ckf", "quarterly-report-BBBB-final-v1.ckf"})
+    Touch(dir + "/long/" + n);
+  Keys({key::Enter, key::Enter, key::Down, key::Down, key::Enter});
   Selection s = Select(dir + "/long/", "*.ckf");
   EXPECT_EQ(s.result, 1);
   EXPECT_EQ(s.file, "quarterly-invoice-2025.ckf");
-  EXPECT_EQ(Text(7, 48, 14), "  quarte~1.ckf");
-  EXPECT_EQ(Text(8, 48, 14), "  quarte~2.ckf");
-  EXPECT_EQ(Text(9, 48, 14), "  short.ckf   ");
+  EXPECT_EQ(Text(7, 26, 25), " Blue-Harbor-Invoice1.ckf");
+  EXPECT_EQ(Text(8, 26, 25), " quarterly-in~ce-2024.ckf");
+  EXPECT_EQ(Text(9, 26, 25), " quarterly-in~ce-2025.ckf");
+  // these two would both cut as "quarterly-re~inal-v1.ckf": both cut further
+  EXPECT_EQ(Text(10, 26, 25), " quarterly~A-final-v1.ckf");
+  EXPECT_EQ(Text(11, 26, 25), " quarterly~B-final-v1.ckf");
+  EXPECT_EQ(Text(12, 26, 25), " short.ckf               ");
+  EXPECT_EQ(Text(7, 52, 25), std::string(25, ' '));
+
+  // The form cut further to tell it apart still opens its own file.
+  Fresh();
+  Keys({key::Enter, key::Enter, key::Down, key::Down, key::Down, key::Down, key::Enter});
+  s = Select(dir + "/long/", "*.ckf");
+  EXPECT_EQ(s.file, "quarterly-report-BBBB-final-v1.ckf");
 }
 
-// UTF-8 names show in code page 437 (é is 130); two names that would show
-// alike (characters without a code show as "?") are told apart, and the
+// UTF-8 names show in code page 437 (e acute is 130); two names that would
+// show alike (characters without a code show as "?") are told apart, and the
 // name on disk is returned.
 TEST_F(FileSelectTest, Utf8NamesShowAndStayPickable) {
   fs::create_directory(dir + "/utf");
@@ -193,14 +227,15 @@ TEST_F(FileSelectTest, Utf8NamesShowAndStayPickable) {
   Selection s = Select(dir + "/utf/", "*.ckf");
   EXPECT_EQ(s.result, 1);
   EXPECT_EQ(s.file, "snow\xE2\x98\x85.ckf");
-  EXPECT_EQ(Text(7, 48, 14), "  caf\x82.ckf    ");
-  EXPECT_EQ(Text(8, 48, 14), "  snow?~1.ckf ");
-  EXPECT_EQ(Text(9, 48, 14), "  snow?~2.ckf ");
+  EXPECT_EQ(Text(7, 26, 12), " caf\x82.ckf   ");
+  EXPECT_EQ(Text(8, 26, 12), " snow?~1.ckf");
+  EXPECT_EQ(Text(9, 26, 12), " snow?~2.ckf");
 }
 
 // ---- the form-file name prompt ------------------------------------------------
 
-// Load prompt geometry: the name field on row 14, columns 35..46.
+// Load prompt geometry: box columns 2..78, rows 7..18; the path field on
+// row 10 and the name field on row 14, columns 5..76.
 // A typed name keeps the case it was typed in.
 TEST_F(FileSelectTest, PromptAcceptsValidNameAsTyped) {
   for (const char* typed : {"inv.ckf", "Inv.Ckf", "INV.CKF"}) {
@@ -236,8 +271,8 @@ TEST_F(FileSelectTest, PromptAsksAgain) {
     std::string name, path = dir + "/";
     FileNamePrompt(variant, ".CKF", name, path);
     EXPECT_EQ(variant, -27);
-    EXPECT_EQ(Text(14, 35, 12), std::string(12, ' '));
-    EXPECT_EQ(Text(12, 22, 4), "Save");
+    EXPECT_EQ(Text(14, 5, 72), std::string(72, ' '));
+    EXPECT_EQ(Text(12, 7, 4), "Save");
     EXPECT_EQ(mb.bells > 0, c.beep);
   }
 }
@@ -250,7 +285,7 @@ TEST_F(FileSelectTest, PromptDirectoryButton) {
   std::string name, path = dir;
   FileNamePrompt(variant, ".CKF", name, path);
   EXPECT_EQ(variant, -27);
-  EXPECT_EQ(Text(12, 22, 4), "Load");
+  EXPECT_EQ(Text(12, 7, 4), "Load");
 
   Fresh();
   Keys({key::Enter, key::Enter, key::Tab, key::Enter});   // Directory
@@ -302,10 +337,11 @@ TEST_F(FileSelectTest, PromptPaths) {
   mb.Key(key::Esc);
   Selection s = Select("A:", "*.CKF");
   EXPECT_EQ(s.path, "A:");
-  EXPECT_EQ(Text(7, 9, 3), "A: ");
+  EXPECT_EQ(Text(7, 7, 3), "A: ");
 }
 
-// A path too long for its field is shown under "~" and still used whole.
+// A path too long for its field is shown under "~" (the field scrolls for
+// the rest) and still used whole.
 TEST_F(FileSelectTest, LongPathUnderHome) {
   std::string deep = dir + "/forms-of-the-company/year-2024";
   fs::create_directories(deep);
@@ -320,7 +356,7 @@ TEST_F(FileSelectTest, LongPathUnderHome) {
   EXPECT_EQ(s.result, 1);
   EXPECT_EQ(s.file, "deep.ckf");
   EXPECT_EQ(s.path, deep + "/");
-  EXPECT_EQ(Text(7, 9, 35), "~/forms-of-the-company/year-2024/  ");
+  EXPECT_EQ(Text(7, 8, 16), "~/forms-of-the-c");
 }
 
 // ---- path helpers ----------------------------------------------------------------

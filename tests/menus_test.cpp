@@ -77,9 +77,9 @@ TEST_F(MenusTest, KeyScripts) {
   using namespace key;
   const std::vector<KeyCase> cases = {
       {"enter takes item 1", 1, {Enter}, 1, 1, -60},
-      {"S twice highlights item 2", 1, {'S', 'S', Enter}, 1, 2, -61},
+      {"S twice highlights item 2, the quick save", 1, {'S', 'S', Enter}, 1, 2, key::CtrlS},
       {"S three times is back on item 1", 1, {'S', 'S', 'S', Enter}, 1, 1, -60},
-      {"small letters count", 1, {'s', 's', Enter}, 1, 2, -61},
+      {"small letters count", 1, {'s', 's', Enter}, 1, 2, key::CtrlS},
       {"a letter that is no hot letter changes nothing", 1, {'X', Enter}, 1, 1, -60},
       {"a hot letter only moves the highlight", 1, {'P', Down, Enter}, 1, 6, -65},
       {"R finds printer codes", 1, {'R', Enter}, 1, 7, -66},

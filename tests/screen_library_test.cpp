@@ -240,7 +240,7 @@ const std::string kShipped = std::string(COBALT_BUILD_DATA_DIR) + "/COBALT-K";
 // The key each menu item's label names, item by item.
 const std::vector<std::vector<std::string>> kItemKeys = {
     {},
-    {"F2", "F3", "F4", "F5", "F6", "F7", "F8", "Esc"},
+    {"F2", "Ctrl-S", "F4", "F5", "F6", "F7", "F8", "Esc"},
     {"Alt-L", "Alt-D", "Alt-J", "Alt-W"},
     {"Alt-C", "Alt-M", "Alt-S", "Alt-Z", "Ctrl-C", "Alt-E"},
     {"Alt-T", "Ctrl-B", "Alt-I", "Alt-X", "Ctrl-I", "Ctrl-X"},
@@ -253,7 +253,7 @@ const std::vector<std::vector<std::string>> kItemKeys = {
 // The items that run no command (keys the editor ignores, or none at all):
 // their labels must say so.
 bool RunsNoCommand(int menu, int item) {
-  return (menu == 1 && (item == 2 || item == 4)) || (menu == 6 && item == 3);
+  return (menu == 1 && item == 4) || (menu == 6 && item == 3);
 }
 
 class ShippedLibraryTest : public ::testing::Test {

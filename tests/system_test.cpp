@@ -63,8 +63,11 @@ TEST(ValidPathTest, Table) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ValidPath(c.name), c.valid);
   }
-  EXPECT_EQ(ValidPath(std::string(64, 'A')), -1);
-  EXPECT_EQ(ValidPath(std::string(65, 'A')), 0);
+  // As long as a Linux directory entry allows (255 bytes), and no longer.
+  EXPECT_EQ(ValidPath(std::string(65, 'A')), -1);
+  EXPECT_EQ(ValidPath(std::string(255, 'A')), -1);
+  EXPECT_EQ(ValidPath(std::string(256, 'A')), 0);
+  EXPECT_EQ(ValidPath(std::string(251, 'a') + ".ckf"), -1);
 }
 
 TEST(DayOfWeekTest, Table) {
