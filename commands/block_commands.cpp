@@ -209,7 +209,8 @@ void FieldCommand() {
     }
   std::string flags;
   switch (choice) {
-    case 1: break;
+    case 1:
+    case 6: break;  // Database Link: a text field, which a data file's values fill
     case 2: flags = "N"; break;
     case 3: PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, ed.DateCode); return;
     case 4: PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, ed.TimeCode); return;

@@ -64,6 +64,8 @@ void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
   if (Ticked(v[17])) s.overlayMode = Ticked(v[18]) ? -1 : 1;
 }
 
+}  // namespace
+
 // Asks about landscape for a wide laser print and keeps the page length;
 // false when the user cancels.
 bool AskLandscape(PrintSettings& s) {
@@ -82,6 +84,8 @@ bool AskLandscape(PrintSettings& s) {
   s.pageLengthCode = code;
   return true;
 }
+
+namespace {
 
 // Looks for the pause and abort keys between rows; false to abort.
 bool CheckPause(int copy, int copies) {

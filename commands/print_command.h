@@ -16,6 +16,9 @@ void PrintForm();
 // Asks for the print options and tests the printer; false when cancelled.
 // Sets ed.PrinterPort's port digit.
 bool PrintOptions(PrintSettings& settings);
+// The landscape question and, on OK, the page length (kept for the run);
+// false when the user cancels.
+bool AskLandscape(PrintSettings& settings);
 // The pause box with "Printing Copy n of m".
 void PrintingBox(int copy, int copies);
 

@@ -20,3 +20,8 @@ double CellValue(std::string_view text);
 // The leading decimal number of a text (blanks skipped, optional sign), 0
 // when there is none.
 double LeadingNumber(std::string_view text);
+
+struct FormData;
+struct ConfigRecord;
+// TEMPORARY declaration (moves beside CalculateFormulas after the merge).
+int CalculateFormulas(FormData& form, const ConfigRecord& config);

@@ -253,7 +253,7 @@ const std::vector<std::vector<std::string>> kItemKeys = {
 // The items that run no command (keys the editor ignores, or none at all):
 // their labels must say so.
 bool RunsNoCommand(int menu, int item) {
-  return (menu == 1 && (item == 2 || item == 4)) || (menu == 6 && item == 3);
+  return menu == 1 && (item == 2 || item == 4);
 }
 
 class ShippedLibraryTest : public ::testing::Test {

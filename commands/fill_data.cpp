@@ -1,0 +1,241 @@
+// Filling the open form from a data file: the checked batch run on the
+// printer port with the header rewrite at its end, and the menu command with
+// the file selector, the column-names question, the print dialog, progress,
+// pause, abort and the summary.
+#include "commands/fill_data.h"
+
+#include <filesystem>
+#include <string_view>
+#include <system_error>
+
+#include "commands/print_command.h"
+#include "console/console.h"
+#include "console/system.h"
+#include "dialogs/catalogue.h"
+#include "dialogs/file_select.h"
+#include "model/editor_state.h"
+#include "model/file_io.h"
+#include "model/form.h"
+#include "model/form_file.h"
+#include "model/formats.h"
+#include "model/settings.h"
+
+namespace {
+
+constexpr int kMessageColour = 112;
+constexpr int kNoFieldsDialog = 7, kPausedDialog = 955;
+constexpr int kColumnNamesDialog = 960, kRefusalDialog = 961, kSummaryDialog = 962,
+              kFilledOutDialog = 963;
+// The width of the lines the refusal and summary boxes show a text in.
+constexpr size_t kMessageWidth = 64;
+constexpr int kMessageLines = 4;
+
+// A number as it appears in the progress messages: a blank (or the minus
+// sign) before it and a blank after it.
+std::string NumberText(int n) { return (n < 0 ? "" : " ") + std::to_string(n) + " "; }
+
+// The text without trailing blanks.
+std::string TrimRight(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// A text broken at blanks into lines of at most kMessageWidth characters
+// (a longer word is cut), at most kMessageLines of them.
+std::vector<std::string> WrapText(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (!rest.empty() && static_cast<int>(lines.size()) < kMessageLines) {
+    if (rest.size() <= kMessageWidth) {
+      lines.push_back(rest);
+      break;
+    }
+    size_t cut = rest.rfind(' ', kMessageWidth);
+    if (cut == std::string::npos || cut == 0) cut = kMessageWidth;
+    lines.push_back(rest.substr(0, cut));
+    rest = rest.substr(cut);
+    rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size()
+                                                                    : rest.find_first_not_of(' '));
+  }
+  return lines;
+}
+
+// Shows a message box whose lines 1..4 carry a wrapped text.
+void ShowWrapped(int number, const std::string& text) {
+  DialogValues values(6);
+  const std::vector<std::string> lines = WrapText(text);
+  for (size_t i = 0; i < lines.size(); ++i) values[1 + i] = lines[i];
+  ShowDialog(number, values);
+}
+
+// The progress box: the pause box, the record and the copy.
+void RecordBox(int record, int records, int copy, int copies) {
+  PrintingBox(copy, copies);
+  WriteText(10, 25, kMessageColour,
+            "Printing Record " + NumberText(record) + " of " + NumberText(records));
+}
+
+// Looks for the pause and abort keys between rows; false to abort.
+bool CheckPause(const FillProgress& p) {
+  int row = 0, col = 0;
+  const int key = PollKey(row, col);
+  if (key == 0) return true;
+  if (key == 27) return false;
+  if (AskDialog(kPausedDialog) == -1) return false;
+  RecordBox(p.record, p.records, p.print.copy, p.print.copies);
+  return true;
+}
+
+// The screen side of a job's steps: progress, pause and abort; the
+// alignment question only before the first record.
+bool ShowProgress(const FillProgress& p) {
+  if (p.recordStart) return true;
+  switch (p.print.step) {
+    case PrintStep::Alignment:
+      return p.record > 1 || AskDialog(102) != -1;
+    case PrintStep::CopyStart:
+      RecordBox(p.record, p.records, p.print.copy, p.print.copies);
+      return true;
+    case PrintStep::RowStart:
+      WriteText(13, 25, kMessageColour,
+                "Printing Line " + NumberText(p.print.row) + " of " +
+                    NumberText(p.print.lastRow));
+      return true;
+    case PrintStep::RowEnd:
+      return CheckPause(p);
+  }
+  return true;
+}
+
+// The file-system path of a name the file selector gave in a directory.
+std::string DataDiskPath(const std::string& path, const std::string& name) {
+  return FormDiskPath(NativePath(path), name);
+}
+
+}  // namespace
+
+// The open form's limit, codes, date, time and configuration.
+FillSettings OpenFormFillSettings() {
+  FillSettings s;
+  s.maxFields = kFillOutFieldLimit;
+  s.codes = {ed.SeqCode, ed.DateCode, ed.TimeCode};
+  s.texts = {FormatDate(), FormatTime()};
+  s.config = Config;
+  return s;
+}
+
+// Reads, parses and checks the data file for the open form.
+bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std::string& error) {
+  if (form.FieldTable[1][1] > 0) {
+    error = "the form is filled out; load it again (F4) to fill it from a data file";
+    return false;
+  }
+  std::error_code ec;
+  if (diskPath.empty() || !std::filesystem::is_regular_file(diskPath, ec)) {
+    error = "the data file " + diskPath + " was not found";
+    return false;
+  }
+  const auto size = std::filesystem::file_size(diskPath, ec);
+  if (ec || size > static_cast<std::uintmax_t>(kMaxDataFileBytes)) {
+    error = "the data file is larger than " + std::to_string(kMaxDataFileBytes / 1024 / 1024) +
+            " MB";
+    return false;
+  }
+  std::string bytes;
+  if (!ReadWholeFile(diskPath, bytes)) {
+    error = "the data file " + diskPath + " was not found";
+    return false;
+  }
+  if (bytes.empty() || bytes == "\xEF\xBB\xBF") {
+    error = "the data file is empty";
+    return false;
+  }
+  if (!ParseDataFile(bytes, header, data, error)) return false;
+  return CheckFillJob(form, data, OpenFormFillSettings(), error);
+}
+
+// The job on the port, then the sequence number kept and the header rewritten.
+FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
+                              const std::function<bool(const FillProgress&)>& step) {
+  FillRunResult result;
+  result.checked = true;
+  const FillJob job{form, data, OpenFormFillSettings(), settings, PrinterCodeTable, form.FormPath};
+  FillSink sink;
+  PrinterChannel channel = OpenPrinterPort(settings.port);
+  sink.write = [&](std::string_view bytes) {
+    WritePrinter(channel, bytes);
+    return true;
+  };
+  sink.step = step;
+  try {
+    result.outcome = RunFillJob(job, sink);
+  } catch (...) {
+    ClosePrinterPort(channel);
+    throw;
+  }
+  ClosePrinterPort(channel);
+  if (!result.outcome.sequence.empty() && result.outcome.numbered) {
+    form.Header.SequenceNumber = result.outcome.sequence;
+    if (ValidPath(form.FormFileName) != 0) RewriteHeaderAfterFillOut();
+  }
+  result.message = FillSummary(result.outcome);
+  return result;
+}
+
+// Reads and checks, then runs without pause or abort.
+FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
+                               const PrintSettings& settings) {
+  DataFile data;
+  FillRunResult result;
+  if (!ReadFillData(diskPath, header, data, result.message)) return result;
+  return RunFillFromData(data, settings, {});
+}
+
+// "3 of 3 records printed, sequence numbers 0000000002 to 0000000004."
+std::string FillSummary(const FillOutcome& o) {
+  std::string text = std::to_string(o.printed) + " of " + std::to_string(o.records) +
+                     (o.records == 1 ? " record" : " records") + " printed";
+  if (o.stopped) text = "Printing was stopped: " + text;
+  if (o.numbered && !o.sequence.empty()) {
+    const std::string first = TrimRight(o.firstSequence), last = TrimRight(o.sequence);
+    text += first == last ? ", sequence number " + last
+                          : ", sequence numbers " + first + " to " + last;
+  }
+  return text + ".";
+}
+
+// Fill Out/DB item 3.
+void FillFromDataCommand() {
+  if (form.FieldTable[1][1] > 0) {
+    AskDialog(kFilledOutDialog);
+    return;
+  }
+  if (DataFieldsOf(form, OpenFormFillSettings()).fields.empty()) {
+    AskDialog(kNoFieldsDialog);
+    return;
+  }
+  std::string path = form.FormPath, file, spec = "*.CSV";
+  int picked = 1;
+  SelectFile(path, file, spec, 112, picked);
+  if (picked == -1 || file.empty()) return;
+  const int answer = AskDialog(kColumnNamesDialog);
+  if (answer != 1 && answer != 2) return;
+
+  DataFile data;
+  std::string error;
+  if (!ReadFillData(DataDiskPath(path, file), answer == 1, data, error)) {
+    ErrorBeep();
+    ShowWrapped(kRefusalDialog, error + ".");
+    return;
+  }
+  PrintSettings settings;
+  if (!PrintOptions(settings)) return;
+  if (settings.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(settings)) return;
+
+  const int lines = Screen().rows;
+  CellBuffer saved;
+  SaveRect(1, 1, lines, 80, saved);
+  const FillRunResult result = RunFillFromData(data, settings, ShowProgress);
+  RestoreRect(1, 1, lines, 80, saved);
+  ShowWrapped(kSummaryDialog, result.message);
+}

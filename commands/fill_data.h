@@ -1,0 +1,52 @@
+// Filling the open form from a data file: one filled-out, numbered,
+// calculated form per record, printed as one job. The batch run has a plain
+// entry (no dialog) for the command line and the menu command around it.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model/data_file.h"
+#include "print/fill_job.h"
+#include "print/print_core.h"
+
+// Data files larger than this are refused.
+constexpr long kMaxDataFileBytes = 16L * 1024 * 1024;
+
+// How a batch run ended: refused before anything was printed (`checked`
+// false, `message` says why), or run (`outcome`, `message` the summary).
+struct FillRunResult {
+  bool checked = false;
+  FillOutcome outcome;
+  std::string message;
+};
+
+// Reads the data file at `diskPath` (a file-system path) and checks its
+// records against the open form's fields; false with `error` naming the
+// place (nothing is printed, nothing changes).
+bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std::string& error);
+
+// The fill settings of the open form: the field limit, the editor's stamp
+// codes, today's date and time in the user's formats, the configuration.
+FillSettings OpenFormFillSettings();
+
+// Fills the open form once per record and prints the job on the settings'
+// port (a PDF file for the PDF kind); `step` sees each record and print step
+// and may stop the job. When any record printed, the open form's sequence
+// number becomes the last printed record's and the stored form's header is
+// rewritten with it, once; nothing else of the form changes.
+FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
+                              const std::function<bool(const FillProgress&)>& step);
+
+// The batch run without dialogs: reads and checks the data file, then
+// RunFillFromData without pause or abort.
+FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
+                               const PrintSettings& settings);
+
+// The summary of a run: records printed, sequence numbers, stopped or not.
+std::string FillSummary(const FillOutcome& outcome);
+
+// Fill Out/DB item 3: the data file from the file selector, the column-names
+// question, the print dialog, then the job with progress, pause and abort,
+// and the summary.
+void FillFromDataCommand();
