@@ -191,11 +191,21 @@ FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
   return RunFillFromData(data, settings, {});
 }
 
-// "3 of 3 records printed, sequence numbers 0000000002 to 0000000004."
+// "3 of 3 records printed, sequence numbers 0000000002 to 0000000004.", or
+// where printing stopped and which numbers were used.
 std::string FillSummary(const FillOutcome& o) {
-  std::string text = std::to_string(o.printed) + " of " + std::to_string(o.records) +
-                     (o.records == 1 ? " record" : " records") + " printed";
-  if (o.stopped) text = "Printing was stopped: " + text;
+  const std::string of = " of " + std::to_string(o.records);
+  std::string text;
+  if (!o.stopped)
+    text = std::to_string(o.printed) + of + (o.records == 1 ? " record" : " records") + " printed";
+  else if (o.partial)
+    text = "Printing was stopped in record " + std::to_string(o.printed + 1) + of + "; " +
+           std::to_string(o.printed) + (o.printed == 1 ? " record" : " records") +
+           " printed in full";
+  else if (o.printed > 0)
+    text = "Printing was stopped after record " + std::to_string(o.printed) + of;
+  else
+    return "Printing was stopped before the first record; nothing was printed.";
   if (o.numbered && !o.sequence.empty()) {
     const std::string first = TrimRight(o.firstSequence), last = TrimRight(o.sequence);
     text += first == last ? ", sequence number " + last

@@ -55,6 +55,7 @@ FillOutcome RunFillJob(const FillJob& job, const FillSink& sink) {
     }
     if (!finished) {
       outcome.stopped = true;
+      outcome.partial = rowSent;
       return outcome;
     }
     ++outcome.printed;

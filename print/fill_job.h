@@ -42,6 +42,7 @@ struct FillOutcome {
   int records = 0;       // records in the data file
   bool stopped = false;  // the sink stopped the job
   bool numbered = false; // the form has a sequence-number stamp
+  bool partial = false;  // stopped within a record after some of its rows
   // The sequence numbers of the first record and of the last record that
   // printed any row (empty when none did): the number the stored form
   // continues from.

@@ -325,7 +325,7 @@ TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   EXPECT_EQ(result.outcome.printed, 1);
   EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000002"));
   EXPECT_EQ(form.Header.SequenceNumber, "0000000002");
-  EXPECT_EQ(result.message, "Printing was stopped: 1 of 3 records printed, sequence number 0000000002.");
+  EXPECT_EQ(result.message, "Printing was stopped after record 1 of 3, sequence number 0000000002.");
 
   // Stopped within record 2 after its first row: its number counts as used.
   result = RunFillFromData(data, AsIs(), [](const FillProgress& p) {
@@ -333,6 +333,9 @@ TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   });
   EXPECT_EQ(result.outcome.printed, 0);
   EXPECT_EQ(Printed(), Line("Order 0000000003"));
+  EXPECT_EQ(result.message,
+            "Printing was stopped in record 1 of 3; 0 records printed in full, sequence number "
+            "0000000003.");
   EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000003"));
 
   // Stopped before anything printed.
@@ -341,7 +344,7 @@ TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   EXPECT_EQ(Printed(), "");
   EXPECT_EQ(test::ReadFile(formPath), stored);
   EXPECT_EQ(form.Header.SequenceNumber, "0000000003");
-  EXPECT_EQ(result.message, "Printing was stopped: 0 of 3 records printed.");
+  EXPECT_EQ(result.message, "Printing was stopped before the first record; nothing was printed.");
 }
 
 // ---- the menu item ---------------------------------------------------------
