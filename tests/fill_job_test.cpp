@@ -282,6 +282,8 @@ TEST_F(FillRunTest, RefusalsPrintNothingAndChangeNothing) {
        "record 2, value 1: 'Thirteen char' has 13 characters, but its field holds 12"},
       {"a character code page 437 has no form for", "a,1,2,x\nb,1,2,x\nc,1,2,x\n\xE2\x82\xAC,1,2,x\n",
        false, "record 4, value 1: '\xE2\x82\xAC' has no form in code page 437"},
+      {"a letter that would send a printer code", "Stra\xC3\x9F" "e,1,2,x\n", false,
+       "record 1, value 1: '\xC3\x9F' marks a printer instruction in a form"},
       {"an empty data file", "", false, "the data file is empty"},
       {"a byte-order mark only", "\xEF\xBB\xBF", true, "the data file is empty"},
       {"column names but no records", head, true, "the data file holds column names but no records"},
