@@ -255,10 +255,10 @@ const std::vector<MessageBox>& MessageBoxes() {
       {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
       {940, "", {kOK}, {{4, "There's too little memory to "}}},
       {955, "", {kOK, kCancel}, {{4, "Printing was paused.  OK = Continue printing."}}},
-      {960, " Entries from a data file ", {"\xB3 Yes \xB3", kNo, kCancel},
+      {960, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo, kCancel},
        {{4, " "}, {5, "Does the first row of the data file hold column names?"}}},
       {961, " Sorry.  I can't print from this data file: ", {kOK}, {{3, " "}}, true},
-      {962, " Entries from a data file ", {kOK}, {{3, " "}}},
+      {962, " Entries from a CSV file ", {kOK}, {{3, " "}}},
       {963, "", {kOK},
        {{4, " This form is filled out.  Load it again to fill it from a data file. "}}, true},
   };
