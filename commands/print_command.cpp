@@ -5,11 +5,13 @@
 
 #include <cctype>
 #include <string_view>
+#include <vector>
 
 #include "console/console.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "model/editor_state.h"
+#include "model/error_trap.h"
 #include "model/file_io.h"
 #include "model/settings.h"
 
@@ -41,10 +43,32 @@ int IntegerValue(std::string_view text) {
 // Whether a check box or radio value is set.
 bool Ticked(const std::string& value) { return !value.empty() && value != " "; }
 
-// The status byte of a port's configured target.
-int PortStatus(int port) {
+// The status byte of a port's configured target; `problem` says why a
+// target that cannot be opened is not ready.
+int PortStatus(int port, std::vector<std::string>& problem) {
+  problem.clear();
   if (statusForTest) return statusForTest(port);
-  return PrinterStatusOf(PrinterPortTarget(port));
+  const std::string target = PrinterPortTarget(port);
+  std::string why;
+  int status = PrinterStatusOf(target, &why);
+  if (!why.empty()) problem = {"LPT" + std::to_string(port) + " = " + target, why};
+  return status;
+}
+
+// The printer-error question, with what is wrong shown in it: 1 Try Again,
+// 3 Switch Printer Ports, -1 Cancel. Its answer reuses the print options'
+// storage, so they start again from their defaults.
+int PrinterErrorQuestion(const std::vector<std::string>& problem) {
+  ErrorBeep();
+  PrintOptionValues.clear();
+  DialogValues values(6);
+  for (size_t i = 0; i < problem.size() && i < 4; ++i) {
+    if (values.size() < 5 + i) values.resize(5 + i);
+    values[4 + i] = problem[i];
+  }
+  int number = 101;
+  ShowDialog(number, values);
+  return number;
 }
 
 // Ready: bit 7 (not busy) set and bit 5 (paper out) clear.
@@ -105,7 +129,7 @@ bool PrintToPort(const PrintSettings& settings, PrinterChannel& channel) {
   PrintSink sink;
   sink.write = [&](std::string_view bytes) {
     WritePrinter(channel, bytes);
-    return true;
+    return !channel.stopped;
   };
   sink.step = [](const PrintProgress& p) {
     switch (p.step) {
@@ -141,12 +165,13 @@ bool PrintOptions(PrintSettings& settings) {
     if (settings.copies <= 0) return false;
     if (ed.PrinterPort.size() < 4) ed.PrinterPort = "LPT1:BIN";
     ed.PrinterPort[3] = static_cast<char>('0' + settings.port);
+    std::string refused;
+    PrinterPortTarget(settings.port, &refused);
+    if (!refused.empty() && !statusForTest) BottomLineNotice(refused);
     bool switchPorts = false;
-    while (!PrinterReady(PortStatus(settings.port))) {
-      ErrorBeep();
-      PrintOptionValues.clear();
-      number = 101;
-      ShowDialog(number, PrintOptionValues);
+    std::vector<std::string> problem;
+    while (!PrinterReady(PortStatus(settings.port, problem))) {
+      number = PrinterErrorQuestion(problem);
       if (number == -1) return false;
       if (number == 3) {
         switchPorts = true;
@@ -171,20 +196,35 @@ void PrintForm() {
   CellBuffer saved;
   SaveRect(1, 1, lines, 80, saved);
   PrintSettings settings;
-  if (PrintOptions(settings)) {
-    PrinterChannel channel = OpenPrinterPort(settings.port);
-    try {
-      // A cancelled landscape question leaves the printer reset, as every
-      // laser job begins.
-      if (settings.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(settings))
-        WritePrinter(channel, LaserResetBytes());
-      else
-        PrintToPort(settings, channel);
-    } catch (...) {
+  // A port that cannot be opened or a print command that fails asks the
+  // printer-error question: Try Again prints again, Switch Printer Ports
+  // asks the options again, Cancel ends the command.
+  bool askOptions = true;
+  while (!askOptions || PrintOptions(settings)) {
+    PrintSettings run = settings;
+    PrinterChannel channel = OpenPrinterPort(run.port);
+    if (channel.fd >= 0) {
+      try {
+        // A cancelled landscape question leaves the printer reset, as every
+        // laser job begins; a job given up (cancelled or aborted) also ends
+        // its print command.
+        if (run.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(run)) {
+          WritePrinter(channel, LaserResetBytes());
+          channel.cancelled = true;
+        } else if (!PrintToPort(run, channel) && !channel.stopped) {
+          channel.cancelled = true;  // aborted between rows
+        }
+      } catch (...) {
+        ClosePrinterPort(channel);
+        throw;
+      }
       ClosePrinterPort(channel);
-      throw;
     }
-    ClosePrinterPort(channel);
+    if (channel.problem.empty()) break;
+    RestoreRect(1, 1, lines, 80, saved);
+    int answer = PrinterErrorQuestion(channel.problem);
+    if (answer == -1) break;
+    askOptions = answer == 3;
   }
   RestoreRect(1, 1, lines, 80, saved);
   win.CursorRow = cursorRow;

@@ -501,6 +501,13 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
 
 void RestoreTerminal() { LeaveMode(); }
 
+int PendingTerminationSignal() { return g_term.terminationSignal; }
+
+void NoteTerminationSignal(int signalNumber) {
+  g_term.terminationSignal = signalNumber;
+  Wake();
+}
+
 namespace {
 
 // The terminal backend when it is the console's backend, else null.

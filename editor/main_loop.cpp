@@ -314,8 +314,11 @@ void RunCommand(int command) {
     ed.SavedSizeRows = entry->savesSize ? form.FormRows : 0;
     ed.SavedSizeCols = entry->savesSize ? form.FormCols : 0;
   }
-  if (entry->saveFirst && form.FormChanged && !form.FilledOut && Ask(kSaveReminder) == 1)
-    SaveCommand();
+  // After fill-out the design is on disk already; only typed data that would
+  // be lost is worth the question (fill-out itself goes on with it).
+  const bool unsaved =
+      form.FormChanged && (!form.FilledOut || (form.FillOutTyped && command != key::AltF));
+  if (entry->saveFirst && unsaved && Ask(kSaveReminder) == 1) SaveCommand();
   if (!entry->run) return;
   if (entry->fullScreen) SaveFullScreen();
   entry->run(command);

@@ -11,6 +11,11 @@ int ErrorNumberFor(int errnoValue);
 // Shows the trap's message for `errorCode`; returns only when the user
 // chooses Continue (the caller then repeats the failed call).
 void ErrorTrap(int errorCode);
+// The trap's device message ("<C>ontinue or <Q>uit") for a printer port:
+// true on Continue; any other answer stops the print job, never the program.
+bool DeviceErrorQuestion(int errorCode);
+// Shows `text` on the bottom line until a key or click, then restores it.
+void BottomLineNotice(const std::string& text);
 // The fatal path: restores the terminal, writes a recovery file for a changed
 // form, shows the last message, ends the program.
 [[noreturn]] void FatalExit(int errorCode);
