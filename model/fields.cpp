@@ -113,8 +113,10 @@ void ScanRowFields(FormData& form, FieldScan& scan, int row) {
   }
 }
 
+}  // namespace
+
 // The text with its letters and digits advanced by one, carrying leftwards.
-std::string NextAlnum(std::string text) {
+std::string IncrementAlnum(std::string text) {
   for (size_t i = text.size(); i-- > 0;) {
     char& c = text[i];
     if ((c >= '0' && c <= '8') || (c >= 'A' && c <= 'Y') || (c >= 'a' && c <= 'y')) {
@@ -131,12 +133,10 @@ std::string NextAlnum(std::string text) {
   return text;
 }
 
-}  // namespace
-
 // Advances the sequence number and writes it over the row from `col`.
 int StampSequenceNumber(FormData& form, int row, int col) {
   ValidateSequenceNumber(form.Header);
-  std::string number = NextAlnum(WithoutTrailingBlanks(form.Header.SequenceNumber));
+  std::string number = IncrementAlnum(WithoutTrailingBlanks(form.Header.SequenceNumber));
   std::string stored = number;
   stored.resize(10, ' ');
   form.Header.SequenceNumber = stored;

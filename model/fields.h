@@ -40,6 +40,11 @@ struct FieldScan {
   std::array<bool, kLastFieldSlot + 1> stamp{};
 };
 
+// The text with its letters and digits advanced by one from the right, with
+// carry (9 to 0, Z to A, z to a); other characters are passed over, and the
+// text wraps instead of growing.
+std::string IncrementAlnum(std::string text);
+
 // Advances the form's sequence number (reset first when invalid) and writes
 // it over `row` from `col`; returns the number of cells written.
 int StampSequenceNumber(FormData& form, int row, int col);

@@ -189,7 +189,9 @@ TEST(FillJob, EveryKindMakesOneJobOfAllRecords) {
         RunFillJob(job, {[&](std::string_view b) { return printed += b, true; }, {}});
     EXPECT_EQ(outcome.printed, 3);
     EXPECT_EQ(Count(printed, c.pageStart), 3);
-    if (!c.pageEnd.empty()) EXPECT_EQ(Count(printed, c.pageEnd), 3);
+    if (!c.pageEnd.empty()) {
+      EXPECT_EQ(Count(printed, c.pageEnd), 3);
+    }
     const size_t a = printed.find("0000000002"), b = printed.find("0000000003"),
                  d = printed.find("0000000004");
     EXPECT_TRUE(a != std::string::npos && a < b && b < d && d != std::string::npos);
