@@ -19,6 +19,7 @@
 #include "model/form_file.h"
 #include "model/formats.h"
 #include "model/settings.h"
+#include "print/pdf_render.h"
 
 namespace {
 
@@ -107,9 +108,29 @@ bool ShowProgress(const FillProgress& p) {
   return true;
 }
 
+// The lines of a port problem as one text.
+std::string JoinedProblem(const std::vector<std::string>& problem) {
+  std::string text;
+  for (const std::string& line : problem) text += (text.empty() ? "" : "; ") + line;
+  return text;
+}
+
 // The file-system path of a name the file selector gave in a directory.
 std::string DataDiskPath(const std::string& path, const std::string& name) {
   return FormDiskPath(NativePath(path), name);
+}
+
+// Opens the port of a run; false with the result's port problem when it
+// cannot be opened (nothing is printed then).
+bool OpenRunPort(int port, PrinterChannel& channel, FillRunResult& result) {
+  channel = OpenPrinterPort(port);
+  if (channel.fd >= 0) return true;
+  result.checked = false;
+  result.portProblem = channel.problem;
+  if (result.portProblem.empty())
+    result.portProblem = {"LPT" + std::to_string(port) + " cannot be opened"};
+  result.message = JoinedProblem(result.portProblem);
+  return false;
 }
 
 }  // namespace
@@ -154,21 +175,66 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
   return CheckFillJob(form, data, OpenFormFillSettings(), error);
 }
 
-// The job on the port, then the sequence number kept and the header rewritten.
+// The job on the port (or drawn as a PDF and then sent), then the sequence
+// number kept and the header rewritten.
 FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
                               const std::function<bool(const FillProgress&)>& step) {
   FillRunResult result;
   result.checked = true;
-  const FillJob job{form, data, OpenFormFillSettings(), settings, PrinterCodeTable, form.FormPath};
+  const bool pdf = settings.printerKind == kPdfKind;
+  PrintSettings jobSettings = settings;
+  if (pdf) jobSettings.printerKind = 'L';
+  const FillJob job{form, data, OpenFormFillSettings(), jobSettings, PrinterCodeTable,
+                    form.FormPath};
+
+  // A PDF collects the laser job and keeps where each record began, so that
+  // a record stopped part-way is left out of the file.
+  std::string pcl;
+  size_t recordStart = 0;
+  PrinterChannel channel;
   FillSink sink;
-  PrinterChannel channel = OpenPrinterPort(settings.port);
-  sink.write = [&](std::string_view bytes) {
-    WritePrinter(channel, bytes);
-    return true;
-  };
-  sink.step = step;
+  if (pdf) {
+    sink.write = [&](std::string_view bytes) {
+      pcl += bytes;
+      return true;
+    };
+    sink.step = [&](const FillProgress& p) {
+      if (p.recordStart) recordStart = pcl.size();
+      return !step || step(p);
+    };
+  } else {
+    if (!OpenRunPort(settings.port, channel, result)) return result;
+    sink.write = [&](std::string_view bytes) {
+      WritePrinter(channel, bytes);
+      return !channel.stopped;
+    };
+    sink.step = step;
+  }
   try {
     result.outcome = RunFillJob(job, sink);
+    FillOutcome& o = result.outcome;
+    // A job given up ends its print command, as F6 does.
+    if (o.stopped && !channel.stopped) channel.cancelled = true;
+    if (pdf) {
+      if (o.partial) {
+        pcl.resize(recordStart);
+        o.partial = false;
+        o.sequence = o.completeSequence;
+        if (o.sequence.empty()) o.firstSequence.clear();
+      }
+      if (o.printed > 0) {
+        PageOptions options;
+        options.title = form.FormFileName;
+        std::string pdfBytes, error;
+        if (!RenderPclToPdf(pcl, options, pdfBytes, error)) {
+          result.checked = false;
+          result.message = "the PDF could not be made: " + error;
+          return result;
+        }
+        if (!OpenRunPort(settings.port, channel, result)) return result;
+        WritePrinter(channel, pdfBytes);
+      }
+    }
   } catch (...) {
     ClosePrinterPort(channel);
     throw;
@@ -179,6 +245,8 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
     if (ValidPath(form.FormFileName) != 0) RewriteHeaderAfterFillOut();
   }
   result.message = FillSummary(result.outcome);
+  if (!channel.problem.empty())
+    result.message += " The printer reported: " + JoinedProblem(channel.problem) + ".";
   return result;
 }
 
@@ -238,14 +306,31 @@ void FillFromDataCommand() {
     ShowWrapped(kRefusalDialog, error + ".");
     return;
   }
+  // A port that cannot be opened asks the printer-error question: Try
+  // Again runs again, Switch Printer Ports asks the options again.
   PrintSettings settings;
-  if (!PrintOptions(settings)) return;
-  if (settings.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(settings)) return;
-
-  const int lines = Screen().rows;
-  CellBuffer saved;
-  SaveRect(1, 1, lines, 80, saved);
-  const FillRunResult result = RunFillFromData(data, settings, ShowProgress);
-  RestoreRect(1, 1, lines, 80, saved);
+  bool askOptions = true;
+  FillRunResult result;
+  for (;;) {
+    if (askOptions) {
+      if (!PrintOptions(settings)) return;
+      if (settings.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(settings))
+        return;
+    }
+    const int lines = Screen().rows;
+    CellBuffer saved;
+    SaveRect(1, 1, lines, 80, saved);
+    result = RunFillFromData(data, settings, ShowProgress);
+    RestoreRect(1, 1, lines, 80, saved);
+    if (result.portProblem.empty()) break;
+    const int answer = PrinterErrorQuestion(result.portProblem);
+    if (answer == -1) return;
+    askOptions = answer == 3;
+  }
+  if (!result.checked) {
+    ErrorBeep();
+    ShowWrapped(kRefusalDialog, result.message + ".");
+    return;
+  }
   ShowWrapped(kSummaryDialog, result.message);
 }

@@ -5,20 +5,28 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "model/data_file.h"
 #include "print/fill_job.h"
 #include "print/print_core.h"
 
+// The printer kind of a fill run that makes one PDF file: the laser job
+// drawn as pages, one page per record, written to the port's target when the
+// job is complete.
+constexpr char kPdfKind = 'P';
+
 // Data files larger than this are refused.
 constexpr long kMaxDataFileBytes = 16L * 1024 * 1024;
 
 // How a batch run ended: refused before anything was printed (`checked`
-// false, `message` says why), or run (`outcome`, `message` the summary).
+// false, `message` says why; `portProblem` when the printer port could not
+// be opened), or run (`outcome`, `message` the summary).
 struct FillRunResult {
   bool checked = false;
   FillOutcome outcome;
   std::string message;
+  std::vector<std::string> portProblem;
 };
 
 // Reads the data file at `diskPath` (a file-system path) and checks its

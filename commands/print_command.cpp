@@ -55,6 +55,8 @@ int PortStatus(int port, std::vector<std::string>& problem) {
   return status;
 }
 
+}  // namespace
+
 // The printer-error question, with what is wrong shown in it: 1 Try Again,
 // 3 Switch Printer Ports, -1 Cancel. Its answer reuses the print options'
 // storage, so they start again from their defaults.
@@ -70,6 +72,8 @@ int PrinterErrorQuestion(const std::vector<std::string>& problem) {
   ShowDialog(number, values);
   return number;
 }
+
+namespace {
 
 // Ready: bit 7 (not busy) set and bit 5 (paper out) clear.
 bool PrinterReady(int status) { return (status & 0x80) != 0 && (status & 0x20) == 0; }

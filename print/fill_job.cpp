@@ -59,6 +59,7 @@ FillOutcome RunFillJob(const FillJob& job, const FillSink& sink) {
       return outcome;
     }
     ++outcome.printed;
+    outcome.completeSequence = sequence;
   }
   return outcome;
 }

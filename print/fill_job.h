@@ -47,6 +47,8 @@ struct FillOutcome {
   // printed any row (empty when none did): the number the stored form
   // continues from.
   std::string firstSequence, sequence;
+  // The sequence number of the last record printed to its end.
+  std::string completeSequence;
 };
 
 // Checks the job before anything is printed: the form has fields a user

@@ -4,6 +4,7 @@
 // Out/DB menu item driven by keys.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -349,6 +350,67 @@ TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   EXPECT_EQ(test::ReadFile(formPath), stored);
   EXPECT_EQ(form.Header.SequenceNumber, "0000000003");
   EXPECT_EQ(result.message, "Printing was stopped before the first record; nothing was printed.");
+}
+
+// The standard output of a shell command.
+std::string ToolOutput(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  ::pclose(pipe);
+  return out;
+}
+
+// The page count pdfinfo reads from a PDF file (0 when it reads none).
+int PdfPages(const std::string& file) {
+  const std::string info = ToolOutput("pdfinfo '" + file + "' 2>&1");
+  const size_t at = info.find("Pages:");
+  return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
+}
+
+// The PDF kind: one file on the port with a page per record, each page the
+// record's filled-out form; a record stopped part-way is left out of the
+// file and its number is not used.
+TEST_F(FillRunTest, PdfIsOneFileWithAPagePerRecord) {
+  PrintSettings pdf;
+  pdf.printerKind = kPdfKind;
+  FillRunResult result = FillFromDataFile(dataPath, true, pdf);
+  ASSERT_TRUE(result.checked) << result.message;
+  const std::string file = (scratch.path / "lpt1.out").string();
+  EXPECT_EQ(Printed().substr(0, 5), "%PDF-");
+  EXPECT_EQ(PdfPages(file), 3);
+  const std::string text = ToolOutput("pdftotext -layout '" + file + "' -");
+  const size_t page2 = text.find('\f'), page3 = text.find('\f', page2 + 1);
+  ASSERT_NE(page3, std::string::npos);
+  EXPECT_LT(text.find("Order 0000000002"), page2);
+  EXPECT_LT(text.find("Smith, J"), page2);
+  EXPECT_GT(text.find("Order 0000000003"), page2);
+  EXPECT_LT(text.find("12.50"), page3);
+  EXPECT_GT(text.find("Lee"), page3);
+  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000004"));
+
+  DataFile data;
+  std::string error;
+  ASSERT_TRUE(ReadFillData(dataPath, true, data, error)) << error;
+  result = RunFillFromData(data, pdf, [](const FillProgress& p) {
+    return !(p.record == 2 && p.print.step == PrintStep::RowEnd && p.print.row == 3);
+  });
+  EXPECT_EQ(PdfPages(file), 1);
+  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000005"));
+  EXPECT_EQ(result.message, "Printing was stopped after record 1 of 3, sequence number 0000000005.");
+}
+
+// A port that cannot be opened prints nothing and changes nothing.
+TEST_F(FillRunTest, PortThatCannotBeOpenedChangesNothing) {
+  setenv("COBALT_LPT1", (scratch.path / "no-such-dir" / "lpt1.out").c_str(), 1);
+  const FillRunResult result = FillFromDataFile(dataPath, true, AsIs());
+  EXPECT_FALSE(result.checked);
+  EXPECT_FALSE(result.portProblem.empty());
+  EXPECT_EQ(test::ReadFile(formPath), savedForm);
+  EXPECT_EQ(form.Header.SequenceNumber, "0000000001");
 }
 
 // ---- the menu item ---------------------------------------------------------
