@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "commands/fill_out.h"
 #include "commands/print_command.h"
 #include "console/console.h"
 #include "console/system.h"
@@ -288,10 +289,13 @@ void FillFromDataCommand() {
     AskDialog(kFilledOutDialog);
     return;
   }
-  if (DataFieldsOf(form, OpenFormFillSettings()).fields.empty()) {
+  const RecordFields fields = DataFieldsOf(form, OpenFormFillSettings());
+  if (fields.fields.empty()) {
     AskDialog(kNoFieldsDialog);
     return;
   }
+  // As in fill-out mode, the fields past the limit are left out.
+  if (fields.leftOut) ShowFieldLimit(kFillOutFieldLimit);
   std::string path = form.FormPath, file, spec = "*.CSV";
   int picked = 1;
   SelectFile(path, file, spec, 112, picked);
