@@ -4,6 +4,7 @@
 // pause, abort and the summary.
 #include "commands/fill_data.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
@@ -11,6 +12,7 @@
 #include "commands/fill_out.h"
 #include "commands/print_command.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "dialogs/file_select.h"
@@ -42,6 +44,21 @@ std::string TrimRight(std::string text) {
   return text;
 }
 
+// A UTF-8 message as the screen shows it: each character in code page 437,
+// "?" for one it has no form for.
+std::string ScreenText(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+    length = std::min(length, utf8.size() - i);
+    const int code = Utf8ToCp437(std::string_view(utf8).substr(i, length));
+    out += code > 0 ? static_cast<char>(code) : '?';
+    i += length;
+  }
+  return out;
+}
+
 // A text broken at blanks into lines of at most kMessageWidth characters
 // (a longer word is cut), at most kMessageLines of them.
 std::vector<std::string> WrapText(const std::string& text) {
@@ -55,17 +72,16 @@ std::vector<std::string> WrapText(const std::string& text) {
     size_t cut = rest.rfind(' ', kMessageWidth);
     if (cut == std::string::npos || cut == 0) cut = kMessageWidth;
     lines.push_back(rest.substr(0, cut));
-    rest = rest.substr(cut);
-    rest.erase(0, rest.find_first_not_of(' ') == std::string::npos ? rest.size()
-                                                                    : rest.find_first_not_of(' '));
+    const size_t next = rest.find_first_not_of(' ', cut);
+    rest = next == std::string::npos ? std::string() : rest.substr(next);
   }
   return lines;
 }
 
-// Shows a message box whose lines 1..4 carry a wrapped text.
+// Shows a message box whose lines 1..4 carry a wrapped UTF-8 text.
 void ShowWrapped(int number, const std::string& text) {
   DialogValues values(6);
-  const std::vector<std::string> lines = WrapText(text);
+  const std::vector<std::string> lines = WrapText(ScreenText(text));
   for (size_t i = 0; i < lines.size(); ++i) values[1 + i] = lines[i];
   ShowDialog(number, values);
 }

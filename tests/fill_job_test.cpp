@@ -462,7 +462,8 @@ TEST_F(FillMenuTest, MenuItemFillsFromTheChosenFile) {
 }
 
 // No: the first row is a record, whose "Qty" is refused in the numbers-only
-// field; the message names the place and nothing is printed.
+// field; the message names the place and nothing is printed. The message's
+// characters show in code page 437.
 TEST_F(FillMenuTest, RefusalIsShownBeforeThePrintDialog) {
   ChooseItemAndFile();
   mb.Key(key::Tab).Key(key::Enter);  // No
@@ -470,6 +471,13 @@ TEST_F(FillMenuTest, RefusalIsShownBeforeThePrintDialog) {
   EXPECT_TRUE(ScreenShows("record 1, value 2: 'Q' is not allowed in a numbers-only field"));
   EXPECT_FALSE(PortWritten());
   EXPECT_EQ(test::ReadFile(formPath), savedForm);
+
+  FillMenuTest::SetUp();
+  test::WriteFile(dataPath, "M\xC3\xBCller-Schwarzenberger,1,2,x\n");
+  ChooseItemAndFile();
+  mb.Key(key::Tab).Key(key::Enter);  // No
+  test::RunEditorPasses();
+  EXPECT_TRUE(ScreenShows("'M\x81ller-Schwarzenberger' has 22 characters,"));
 }
 
 // Esc in the file selector ends the command without a trace.
