@@ -16,11 +16,13 @@
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
-#include "model/form_file.h"
 #include "model/file_io.h"
 #include "model/settings.h"
 
 namespace {
+
+// Where the recovery file's bytes come from (SetRecoveryBytes).
+RecoveryBytesFunction g_recoveryBytes = nullptr;
 
 constexpr int kMessageColour = 112;      // black on light grey
 constexpr int kInternalError = 51;       // an errno with no number of its own
@@ -259,7 +261,8 @@ std::string WriteRecoveryFile() {
     sigset_t mask;
     ~Unblock() { sigprocmask(SIG_SETMASK, &mask, nullptr); }
   } unblock{previous};
-  const std::string bytes = FormFileBytes();
+  if (!g_recoveryBytes) return {};
+  const std::string bytes = g_recoveryBytes();
   std::string stem = form.FormFileName;
   size_t slash = stem.rfind('/');
   if (slash != std::string::npos) stem = stem.substr(slash + 1);
@@ -317,3 +320,5 @@ void InstallErrorTrap() {
 }
 
 void SetExitFunctionForTest(ExitFunction exitFunction) { g_exit = exitFunction; }
+
+void SetRecoveryBytes(RecoveryBytesFunction formBytes) { g_recoveryBytes = formBytes; }

@@ -23,7 +23,6 @@
 #include "console/console.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
-#include "model/settings.h"
 
 namespace {
 
@@ -679,4 +678,13 @@ void ClosePrinterPort(PrinterChannel& channel) {
 
 void SetDeviceWaitLimitForTest(int milliseconds) {
   g_waitLimitMs = milliseconds > 0 ? milliseconds : 30000;
+}
+
+std::string SettingsDir;
+
+std::string SettingsPath(std::string_view fileName) {
+  if (SettingsDir.empty()) return std::string(fileName);
+  std::string p = SettingsDir;
+  if (p.back() != '/') p += '/';
+  return p + std::string(fileName);
 }

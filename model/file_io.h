@@ -1,6 +1,5 @@
 // File and printer-port wrappers whose failed system calls go to the error
-// trap (ReadWholeFile, WriteFileSafely and WriteFileAt are declared in
-// model/error_trap.h).
+// trap, and where the settings files live.
 #pragma once
 
 #include <string>
@@ -8,6 +7,20 @@
 #include <vector>
 
 #include "model/error_trap.h"
+
+// Directory of CB.cfg, CB-Ptr.Xfg and the port settings; empty = current directory.
+extern std::string SettingsDir;
+// Path of a settings file in SettingsDir.
+std::string SettingsPath(std::string_view fileName);
+
+// Wrappers: each failure goes to the trap; Continue repeats the call.
+// Reads a whole file; false when it does not exist.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Replaces a file: temporary file in the same directory, flushed, renamed.
+bool WriteFileSafely(const std::string& path, const std::string& bytes);
+// Writes bytes at an offset of an existing file (random access); false when
+// the file does not exist.
+bool WriteFileAt(const std::string& path, long offset, const std::string& bytes);
 
 // Reads up to `count` bytes from `offset` of a file into `bytes` (fewer at
 // the end of the file); false when the file does not exist.

@@ -9,7 +9,7 @@
 #include "console/system.h"
 #include "model/editor_state.h"
 #include "model/form.h"
-#include "model/error_trap.h"
+#include "model/file_io.h"
 #include "model/settings.h"
 #include "model/calculate.h"
 

@@ -132,10 +132,15 @@ TEST_F(EditorLoopTest, FormFileOnTheCommandLineIsOpened) {
   EXPECT_EQ(ReadScreenText(4, 1, 5), "WORLD");
   EXPECT_EQ(mb.bells, 0);
 
+  // A form that does not exist yet: the empty form takes its name, the
+  // bottom line says so.
   ResetConsole();
-  StartWith({SettingsDir + "/missing.ckf"});  // refused with the beep; the empty form stays
-  EXPECT_GE(mb.bells, 1);
-  EXPECT_EQ(form.FormFileName, "");
+  StartWith({SettingsDir + "/missing.ckf"});
+  EXPECT_EQ(mb.bells, 0);
+  EXPECT_EQ(form.FormFileName, "missing.ckf");
+  EXPECT_EQ(form.FormPath, SettingsDir + "/");
+  EXPECT_EQ(GridRowText(form.FormGrid, 2).substr(0, 5), "     ");
+  EXPECT_EQ(ReadScreenText(25, 1, 57), NewFormNotice("missing.ckf"));
 }
 
 TEST_F(EditorLoopTest, StatusRowFollowsCursorKeysAndTab) {
