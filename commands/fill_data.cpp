@@ -192,10 +192,11 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
   return CheckFillJob(form, data, OpenFormFillSettings(), error);
 }
 
-// The job on the port (or drawn as a PDF and then sent), then the sequence
-// number kept and the header rewritten.
-FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
-                              const std::function<bool(const FillProgress&)>& step) {
+// The whole job in bytes: the printer's stream, or for the PDF kind the
+// laser stream drawn as pages (a record stopped part-way left out).
+FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
+                          const std::function<bool(const FillProgress&)>& step,
+                          std::string& bytes) {
   FillRunResult result;
   result.checked = true;
   const bool pdf = settings.printerKind == kPdfKind;
@@ -203,77 +204,134 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
   if (pdf) jobSettings.printerKind = 'L';
   const FillJob job{form, data, OpenFormFillSettings(), jobSettings, PrinterCodeTable,
                     form.FormPath};
-
-  // A PDF collects the laser job and keeps where each record began, so that
-  // a record stopped part-way is left out of the file.
-  std::string pcl;
+  std::string stream;
   size_t recordStart = 0;
-  PrinterChannel channel;
   FillSink sink;
-  if (pdf) {
-    sink.write = [&](std::string_view bytes) {
-      pcl += bytes;
-      return true;
-    };
-    sink.step = [&](const FillProgress& p) {
-      if (p.recordStart) recordStart = pcl.size();
-      return !step || step(p);
-    };
-  } else {
-    if (!OpenRunPort(settings.port, channel, result)) return result;
-    sink.write = [&](std::string_view bytes) {
-      WritePrinter(channel, bytes);
-      return !channel.stopped;
-    };
-    sink.step = step;
+  sink.write = [&](std::string_view part) {
+    stream += part;
+    return true;
+  };
+  sink.step = [&](const FillProgress& p) {
+    if (p.recordStart) recordStart = stream.size();
+    return !step || step(p);
+  };
+  result.outcome = RunFillJob(job, sink);
+  FillOutcome& o = result.outcome;
+  if (!pdf) {
+    bytes = std::move(stream);
+    return result;
+  }
+  if (o.partial) {
+    stream.resize(recordStart);
+    o.partial = false;
+    o.sequence = o.completeSequence;
+    if (o.sequence.empty()) o.firstSequence.clear();
+  }
+  bytes.clear();
+  if (o.printed == 0) return result;
+  PageOptions options;
+  options.title = form.FormFileName;
+  std::string error;
+  if (!RenderPclToPdf(stream, options, bytes, error)) {
+    result.checked = false;
+    result.message = "the PDF could not be made: " + error;
+  }
+  return result;
+}
+
+// Sends a complete job to the port of the settings; false with `error`.
+bool DeliverToPort(int port, const std::string& bytes, std::string& error) {
+  FillRunResult opened;
+  PrinterChannel channel;
+  if (!OpenRunPort(port, channel, opened)) {
+    error = opened.message;
+    return false;
   }
   try {
-    result.outcome = RunFillJob(job, sink);
-    FillOutcome& o = result.outcome;
-    // A job given up ends its print command, as F6 does.
-    if (o.stopped && !channel.stopped) channel.cancelled = true;
-    if (pdf) {
-      if (o.partial) {
-        pcl.resize(recordStart);
-        o.partial = false;
-        o.sequence = o.completeSequence;
-        if (o.sequence.empty()) o.firstSequence.clear();
-      }
-      if (o.printed > 0) {
-        PageOptions options;
-        options.title = form.FormFileName;
-        std::string pdfBytes, error;
-        if (!RenderPclToPdf(pcl, options, pdfBytes, error)) {
-          result.checked = false;
-          result.message = "the PDF could not be made: " + error;
-          return result;
-        }
-        if (!OpenRunPort(settings.port, channel, result)) return result;
-        WritePrinter(channel, pdfBytes);
-      }
-    }
+    WritePrinter(channel, bytes);
   } catch (...) {
     ClosePrinterPort(channel);
     throw;
   }
   ClosePrinterPort(channel);
-  if (!result.outcome.sequence.empty() && result.outcome.numbered) {
-    form.Header.SequenceNumber = result.outcome.sequence;
+  if (channel.problem.empty() && !channel.stopped) return true;
+  error = channel.problem.empty() ? "the job was not sent whole" : JoinedProblem(channel.problem);
+  return false;
+}
+
+// Keeps the last printed record's number and rewrites the stored header
+// with it, once; then the summary.
+void FinishFillRun(FillRunResult& result) {
+  const FillOutcome& o = result.outcome;
+  if (!o.sequence.empty() && o.numbered) {
+    form.Header.SequenceNumber = o.sequence;
     if (ValidPath(form.FormFileName) != 0) RewriteHeaderAfterFillOut();
   }
-  result.message = FillSummary(result.outcome);
+  result.message = FillSummary(o);
+}
+
+// The job streamed to the port with the steps (a PDF made whole and then
+// sent), then the number kept and the header rewritten.
+FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
+                              const std::function<bool(const FillProgress&)>& step) {
+  if (settings.printerKind == kPdfKind) {
+    std::string bytes;
+    FillRunResult result = MakeFillJob(data, settings, step, bytes);
+    if (!result.checked) return result;
+    if (!bytes.empty()) {
+      PrinterChannel channel;
+      if (!OpenRunPort(settings.port, channel, result)) return result;
+      WritePrinter(channel, bytes);
+      ClosePrinterPort(channel);
+    }
+    FinishFillRun(result);
+    return result;
+  }
+  FillRunResult result;
+  result.checked = true;
+  PrinterChannel channel;
+  if (!OpenRunPort(settings.port, channel, result)) return result;
+  const FillJob job{form, data, OpenFormFillSettings(), settings, PrinterCodeTable,
+                    form.FormPath};
+  FillSink sink;
+  sink.write = [&](std::string_view bytes) {
+    WritePrinter(channel, bytes);
+    return !channel.stopped;
+  };
+  sink.step = step;
+  try {
+    result.outcome = RunFillJob(job, sink);
+    // A job given up ends its print command, as F6 does.
+    if (result.outcome.stopped && !channel.stopped) channel.cancelled = true;
+  } catch (...) {
+    ClosePrinterPort(channel);
+    throw;
+  }
+  ClosePrinterPort(channel);
+  FinishFillRun(result);
   if (!channel.problem.empty())
     result.message += " The printer reported: " + JoinedProblem(channel.problem) + ".";
   return result;
 }
 
-// Reads and checks, then runs without pause or abort.
+// Reads and checks, makes the whole job, delivers it, then keeps the number.
 FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
-                               const PrintSettings& settings) {
+                               const PrintSettings& settings, const JobDelivery& deliver) {
   DataFile data;
   FillRunResult result;
   if (!ReadFillData(diskPath, header, data, result.message)) return result;
-  return RunFillFromData(data, settings, {});
+  std::string bytes;
+  result = MakeFillJob(data, settings, {}, bytes);
+  if (!result.checked) return result;
+  std::string error;
+  const bool sent = deliver ? deliver(bytes, error) : DeliverToPort(settings.port, bytes, error);
+  if (!sent) {
+    result.checked = false;
+    result.message = error;
+    return result;
+  }
+  FinishFillRun(result);
+  return result;
 }
 
 // "3 of 3 records printed, sequence numbers 0000000002 to 0000000004.", or

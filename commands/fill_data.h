@@ -39,17 +39,34 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
 FillSettings OpenFormFillSettings();
 
 // Fills the open form once per record and prints the job on the settings'
-// port (a PDF file for the PDF kind); `step` sees each record and print step
-// and may stop the job. When any record printed, the open form's sequence
-// number becomes the last printed record's and the stored form's header is
-// rewritten with it, once; nothing else of the form changes.
+// port, streamed as it is made (a PDF is made whole, then sent); `step`
+// sees each record and print step and may stop the job. When any record
+// printed, the open form's sequence number becomes the last printed
+// record's and the stored form's header is rewritten with it, once; nothing
+// else of the form changes. A port that cannot be opened prints nothing.
 FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
                               const std::function<bool(const FillProgress&)>& step);
 
-// The batch run without dialogs: reads and checks the data file, then
-// RunFillFromData without pause or abort.
+// Makes the whole job of a run into `bytes` (for the PDF kind the PDF file,
+// without a record stopped part-way); `step` as for RunFillFromData. Changes
+// nothing; FinishFillRun does that once the job is delivered.
+FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
+                          const std::function<bool(const FillProgress&)>& step,
+                          std::string& bytes);
+// After a delivered job: the open form's sequence number becomes the last
+// printed record's and the stored header is rewritten with it; the result's
+// message becomes the summary.
+void FinishFillRun(FillRunResult& result);
+
+// Hands a complete job to its target; false with `error` when it could not.
+using JobDelivery = std::function<bool(const std::string& bytes, std::string& error)>;
+
+// The batch run without dialogs: reads and checks the data file, makes the
+// whole job, hands it to `deliver` (empty: the settings' printer port) and,
+// once delivered, keeps the number and rewrites the header. A job that
+// cannot be delivered changes nothing.
 FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
-                               const PrintSettings& settings);
+                               const PrintSettings& settings, const JobDelivery& deliver = {});
 
 // The summary of a run: records printed, sequence numbers, stopped or not.
 std::string FillSummary(const FillOutcome& outcome);

@@ -406,7 +406,13 @@ TEST_F(FillRunTest, PdfIsOneFileWithAPagePerRecord) {
 // A port that cannot be opened prints nothing and changes nothing.
 TEST_F(FillRunTest, PortThatCannotBeOpenedChangesNothing) {
   setenv("COBALT_LPT1", (scratch.path / "no-such-dir" / "lpt1.out").c_str(), 1);
-  const FillRunResult result = FillFromDataFile(dataPath, true, AsIs());
+  FillRunResult result = FillFromDataFile(dataPath, true, AsIs());
+  EXPECT_FALSE(result.checked);
+  EXPECT_NE(result.message.find("no-such-dir"), std::string::npos) << result.message;
+  DataFile data;
+  std::string error;
+  ASSERT_TRUE(ReadFillData(dataPath, true, data, error)) << error;
+  result = RunFillFromData(data, AsIs(), {});
   EXPECT_FALSE(result.checked);
   EXPECT_FALSE(result.portProblem.empty());
   EXPECT_EQ(test::ReadFile(formPath), savedForm);
