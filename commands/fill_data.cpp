@@ -170,7 +170,7 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
   }
   std::error_code ec;
   if (diskPath.empty() || !std::filesystem::is_regular_file(diskPath, ec)) {
-    error = "the data file " + diskPath + " was not found";
+    error = "no such data file";
     return false;
   }
   const auto size = std::filesystem::file_size(diskPath, ec);
@@ -181,7 +181,7 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
   }
   std::string bytes;
   if (!ReadWholeFile(diskPath, bytes)) {
-    error = "the data file " + diskPath + " was not found";
+    error = "no such data file";
     return false;
   }
   if (bytes.empty() || bytes == "\xEF\xBB\xBF") {

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "commands/fill_data.h"
 #include "commands/preview.h"
 #include "console/system.h"
 #include "editor/main_loop.h"
@@ -219,6 +220,18 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The print settings of the choices of --print or --fill.
+PrintSettings SettingsOf(const PrintChoices& c) {
+  PrintSettings settings;
+  settings.copies = c.copies;
+  settings.printerKind = c.printerKind;
+  settings.port = c.port;
+  settings.overlayMode = c.overlayMode;
+  settings.landscape = (c.printerKind == 'L' || c.printerKind == kPdfKind) && c.landscape;
+  settings.pageLengthCode = c.pageLengthCode;
+  return settings;
+}
+
 }  // namespace
 
 // Checks the form argument, reads the file and loads it as the open form.
@@ -293,17 +306,32 @@ int RunPrintCommand(const CommandLine& line) {
   const PrintChoices& c = line.print;
   if (c.printerKind == 'L' && c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
-  PrintSettings settings;
-  settings.copies = c.copies;
-  settings.printerKind = c.printerKind;
-  settings.port = c.port;
-  settings.overlayMode = c.overlayMode;
-  settings.landscape = c.printerKind == 'L' && c.landscape;
-  settings.pageLengthCode = c.pageLengthCode;
-  const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  const PrintJob job{form, SettingsOf(c), PrinterCodeTable, form.FormPath};
   const std::string bytes = PrintJobBytes(job);
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
+  return 0;
+}
+
+// Loads the form, fills and prints it once per record, delivers the job,
+// then rewrites the form file's sequence number.
+int RunFillCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  std::string error;
+  if (!LoadFormForScript(line.form, error)) return Fail(error);
+  const PrintChoices& c = line.print;
+  if (c.landscape && !LandscapeOffered(form))
+    return Fail(line.form + ": --landscape is for forms wider than 80 columns");
+  const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
+  bool undelivered = false;
+  const FillRunResult result =
+      FillFromDataFile(line.data, line.header, SettingsOf(c),
+                       [&](const std::string& bytes, std::string& why) {
+                         undelivered = !DeliverPrintJob(target, bytes, why);
+                         return !undelivered;
+                       });
+  if (!result.checked) return Fail(undelivered ? result.message : line.data + ": " + result.message);
+  std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), result.message.c_str());
   return 0;
 }
 

@@ -27,6 +27,7 @@
 #include "model/formats.h"
 #include "model/settings.h"
 #include "print/fill_job.h"
+#include "run_program.h"
 #include "support.h"
 
 namespace {
@@ -308,7 +309,7 @@ TEST_F(FillRunTest, RefusalsPrintNothingAndChangeNothing) {
 TEST_F(FillRunTest, FilledOutFormAndMissingFileAreRefused) {
   FillRunResult result = FillFromDataFile((scratch.path / "none.csv").string(), true, AsIs());
   EXPECT_FALSE(result.checked);
-  EXPECT_NE(result.message.find("was not found"), std::string::npos);
+  EXPECT_EQ(result.message, "no such data file");
   form.FieldTable[1] = {0, 3 * 256 + 8, 12, 0};
   result = FillFromDataFile(dataPath, true, AsIs());
   EXPECT_FALSE(result.checked);
@@ -417,6 +418,57 @@ TEST_F(FillRunTest, PortThatCannotBeOpenedChangesNothing) {
   EXPECT_FALSE(result.portProblem.empty());
   EXPECT_EQ(test::ReadFile(formPath), savedForm);
   EXPECT_EQ(form.Header.SequenceNumber, "0000000001");
+}
+
+// A job's text without its date lines (the program run by the test stamps
+// today's date).
+std::string WithoutDates(const std::string& text) {
+  std::string out;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    const std::string line = text.substr(start, end - start);
+    const size_t date = line.find("Date:");
+    out += date == std::string::npos ? line : line.substr(0, date);
+    start = end;
+  }
+  return out;
+}
+
+// The command line: the same job as the menu item's, the summary on
+// standard error and the header rewritten; a bad record prints nothing,
+// leaves the form file as it was and names the place; pdf is one file.
+TEST_F(FillRunTest, CommandLineFillsFromTheDataFile) {
+  test::RunResult run = test::RunBinary(
+      {"--fill", "order", "--data", "orders.csv", "--header", "--printer", "asis", "--output", "-"},
+      scratch.path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(WithoutDates(run.out), WithoutDates(kRecord1 + kRecord2 + kRecord3));
+  EXPECT_EQ(run.err,
+            "cobalt-k: order: 3 of 3 records printed, sequence numbers 0000000002 to "
+            "0000000004.\n");
+  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000004"));
+
+  test::WriteFile(dataPath, "Name,Qty\nAnn,1\nBob,2x\n");
+  const std::string stored = test::ReadFile(formPath);
+  run = test::RunBinary({"--fill", "ORDER.CKF", "--data", "orders.csv", "--header", "--output",
+                         "job.prn"},
+                        scratch.path);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "cobalt-k: orders.csv: record 2, value 2: 'x' is not allowed in a numbers-only "
+            "field\n");
+  EXPECT_FALSE(fs::exists(scratch.path / "job.prn"));
+  EXPECT_EQ(test::ReadFile(formPath), stored);
+
+  test::WriteFile(dataPath, kOrders);
+  run = test::RunBinary({"--fill", "ORDER.CKF", "--data", "orders.csv", "--header", "--printer",
+                         "pdf", "--output", "orders.pdf"},
+                        scratch.path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(PdfPages((scratch.path / "orders.pdf").string()), 3);
+  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000007"));
 }
 
 // ---- the menu item ---------------------------------------------------------
