@@ -189,6 +189,11 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
     return false;
   }
   if (!ParseDataFile(bytes, header, data, error)) return false;
+  if (data.records.size() > kMaxDataRecords) {
+    error = "the data file holds " + std::to_string(data.records.size()) +
+            " records; one run prints at most " + std::to_string(kMaxDataRecords);
+    return false;
+  }
   return CheckFillJob(form, data, OpenFormFillSettings(), error);
 }
 

@@ -16,8 +16,10 @@
 // job is complete.
 constexpr char kPdfKind = 'P';
 
-// Data files larger than this are refused.
+// Data files larger than this, or with more records than this, are refused
+// (a run's job is made whole in memory before it is delivered).
 constexpr long kMaxDataFileBytes = 16L * 1024 * 1024;
+constexpr size_t kMaxDataRecords = 10000;
 
 // How a batch run ended: refused before anything was printed (`checked`
 // false, `message` says why; `portProblem` when the printer port could not

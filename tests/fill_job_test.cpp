@@ -95,6 +95,13 @@ FillSettings OrderSettings() {
   return s;
 }
 
+// `text` `times` times over.
+std::string Repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // Occurrences of `part` in `text`.
 int Count(const std::string& text, const std::string& part) {
   int n = 0;
@@ -292,6 +299,8 @@ TEST_F(FillRunTest, RefusalsPrintNothingAndChangeNothing) {
       {"a byte-order mark only", "\xEF\xBB\xBF", true, "the data file is empty"},
       {"column names but no records", head, true, "the data file holds column names but no records"},
       {"a quote not closed", "a,1,2,\"x\n", false, "record 1:"},
+      {"more records than one run prints", Repeated("a\n", 10001), false,
+       "the data file holds 10001 records; one run prints at most 10000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
