@@ -22,6 +22,7 @@
 #include "model/form_file.h"
 #include "model/formats.h"
 #include "model/settings.h"
+#include "print/page_job.h"
 #include "print/pdf_render.h"
 
 namespace {
@@ -29,7 +30,7 @@ namespace {
 constexpr int kMessageColour = 112;
 constexpr int kNoFieldsDialog = 7, kPausedDialog = 955;
 constexpr int kColumnNamesDialog = 960, kRefusalDialog = 961, kSummaryDialog = 962,
-              kFilledOutDialog = 963;
+              kFilledOutDialog = 963, kReplaceDialog = 922;
 // The width of the lines the refusal and summary boxes show a text in.
 constexpr size_t kMessageWidth = 64;
 constexpr int kMessageLines = 4;
@@ -150,7 +151,68 @@ bool OpenRunPort(int port, PrinterChannel& channel, FillRunResult& result) {
   return false;
 }
 
+// Sends a complete job to the port of the settings; false with `error`.
+bool DeliverToPort(int port, const std::string& bytes, std::string& error) {
+  FillRunResult opened;
+  PrinterChannel channel;
+  if (!OpenRunPort(port, channel, opened)) {
+    error = opened.message;
+    return false;
+  }
+  try {
+    WritePrinter(channel, bytes);
+  } catch (...) {
+    ClosePrinterPort(channel);
+    throw;
+  }
+  ClosePrinterPort(channel);
+  if (channel.problem.empty() && !channel.stopped) return true;
+  error = channel.problem.empty() ? "the job was not sent whole" : JoinedProblem(channel.problem);
+  return false;
+}
+
 }  // namespace
+
+// The PDF kind of the menu item: one file with a page per record, named
+// after the form in the current directory as F6 names it, asked about
+// before it is replaced, written whole; the summary names it.
+void FillToPdf(const DataFile& data, PrintSettings& settings) {
+  const std::string name = ExistingPathIgnoringCase(PdfFileName());
+  std::string target = name;
+  if (FileExists(name)) {
+    // A link is followed only when it is the user's own, as a save does.
+    target = SaveTarget(name);
+    if (target.empty()) {
+      ErrorBeep();
+      ShowWrapped(kSummaryDialog, name + " is another user's link; nothing was written.");
+      return;
+    }
+    DialogValues values(6);
+    if (target != name) values[1] = DiskNameToCp437(target);
+    int number = kReplaceDialog;
+    ShowDialog(number, values);
+    if (number != 1) return;
+  }
+  if (LandscapeOffered(form) && !AskLandscape(settings)) return;
+  const int lines = Screen().rows;
+  CellBuffer saved;
+  SaveRect(1, 1, lines, 80, saved);
+  std::string bytes, error;
+  FillRunResult result = MakeFillJob(data, settings, ShowProgress, bytes);
+  RestoreRect(1, 1, lines, 80, saved);
+  if (result.checked && !bytes.empty() && !WriteFilesWhole({{target, bytes}}, error)) {
+    result.checked = false;
+    result.message = error;
+  }
+  if (!result.checked) {
+    ErrorBeep();
+    ShowWrapped(kSummaryDialog, result.message + "; nothing was written.");
+    return;
+  }
+  FinishFillRun(result);
+  if (!bytes.empty()) result.message += " The PDF file is " + name + ".";
+  ShowWrapped(kSummaryDialog, result.message);
+}
 
 // The open form's limit, codes, date, time and configuration.
 FillSettings OpenFormFillSettings() {
@@ -201,13 +263,11 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
 // laser stream drawn as pages (a record stopped part-way left out).
 FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
                           const std::function<bool(const FillProgress&)>& step,
-                          std::string& bytes) {
+                          std::string& bytes, const PageOptions& pages) {
   FillRunResult result;
   result.checked = true;
   const bool pdf = settings.printerKind == kPdfKind;
-  PrintSettings jobSettings = settings;
-  if (pdf) jobSettings.printerKind = 'L';
-  const FillJob job{form, data, OpenFormFillSettings(), jobSettings, PrinterCodeTable,
+  const FillJob job{form, data, OpenFormFillSettings(), settings, PrinterCodeTable,
                     form.FormPath};
   std::string stream;
   size_t recordStart = 0;
@@ -234,34 +294,15 @@ FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
   }
   bytes.clear();
   if (o.printed == 0) return result;
-  PageOptions options;
-  options.title = form.FormFileName;
+  PageOptions options = pages;
+  if (options.title.empty())
+    options.title = form.FormFileName.empty() ? "NONAME" : DiskNameToCp437(form.FormFileName);
   std::string error;
   if (!RenderPclToPdf(stream, options, bytes, error)) {
     result.checked = false;
     result.message = "the PDF could not be made: " + error;
   }
   return result;
-}
-
-// Sends a complete job to the port of the settings; false with `error`.
-bool DeliverToPort(int port, const std::string& bytes, std::string& error) {
-  FillRunResult opened;
-  PrinterChannel channel;
-  if (!OpenRunPort(port, channel, opened)) {
-    error = opened.message;
-    return false;
-  }
-  try {
-    WritePrinter(channel, bytes);
-  } catch (...) {
-    ClosePrinterPort(channel);
-    throw;
-  }
-  ClosePrinterPort(channel);
-  if (channel.problem.empty() && !channel.stopped) return true;
-  error = channel.problem.empty() ? "the job was not sent whole" : JoinedProblem(channel.problem);
-  return false;
 }
 
 // Keeps the last printed record's number and rewrites the stored header
@@ -280,14 +321,13 @@ void FinishFillRun(FillRunResult& result) {
 FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
                               const std::function<bool(const FillProgress&)>& step) {
   if (settings.printerKind == kPdfKind) {
-    std::string bytes;
+    std::string bytes, error;
     FillRunResult result = MakeFillJob(data, settings, step, bytes);
     if (!result.checked) return result;
-    if (!bytes.empty()) {
-      PrinterChannel channel;
-      if (!OpenRunPort(settings.port, channel, result)) return result;
-      WritePrinter(channel, bytes);
-      ClosePrinterPort(channel);
+    if (!bytes.empty() && !DeliverToPort(settings.port, bytes, error)) {
+      result.checked = false;
+      result.message = error;
+      return result;
     }
     FinishFillRun(result);
     return result;
@@ -321,12 +361,13 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
 
 // Reads and checks, makes the whole job, delivers it, then keeps the number.
 FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
-                               const PrintSettings& settings, const JobDelivery& deliver) {
+                               const PrintSettings& settings, const JobDelivery& deliver,
+                               const PageOptions& pages) {
   DataFile data;
   FillRunResult result;
   if (!ReadFillData(diskPath, header, data, result.message)) return result;
   std::string bytes;
-  result = MakeFillJob(data, settings, {}, bytes);
+  result = MakeFillJob(data, settings, {}, bytes, pages);
   if (!result.checked) return result;
   std::string error;
   const bool sent = deliver ? deliver(bytes, error) : DeliverToPort(settings.port, bytes, error);
@@ -397,6 +438,10 @@ void FillFromDataCommand() {
   for (;;) {
     if (askOptions) {
       if (!PrintOptions(settings)) return;
+      if (settings.printerKind == kPdfKind) {
+        FillToPdf(data, settings);
+        return;
+      }
       if (settings.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(settings))
         return;
     }
@@ -410,10 +455,6 @@ void FillFromDataCommand() {
     if (answer == -1) return;
     askOptions = answer == 3;
   }
-  if (!result.checked) {
-    ErrorBeep();
-    ShowWrapped(kRefusalDialog, result.message + ".");
-    return;
-  }
+  if (!result.checked) ErrorBeep();
   ShowWrapped(kSummaryDialog, result.message);
 }

@@ -9,12 +9,8 @@
 
 #include "model/data_file.h"
 #include "print/fill_job.h"
+#include "print/pdf_page.h"
 #include "print/print_core.h"
-
-// The printer kind of a fill run that makes one PDF file: the laser job
-// drawn as pages, one page per record, written to the port's target when the
-// job is complete.
-constexpr char kPdfKind = 'P';
 
 // Data files larger than this, or with more records than this, are refused
 // (a run's job is made whole in memory before it is delivered).
@@ -41,20 +37,21 @@ bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std:
 FillSettings OpenFormFillSettings();
 
 // Fills the open form once per record and prints the job on the settings'
-// port, streamed as it is made (a PDF is made whole, then sent); `step`
-// sees each record and print step and may stop the job. When any record
-// printed, the open form's sequence number becomes the last printed
-// record's and the stored form's header is rewritten with it, once; nothing
-// else of the form changes. A port that cannot be opened prints nothing.
+// port, streamed as it is made (a PDF is made whole, then sent); `step` sees each record and print step and may stop
+// the job. When any record printed, the open form's sequence number becomes
+// the last printed record's and the stored form's header is rewritten with
+// it, once; nothing else of the form changes. A port that cannot be opened
+// prints nothing.
 FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
                               const std::function<bool(const FillProgress&)>& step);
 
-// Makes the whole job of a run into `bytes` (for the PDF kind the PDF file,
-// without a record stopped part-way); `step` as for RunFillFromData. Changes
-// nothing; FinishFillRun does that once the job is delivered.
+// Makes the whole job of a run into `bytes` (for the PDF kind the PDF file
+// on the paper of `pages`, a page per record, without a record stopped
+// part-way); `step` as for RunFillFromData. Changes nothing; FinishFillRun
+// does that once the job is delivered.
 FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
                           const std::function<bool(const FillProgress&)>& step,
-                          std::string& bytes);
+                          std::string& bytes, const PageOptions& pages = {});
 // After a delivered job: the open form's sequence number becomes the last
 // printed record's and the stored header is rewritten with it; the result's
 // message becomes the summary.
@@ -68,10 +65,15 @@ using JobDelivery = std::function<bool(const std::string& bytes, std::string& er
 // once delivered, keeps the number and rewrites the header. A job that
 // cannot be delivered changes nothing.
 FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
-                               const PrintSettings& settings, const JobDelivery& deliver = {});
+                               const PrintSettings& settings, const JobDelivery& deliver = {},
+                               const PageOptions& pages = {});
 
 // The summary of a run: records printed, sequence numbers, stopped or not.
 std::string FillSummary(const FillOutcome& outcome);
+
+// The menu item's PDF kind: the PDF file named after the form (PdfFileName)
+// with a page per record, the replace and landscape questions first.
+void FillToPdf(const DataFile& data, PrintSettings& settings);
 
 // Fill Out/DB item 3: the data file from the file selector, the column-names
 // question, the print dialog, then the job with progress, pause and abort,

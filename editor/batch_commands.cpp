@@ -19,6 +19,7 @@
 
 #include "commands/fill_data.h"
 #include "commands/preview.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "editor/main_loop.h"
 #include "model/editor_state.h"
@@ -27,6 +28,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/settings.h"
+#include "print/page_job.h"
 #include "print/print_core.h"
 
 extern char** environ;
@@ -220,16 +222,29 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-// The print settings of the choices of --print or --fill.
+// The print settings of the choices of --print or --fill. The page kinds'
+// landscape page is as long as their paper unless the command line names a
+// length.
 PrintSettings SettingsOf(const PrintChoices& c) {
+  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
   PrintSettings settings;
   settings.copies = c.copies;
   settings.printerKind = c.printerKind;
   settings.port = c.port;
   settings.overlayMode = c.overlayMode;
-  settings.landscape = (c.printerKind == 'L' || c.printerKind == kPdfKind) && c.landscape;
+  settings.landscape = (c.printerKind == 'L' || pages) && c.landscape;
   settings.pageLengthCode = c.pageLengthCode;
+  if (pages && !c.pageLengthGiven) settings.pageLengthCode = PageLengthCodeFor(c.paper);
   return settings;
+}
+
+// The paper, resolution and document title of the page kinds.
+PageOptions PageOptionsOf(const PrintChoices& c) {
+  PageOptions options;
+  options.paper = c.paper;
+  options.dpi = c.dpi;
+  options.title = DiskNameToCp437(form.FormFileName);
+  return options;
 }
 
 }  // namespace
@@ -304,9 +319,19 @@ int RunPrintCommand(const CommandLine& line) {
   std::string error;
   if (!LoadFormForScript(line.form, error)) return Fail(error);
   const PrintChoices& c = line.print;
-  if (c.printerKind == 'L' && c.landscape && !LandscapeOffered(form))
+  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
-  const PrintJob job{form, SettingsOf(c), PrinterCodeTable, form.FormPath};
+  const PrintSettings settings = SettingsOf(c);
+  const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  if (pages) {
+    const PageOptions options = PageOptionsOf(c);
+    const bool written = c.printerKind == kPdfKind
+                             ? WritePdfJob(job, options, c.output, error)
+                             : WritePngJob(job, options, c.output, error);
+    if (!written) return Fail(line.form + ": " + error);
+    return 0;
+  }
   const std::string bytes = PrintJobBytes(job);
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
@@ -324,12 +349,13 @@ int RunFillCommand(const CommandLine& line) {
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   bool undelivered = false;
-  const FillRunResult result =
-      FillFromDataFile(line.data, line.header, SettingsOf(c),
-                       [&](const std::string& bytes, std::string& why) {
-                         undelivered = !DeliverPrintJob(target, bytes, why);
-                         return !undelivered;
-                       });
+  const FillRunResult result = FillFromDataFile(
+      line.data, line.header, SettingsOf(c),
+      [&](const std::string& bytes, std::string& why) {
+        undelivered = !DeliverPrintJob(target, bytes, why);
+        return !undelivered;
+      },
+      PageOptionsOf(c));
   if (!result.checked) return Fail(undelivered ? result.message : line.data + ": " + result.message);
   std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), result.message.c_str());
   return 0;

@@ -6,20 +6,29 @@
 #include <string>
 #include <vector>
 
+#include "print/pdf_page.h"
+
 // What a command line asks the program to do.
 enum class ProgramAction { Edit, Print, Preview, Fill, Help, Version, UsageError };
 
 // The print choices of --print and --fill; what is not given takes the print dialog's
 // first defaults (1 copy, Laser, LPT1, no overlay, portrait, "&l66P").
+// The page kinds (PDF, PNG) draw the laser kind's page on the system's paper
+// or the one --paper names; landscape pages take the page length of that
+// paper unless --page-length says otherwise.
 struct PrintChoices {
   int copies = 1;
-  char printerKind = 'L';  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate,
-                           // P a PDF file (--fill only)
+  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate, P PDF, N PNG
+  // (PNG with --print only)
+  char printerKind = 'L';
   int port = 1;            // 1..3, used when `output` is empty
   int overlayMode = 0;     // 0 normal, 1 overlay, -1 overlay with the alignment dot
   bool landscape = false;
   std::string pageLengthCode = "&l66P";
+  bool pageLengthGiven = false;  // --page-length was on the command line
   std::string output;      // a file or device path, "|command" or "-"; empty: the port
+  PaperChoice paper = PaperChoice::System;  // the page kinds' paper
+  int dpi = 150;           // the PNG pictures' resolution
 };
 
 // A command line read into its parts.

@@ -547,6 +547,24 @@ TEST_F(FillMenuTest, RefusalIsShownBeforeThePrintDialog) {
   EXPECT_TRUE(ScreenShows("'M\x81ller-Schwarzenberger' has 22 characters,"));
 }
 
+// The PDF file of the print dialog: named after the form in the current
+// directory, a page per record; the summary names it, the header moves on.
+TEST_F(FillMenuTest, PdfFileHasAPagePerRecord) {
+  const fs::path home = fs::current_path();
+  fs::current_path(scratch.path);
+  PrintOptionValues[6 + 3].clear();
+  PrintOptionValues[6 + 5] = RadioMark;  // PDF file
+  ChooseItemAndFile();
+  mb.Key(key::Enter);                              // Yes: the first row holds names
+  for (int i = 0; i < 6; ++i) mb.Key(key::Enter);  // the print options as they stand
+  test::RunEditorPasses();
+  fs::current_path(home);
+  EXPECT_TRUE(ScreenShows("3 of 3 records printed, sequence numbers 0000000002 to"));
+  EXPECT_EQ(PdfPages((scratch.path / "ORDER.pdf").string()), 3);
+  EXPECT_FALSE(PortWritten());
+  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000004"));
+}
+
 // Esc in the file selector ends the command without a trace.
 TEST_F(FillMenuTest, CancelInTheSelectorChangesNothing) {
   mb.Click(1, 45).Key('E').Key(key::Enter).Key(key::Esc);
