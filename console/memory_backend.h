@@ -33,6 +33,10 @@ class MemoryBackend : public ConsoleBackend {
   MemoryBackend& Click(int row, int col, int button = kButtonLeft);
   // Advances the clock by `ticks` when the script reaches this point.
   MemoryBackend& Wait(long ticks);
+  // A bracketed paste of `text` (code page 437 bytes; "\n" breaks lines).
+  MemoryBackend& Paste(std::string_view text);
+  // A resize report.
+  MemoryBackend& Resize();
 
   bool ScriptDone() const { return events_.empty(); }
   long bells = 0;                 // how often the bell rang
@@ -41,6 +45,9 @@ class MemoryBackend : public ConsoleBackend {
   // ---- ConsoleBackend ---------------------------------------------------
   void Present(const ScreenModel& screen) override;
   bool NextEvent(InputEvent& event, bool wait) override;
+  // The next event, or the clock moved to `deadline` when the script holds
+  // none before it (a clock step in the script counts as time passing).
+  bool NextEventBy(InputEvent& event, long deadline) override;
   long Ticks() override { return ticks_; }
   void Sleep(long ticks) override { if (ticks > 0) ticks_ += ticks; }
   void Bell() override { ++bells; }
@@ -51,6 +58,7 @@ class MemoryBackend : public ConsoleBackend {
   struct Item {
     InputEvent event;
     long waitTicks = 0;  // an item that only advances the clock
+    bool clockOnly = false;
   };
   std::deque<Item> events_;
   long ticks_ = 0;

@@ -51,11 +51,7 @@ void ShowLine(int row, const std::string& text) {
 }
 
 // Drops keys typed ahead so they cannot answer the trap by accident.
-void DropTypedAhead() {
-  Keystroke k;
-  while (TakeKeystroke(k)) {
-  }
-}
+void DropTypedAhead() { DropTypeAhead(); }
 
 // Waits for a key or a mouse click; its KeyCode.
 int WaitAnswer() {

@@ -132,8 +132,8 @@ void SaveConfig() {
 }
 
 // Two tones, 523 Hz for 2 ticks and 330 Hz for 3; a terminal has one bell,
-// so the second tone keeps only its length.
+// which rings once and holds nothing up.
 void ErrorBeep() {
   Sound(523, 2);
-  Delay(3);
+  Sound(330, 3);
 }
