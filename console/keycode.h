@@ -42,6 +42,8 @@ constexpr int CtrlA = Ctrl('A'), CtrlB = Ctrl('B'), CtrlC = Ctrl('C'), CtrlD = C
 constexpr int TabCommand = -Tab, EscCommand = -Esc;
 // The companion program, delivered only by its Options menu item.
 constexpr int MenuCompanion = -250;
+// Filling the form from a data file, delivered only by its Fill Out/DB item.
+constexpr int MenuFillFromData = -251;
 
 constexpr int MouseLeft = 1000, MouseRight = 1001, MouseMiddle = 1002,
               DoubleClick = 1003;

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "commands/fill_data.h"
 #include "commands/preview.h"
 #include "console/cp437.h"
 #include "console/system.h"
@@ -70,6 +71,31 @@ void StartWithoutScreen() {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "cobalt-k: %s\n", message.c_str());
   return 1;
+}
+
+// The print settings of the choices of --print or --fill. The page kinds'
+// landscape page is as long as their paper unless the command line names a
+// length.
+PrintSettings SettingsOf(const PrintChoices& c) {
+  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  PrintSettings settings;
+  settings.copies = c.copies;
+  settings.printerKind = c.printerKind;
+  settings.port = c.port;
+  settings.overlayMode = c.overlayMode;
+  settings.landscape = (c.printerKind == 'L' || pages) && c.landscape;
+  settings.pageLengthCode = c.pageLengthCode;
+  if (pages && !c.pageLengthGiven) settings.pageLengthCode = PageLengthCodeFor(c.paper);
+  return settings;
+}
+
+// The paper, resolution and document title of the page kinds.
+PageOptions PageOptionsOf(const PrintChoices& c) {
+  PageOptions options;
+  options.paper = c.paper;
+  options.dpi = c.dpi;
+  options.title = DiskNameToCp437(form.FormFileName);
+  return options;
 }
 
 }  // namespace
@@ -135,22 +161,10 @@ int RunPrintCommand(const CommandLine& line) {
   const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
   if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
-  PrintSettings settings;
-  settings.copies = c.copies;
-  settings.printerKind = c.printerKind;
-  settings.port = c.port;
-  settings.overlayMode = c.overlayMode;
-  settings.landscape = (c.printerKind == 'L' || pages) && c.landscape;
-  settings.pageLengthCode = c.pageLengthCode;
-  // The page kinds' landscape page is as long as their paper unless the
-  // command line names a length.
-  if (pages && !c.pageLengthGiven) settings.pageLengthCode = PageLengthCodeFor(c.paper);
+  const PrintSettings settings = SettingsOf(c);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   if (pages) {
-    PageOptions options;
-    options.paper = c.paper;
-    options.dpi = c.dpi;
-    options.title = DiskNameToCp437(form.FormFileName);
+    const PageOptions options = PageOptionsOf(c);
     const bool written = c.printerKind == kPdfKind
                              ? WritePdfJob(job, options, c.output, error)
                              : WritePngJob(job, options, c.output, error);
@@ -160,6 +174,29 @@ int RunPrintCommand(const CommandLine& line) {
   const std::string bytes = PrintJobBytes(job);
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
+  return 0;
+}
+
+// Loads the form, fills and prints it once per record, delivers the job,
+// then rewrites the form file's sequence number.
+int RunFillCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  std::string error;
+  if (!LoadFormForScript(line.form, error)) return Fail(error);
+  const PrintChoices& c = line.print;
+  if (c.landscape && !LandscapeOffered(form))
+    return Fail(line.form + ": --landscape is for forms wider than 80 columns");
+  const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
+  bool undelivered = false;
+  const FillRunResult result = FillFromDataFile(
+      line.data, line.header, SettingsOf(c),
+      [&](const std::string& bytes, std::string& why) {
+        undelivered = !DeliverPrintJob(target, bytes, why);
+        return !undelivered;
+      },
+      PageOptionsOf(c));
+  if (!result.checked) return Fail(undelivered ? result.message : line.data + ": " + result.message);
+  std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), result.message.c_str());
   return 0;
 }
 

@@ -32,6 +32,8 @@ int RunProgram(int argc, char** argv) {
       return RunPrintCommand(line);
     case ProgramAction::Preview:
       return RunPreviewCommand(line);
+    case ProgramAction::Fill:
+      return RunFillCommand(line);
     case ProgramAction::Edit:
       break;
   }
