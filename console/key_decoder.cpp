@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 
 #include "console/cp437.h"
 
@@ -137,7 +138,7 @@ bool SymbolKey(TermKeySym sym, int mods, Keystroke& k) {
 
 // A character key. `rawLength` is how many input bytes it took, which tells
 // the Backspace byte 8 (one byte) from a Ctrl-H the terminal reports apart.
-bool CharacterKey(long ch, int mods, size_t rawLength, Keystroke& k) {
+bool CharacterKey(const KeyDecoder& d, long ch, int mods, size_t rawLength, Keystroke& k) {
   bool ctrl = mods & TERMKEY_KEYMOD_CTRL;
   if ((mods & TERMKEY_KEYMOD_ALT) && ch == ' ') {  // Alt-Space is Space, as on the PC
     k = Keystroke{32, 0, ctrl};
@@ -167,6 +168,12 @@ bool CharacterKey(long ch, int mods, size_t rawLength, Keystroke& k) {
     }
   }
   int code;
+  if (!d.utf8 && ch >= 128 && ch < 256) {
+    // A byte of the locale's character set.
+    wint_t wide = btowc(static_cast<int>(ch));
+    if (wide == WEOF) return false;
+    ch = static_cast<long>(wide);
+  }
   if (ch >= 32 && ch < 127) code = static_cast<int>(ch);
   else if (ch < 128) return false;
   else code = UnicodeToCp437(static_cast<char32_t>(ch));
@@ -182,6 +189,8 @@ bool MouseEvent(KeyDecoder& d, const TermKeyKey& key, InputEvent& ev) {
   TermKeyMouseEvent kind;
   int button = 0, line = 0, col = 0;
   if (termkey_interpret_mouse(d.tk, &key, &kind, &button, &line, &col) != TERMKEY_RES_KEY) return false;
+  d.mouseRow = line;
+  d.mouseCol = col;
   d.pointerRow = std::clamp(line, 1, kMaxScreenRows);
   d.pointerCol = std::clamp(col, 1, kScreenCols);
   if (kind == TERMKEY_MOUSE_PRESS && (button == 4 || button == 5)) {
@@ -219,10 +228,21 @@ bool Translate(KeyDecoder& d, const TermKeyKey& key, size_t rawLength, InputEven
   Keystroke k;
   bool ok = false;
   switch (key.type) {
-    case TERMKEY_TYPE_UNICODE: ok = CharacterKey(key.code.codepoint, mods, rawLength, k); break;
+    case TERMKEY_TYPE_UNICODE: ok = CharacterKey(d, key.code.codepoint, mods, rawLength, k); break;
     case TERMKEY_TYPE_FUNCTION: ok = FunctionKey(key.code.number, mods, d.linuxConsole, k); break;
     case TERMKEY_TYPE_KEYSYM: ok = SymbolKey(key.code.sym, mods, k); break;
     case TERMKEY_TYPE_MOUSE: return MouseEvent(d, key, ev);
+    case TERMKEY_TYPE_UNKNOWN_CSI: {
+      // Focus reports (CSI I, CSI O) are noted for the backend.
+      long args[4];
+      size_t nargs = 4;
+      unsigned long command = 0;
+      if (termkey_interpret_csi(d.tk, &key, args, &nargs, &command) == TERMKEY_RES_KEY) {
+        if (command == 'I') d.focus = 1;
+        if (command == 'O') d.focus = -1;
+      }
+      return false;
+    }
     default: break;
   }
   if (!ok) return false;
@@ -254,8 +274,18 @@ bool OpenKeyDecoder(KeyDecoder& d, const char* term) {
   termkey_set_canonflags(d.tk, termkey_get_canonflags(d.tk) | TERMKEY_CANON_DELBS);
   d.pointerRow = d.pointerCol = 1;
   d.buttons = 0;
+  d.mouseRow = d.mouseCol = 0;
+  d.focus = 0;
+  d.utf8 = true;
   d.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
   return true;
+}
+
+void SetKeyDecoderCharset(KeyDecoder& d, bool utf8) {
+  d.utf8 = utf8;
+  if (!d.tk) return;
+  int flags = termkey_get_flags(d.tk) & ~(TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_RAW);
+  termkey_set_flags(d.tk, flags | (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW));
 }
 
 void CloseKeyDecoder(KeyDecoder& d) {

@@ -16,12 +16,24 @@ struct KeyDecoder {
   int pointerRow = 1, pointerCol = 1, buttons = 0;
   // The Linux console sends Shift-F1..F10 as its F11..F20.
   bool linuxConsole = false;
+  // The cell of the last mouse report as the terminal gave it (it may lie
+  // outside the 80 x 50 the events are kept within).
+  int mouseRow = 0, mouseCol = 0;
+  // Focus reports since the backend last looked: 1 the window got the
+  // focus, -1 it lost it, 0 none.
+  int focus = 0;
+  // Typed characters arrive in UTF-8; otherwise one byte each in the
+  // locale's character set.
+  bool utf8 = true;
 };
 
 // Starts a decoder for the terminal type `term` (its terminfo key strings);
 // false when the library cannot start one.
 bool OpenKeyDecoder(KeyDecoder& decoder, const char* term);
 void CloseKeyDecoder(KeyDecoder& decoder);
+// Reads typed characters as UTF-8 or as single bytes of the locale's
+// character set.
+void SetKeyDecoderCharset(KeyDecoder& decoder, bool utf8);
 
 // Bytes the decoder can take now.
 size_t KeyDecoderSpace(const KeyDecoder& decoder);

@@ -93,7 +93,26 @@ MemoryBackend& MemoryBackend::Wait(long ticks) {
 }
 
 // Keeps a copy of the screen as shown.
-void MemoryBackend::Present(const ScreenModel& screen) { presented_ = screen; }
+void MemoryBackend::Present(const ScreenModel& screen) {
+  presented_ = screen;
+  if (recording_) FramePresented(gate_);
+}
+
+// Starts the byte log with a terminal of these abilities.
+void MemoryBackend::RecordTerminalBytes(const TerminalOutput& terminal) {
+  recording_ = true;
+  terminal_ = terminal;
+  writes.clear();
+}
+
+// Renders the last presented frame into the byte log when it is due.
+void MemoryBackend::WriteFrameIfDue(bool blocking) {
+  if (!recording_ || !FrameDue(gate_, blocking)) return;
+  ScreenModel shown = presented_;
+  shown.pointerVisible = shown.pointerVisible && mouseSeen_;
+  std::string bytes = RenderFrame(terminal_, shown);
+  if (!bytes.empty()) writes.push_back(std::move(bytes));
+}
 
 // The next scripted event. Clock steps are applied as they are reached. A
 // blocking read takes the next event or throws ScriptEnd; a non-blocking read
@@ -105,17 +124,21 @@ bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
     events_.pop_front();
   }
   if (events_.empty()) {
+    WriteFrameIfDue(wait);
     if (wait || ++emptyPolls_ >= kMaxEmptyPolls) throw ScriptEnd();
     return false;
   }
   emptyPolls_ = 0;
   if (!wait && !pollGap_) {
     pollGap_ = true;
+    WriteFrameIfDue(false);
     return false;
   }
+  if (wait) WriteFrameIfDue(true);
   event = events_.front().event;
   events_.pop_front();
   pollGap_ = false;
+  if (event.type == InputEvent::Type::Mouse) mouseSeen_ = true;
   return true;
 }
 

@@ -257,9 +257,14 @@ void StartUp(int argc, char** argv) {
 
 // The real program: the terminal, start-up, the loop, the terminal restored.
 int RunEditor(int argc, char** argv) {
+  // Nothing is sent to a terminal that cannot show the screen.
+  if (std::string refusal = TerminalRefusal(); !refusal.empty()) {
+    std::fprintf(stderr, "cobalt-k: %s\n", refusal.c_str());
+    return 1;
+  }
   auto backend = CreateTerminalBackend();
   if (!backend) {
-    std::fprintf(stderr, "cobalt-k: standard input and output must be a terminal\n");
+    std::fprintf(stderr, "cobalt-k: the terminal cannot be set up\n");
     return 1;
   }
   SetBackend(backend.get());

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, run and test the program.
 set -euo pipefail
-PKGS=(build-essential cmake pkg-config libtermkey-dev libgtest-dev libgmock-dev
+PKGS=(build-essential cmake pkg-config libtermkey-dev libncurses-dev libgtest-dev libgmock-dev
       zlib1g-dev libpng-dev libchafa-dev libglib2.0-dev console-setup-linux tmux clang libclang-rt-14-dev)
 missing=()
 # A package counts as present when dpkg reports it installed (for any

@@ -33,8 +33,9 @@ class TerminalOutputTest : public ::testing::Test {
 TEST_F(TerminalOutputTest, FirstFrameClearsAndPaintsEverything) {
   screen.At(1, 1) = Cell('X', 0x1F);
   Start();
-  EXPECT_EQ(first.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
-  EXPECT_NE(first.find("\x1b[0;97;44mX"), std::string::npos);
+  // The screen is cleared in the colour most of its blanks have; only the
+  // rest is sent.
+  EXPECT_EQ(first, "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[97;44mX\x1b[?25l");
   EXPECT_EQ(Next(), "") << "an unchanged frame sends nothing";
 }
 
@@ -75,6 +76,8 @@ TEST_F(TerminalOutputTest, ChangedCellsAreSentWithTheCheapestMoves) {
     SetUp();
     out = TerminalOutput();
     Start();
+    out.row = 12;  // as if the terminal cursor had been left mid-screen
+    out.col = 40;
     for (const Change& ch : c.changes) screen.At(ch.row, ch.col) = ch.cell;
     EXPECT_EQ(Next(), c.bytes);
     EXPECT_EQ(Next(), "");
@@ -127,11 +130,11 @@ TEST_F(TerminalOutputTest, ColoursMapByName) {
 TEST_F(TerminalOutputTest, BrightBackgroundSwitchRepaints) {
   Start();
   screen.brightBackground = true;
-  EXPECT_EQ(Next().rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_NE(Next().find("\x1b[H\x1b[2J"), std::string::npos);
 }
 
 TEST_F(TerminalOutputTest, MonochromeUsesReverseAndBold) {
-  out.colour = false;
+  out.colours = ColourMode::Mono;
   Start();
   screen.At(5, 10) = Cell('A', 0x70);
   screen.At(5, 11) = Cell('B', 0x0F);
@@ -142,7 +145,7 @@ TEST_F(TerminalOutputTest, GlyphsAreCodePage437InUtf8) {
   Start();
   const uint8_t codes[] = {1, 0, 255, 127, 196, 176, 130};
   for (int i = 0; i < 7; ++i) screen.At(1, i + 1) = static_cast<uint16_t>(codes[i] | 0x0700);
-  EXPECT_EQ(Next(), "\x1b[H\u263A  \u2302\u2500\u2591\u00E9");
+  EXPECT_EQ(Next(), "\u263A  \u2302\u2500\u2591\u00E9");
 }
 
 TEST_F(TerminalOutputTest, PointerIsTheInvertedCell) {
@@ -155,14 +158,14 @@ TEST_F(TerminalOutputTest, PointerIsTheInvertedCell) {
   screen.pointerRow = 3;
   screen.pointerCol = 3;
   Start();
-  EXPECT_NE(first.find("\x1b[30;47m \x1b[37;40m"), std::string::npos);
-  // Moving it repaints the cell it left and the cell it covers; the model
-  // keeps its own attributes.
+  EXPECT_EQ(first, "\x1b[0;37;40m\x1b[H\x1b[2J\x1b[3;3H\x1b[47m \x1b[?25l");
+  // Moving it repaints the cell it left and the cell it covers (a blank
+  // needs only its background); the model keeps its own attributes.
   screen.pointerCol = 4;
-  EXPECT_EQ(Next(), "\x1b[3;3H \x1b[30;47m ");
+  EXPECT_EQ(Next(), "\x1b[D\x1b[40m \x1b[47m ");
   EXPECT_EQ(screen.At(3, 4), kBlank);
   screen.pointerVisible = false;
-  EXPECT_EQ(Next(), "\x1b[D\x1b[37;40m ");
+  EXPECT_EQ(Next(), "\x1b[D\x1b[40m ");
 }
 
 TEST_F(TerminalOutputTest, TextCursorPositionShapeAndVisibility) {
@@ -194,7 +197,7 @@ TEST_F(TerminalOutputTest, SmallTerminalShowsTheNoticeUntilResized) {
   out.termCols = 100;
   out.termRows = 30;
   std::string repaint = Next();
-  EXPECT_EQ(repaint.rfind("\x1b[0m\x1b[H\x1b[2J", 0), 0u);
+  EXPECT_EQ(repaint.rfind("\x1b[0;37;40m\x1b[H\x1b[2J", 0), 0u);
   EXPECT_NE(repaint.find('A'), std::string::npos);
 }
 
