@@ -94,8 +94,8 @@ MemoryBackend& MemoryBackend::Wait(long ticks) {
 
 // Keeps a copy of the screen as shown.
 void MemoryBackend::Present(const ScreenModel& screen) {
+  if (recording_ && !SameFrame(presented_, screen)) FramePresented(gate_);
   presented_ = screen;
-  if (recording_) FramePresented(gate_);
 }
 
 // Starts the byte log with a terminal of these abilities.

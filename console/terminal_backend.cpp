@@ -42,10 +42,11 @@ constexpr char kEnterMode[] =
 constexpr char kLeaveMode[] =
     "\x1b[0m\x1b[?25h\x1b[>4m\x1b[?1036r\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[?1002l"
     "\x1b[?1000l\x1b[?1049l";
-// Asks whether the terminal has synchronized output (DECRQM 2026) and for
-// its cursor shape (DECRQSS), then for its device attributes, which every
-// terminal answers and so mark the end of the answers.
-constexpr char kQueries[] = "\x1b[?2026$p\x1bP$q q\x1b\\\x1b[c";
+// Asks whether the terminal has synchronized output (DECRQM 2026), for its
+// cursor shape (DECRQSS) and its number of colours (XTGETTCAP, which tells a
+// 256-colour xterm with TERM=xterm apart), then for its device attributes,
+// which every terminal answers and so mark the end of the answers.
+constexpr char kQueries[] = "\x1b[?2026$p\x1bP$q q\x1b\\\x1bP+q636f6c6f7273\x1b\\\x1b[c";
 constexpr char kQueriesLinux[] = "\x1b[c";
 // The Linux console: no keyboard or cursor-shape sequences, which it would
 // print instead of obeying.
@@ -241,7 +242,9 @@ class TerminalBackend : public ConsoleBackend {
     // An unknown terminal is taken as a colour one.
     int colours = info.found ? info.colours : 8;
     const char* colorterm = std::getenv("COLORTERM");
-    out_.colours = ColourModeFor(colours, colorterm ? colorterm : "", linuxConsole_);
+    bool xterm = std::getenv("XTERM_VERSION") != nullptr && std::getenv("TMUX") == nullptr &&
+                 term.rfind("xterm", 0) == 0;
+    out_.colours = ColourModeFor(colours, colorterm ? colorterm : "", linuxConsole_, xterm);
     out_.cursorShapes = !linuxConsole_;
     // tmux and the Linux console erase in the current colour although
     // their terminfo entries do not say so.
@@ -261,6 +264,8 @@ class TerminalBackend : public ConsoleBackend {
     std::string answers = Ask(linuxConsole_ ? kQueriesLinux : kQueries);
     TerminalAnswers a = ParseTerminalAnswers(answers);
     out_.syncOutput = a.syncOutput;
+    if (a.colours >= 256 && (out_.colours == ColourMode::Ansi16 || out_.colours == ColourMode::Ansi8))
+      out_.colours = ColourMode::Palette256;
     deviceAttributes_ = a.deviceAttributes;
     haveDeviceAttributes_ = a.haveDeviceAttributes;
     std::string leave = g_term.leave;
@@ -278,6 +283,7 @@ class TerminalBackend : public ConsoleBackend {
 
   // Keeps the frame; it is sent when the program is about to wait.
   void Present(const ScreenModel& screen) override {
+    if (havePresented_ && SameFrame(last_, screen)) return;
     last_ = screen;
     havePresented_ = true;
     FramePresented(gate_, NowMs());
@@ -666,6 +672,19 @@ TerminalAnswers ParseTerminalAnswers(const std::string& answers) {
     if (!digits.empty() && digits.size() <= 2 &&
         digits.find_first_not_of("0123456789") == std::string::npos)
       a.cursorStyle = std::stoi(digits);
+  }
+  // DCS 1 + r 636f6c6f7273 = hex digits ST: the terminal's own colour count.
+  const std::string colours = "\x1bP1+r636f6c6f7273=";
+  at = answers.find(colours);
+  if (at != std::string::npos) {
+    size_t end = answers.find("\x1b\\", at);
+    std::string hex = answers.substr(at + colours.size(), end == std::string::npos ? 0 : end - at - colours.size());
+    std::string digits;
+    if (hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+      for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        digits += static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+    if (!digits.empty() && digits.size() <= 8 && digits.find_first_not_of("0123456789") == std::string::npos)
+      a.colours = std::stoi(digits);
   }
   at = answers.find("\x1b[?");
   while (at != std::string::npos) {

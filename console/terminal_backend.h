@@ -73,6 +73,7 @@ void SetTerminalPictureRedraw(std::function<void()> redraw);
 struct TerminalAnswers {
   bool syncOutput = false;     // DECRQM: mode 2026 exists
   int cursorStyle = 0;         // DECRQSS: its DECSCUSR cursor shape (0: its default)
+  int colours = 0;             // XTGETTCAP colors (0: not answered)
   std::string deviceAttributes;  // primary device attributes ("62;4;6")
   bool haveDeviceAttributes = false;
 };

@@ -351,11 +351,12 @@ void ClearScreen(TerminalOutput& out, const uint16_t* want, int rows, bool brigh
 
 char NearestAscii(uint8_t code) { return kNearestAscii[code]; }
 
-ColourMode ColourModeFor(int colours, const std::string& colorterm, bool linuxConsole) {
+ColourMode ColourModeFor(int colours, const std::string& colorterm, bool linuxConsole,
+                         bool xterm) {
   if (colours < 8) return ColourMode::Mono;
   if (linuxConsole) return colours >= 16 ? ColourMode::Ansi16 : ColourMode::Ansi8;
   if (colorterm == "truecolor" || colorterm == "24bit") return ColourMode::TrueColour;
-  if (colours >= 256) return ColourMode::Palette256;
+  if (colours >= 256 || xterm) return ColourMode::Palette256;
   // xterm-compatible terminals with 8 colours in terminfo still have 90-97.
   return ColourMode::Ansi16;
 }
@@ -539,6 +540,17 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
   }
   if (cellsSent && out.syncOutput) s += "\x1b[?2026l";
   return s;
+}
+
+bool SameFrame(const ScreenModel& a, const ScreenModel& b) {
+  if (a.rows != b.rows || a.cursorRow != b.cursorRow || a.cursorCol != b.cursorCol ||
+      a.cursorVisible != b.cursorVisible || a.cursorStart != b.cursorStart ||
+      a.cursorEnd != b.cursorEnd || a.brightBackground != b.brightBackground ||
+      a.pointerVisible != b.pointerVisible || a.pointerRow != b.pointerRow ||
+      a.pointerCol != b.pointerCol)
+    return false;
+  int cells = std::clamp(a.rows, 1, kMaxScreenRows) * kScreenCols;
+  return std::equal(a.cells, a.cells + cells, b.cells);
 }
 
 void FramePresented(FrameGate& gate, long nowMs) {

@@ -47,8 +47,11 @@ extern const uint32_t kPcColourRgb[16];
 int Palette256Index(int pcColour);
 
 // The colour mode for a terminal with `colours` colours (terminfo), the
-// COLORTERM variable's value, and whether it is the Linux console.
-ColourMode ColourModeFor(int colours, const std::string& colorterm, bool linuxConsole);
+// COLORTERM variable's value, whether it is the Linux console, and whether
+// it is xterm itself (XTERM_VERSION set outside tmux), which has 256 colours
+// whatever TERM says.
+ColourMode ColourModeFor(int colours, const std::string& colorterm, bool linuxConsole,
+                         bool xterm = false);
 
 // What the terminal can do, and what it shows as far as the writer knows.
 struct TerminalOutput {
@@ -97,7 +100,9 @@ struct FrameGate {
 // How long a polling loop that keeps changing the screen goes without a
 // frame at most.
 constexpr long kPollingFrameMs = 15;
-// Notes a frame presented at `nowMs`.
+// Whether two frames show the same (cells, cursor, pointer, background mode).
+bool SameFrame(const ScreenModel& a, const ScreenModel& b);
+// Notes a changed frame presented at `nowMs`.
 void FramePresented(FrameGate& gate, long nowMs = 0);
 // Whether the pending frame goes out now: before a blocking wait, before a
 // sleep, and in a polling loop once a second poll finds no input with the
