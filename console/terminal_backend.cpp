@@ -252,7 +252,7 @@ class TerminalBackend : public ConsoleBackend {
                            term.rfind("tmux", 0) == 0 || std::getenv("TMUX") != nullptr;
     if (!utf8Locale || g_asciiOutput) {
       std::string codeset = g_asciiOutput ? "" : nl_langinfo(CODESET);
-      out_.glyphs = FallbackGlyphs(info.acsc, info.smacs, info.rmacs, codeset);
+      out_.glyphs = FallbackGlyphs(info.acsc, info.smacs, info.rmacs, codeset, info.enacs);
     }
     ReadSize(out_);
     g_active = this;

@@ -329,6 +329,7 @@ void ClearScreen(TerminalOutput& out, const uint16_t* want, int rows, bool brigh
     s += out.glyphs.leaveLineDrawing;
     out.lineDrawingOn = false;
   }
+  s += out.glyphs.enableLineDrawing;
   out.fg = out.bg = out.blink = -1;
   if (erasesInColour) SetStyle(out, StyleOf(out, static_cast<uint8_t>(attr | fg), bright), s);
   else s += "\x1b[0m";
@@ -397,9 +398,10 @@ const GlyphSet& Utf8Glyphs() {
 }
 
 GlyphSet FallbackGlyphs(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
-                        std::string_view codeset) {
+                        std::string_view codeset, std::string_view enacs) {
   GlyphSet g;
   bool switchable = !smacs.empty() && !rmacs.empty();
+  if (switchable) g.enableLineDrawing = enacs;
   g.enterLineDrawing = smacs;
   g.leaveLineDrawing = rmacs;
   iconv_t cd = reinterpret_cast<iconv_t>(-1);

@@ -26,6 +26,7 @@ struct GlyphSet {
   std::array<std::string, 256> text;
   std::array<bool, 256> lineDrawing{};  // sent inside the line-drawing set
   std::string enterLineDrawing, leaveLineDrawing;
+  std::string enableLineDrawing;  // sent before each full repaint
 };
 
 // Every glyph in UTF-8.
@@ -34,9 +35,9 @@ const GlyphSet& Utf8Glyphs();
 // terminal's line-drawing set where `acsc` (terminfo) has them and `smacs`,
 // `rmacs` switch it, the characters the locale's `codeset` (iconv name,
 // empty for plain ASCII) can show as themselves, everything else as the
-// nearest ASCII character.
+// nearest ASCII character. `enacs` (terminfo) makes the set available.
 GlyphSet FallbackGlyphs(std::string_view acsc, std::string_view smacs, std::string_view rmacs,
-                        std::string_view codeset);
+                        std::string_view codeset, std::string_view enacs = {});
 // The nearest ASCII character of a code page 437 glyph.
 char NearestAscii(uint8_t code);
 

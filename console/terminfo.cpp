@@ -34,6 +34,7 @@ TerminfoEntry ReadTerminfo(const std::string& term) {
   e.acsc = StringCap("acsc");
   e.smacs = StringCap("smacs");
   e.rmacs = StringCap("rmacs");
+  e.enacs = StringCap("enacs");
   TERMINAL* mine = cur_term;
   set_curterm(previous);
   del_curterm(mine);

@@ -10,6 +10,7 @@ struct TerminfoEntry {
   bool backColourErase = false;  // bce: erasing fills with the current background
   int colours = 0;            // colors (0 when the entry has none)
   std::string acsc, smacs, rmacs;  // the line-drawing set and how to enter and leave it
+  std::string enacs;               // what makes the set available (some terminals need it)
 };
 
 // Looks `term` up in the terminfo database (TERMINFO, ~/.terminfo, the

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# End to end in tmux: the terminal as the program leaves it. A signal whose
+# default action ends the program (SIGUSR1, SIGALRM) restores the terminal
+# (main screen, mouse reporting off) and writes the recovery file of a
+# changed form; a terminal that cannot place the cursor (TERM=dumb) is
+# refused with a message and status 1 before anything is sent; colours,
+# blanks and glyphs reach the pane as the screen has them, also with LANG=C
+# and --ascii; Ctrl-L repaints the whole screen.
+set -euo pipefail
+BIN=${1:?usage: terminal_output.sh path/to/cobalt-k}
+SOCK="cbk-output-$$"
+. "$(dirname "$0")/lib.sh"
+cd "$WORK"
+# A session that keeps the server up while the test's sessions come and go.
+tm new-session -d -s keep "sleep 600"
+
+# Starts the program in a fresh pane with the environment and arguments given.
+start() {
+  tm kill-session -t e2e 2>/dev/null || true
+  rm -f "$WORK/status"
+  tm new-session -d -s e2e -x 80 -y 25 \
+    "cd '$WORK' && env ASAN_OPTIONS=detect_leaks=0 $* ; echo \"EXIT=\$?\" > '$WORK/status'; sleep 60"
+}
+# Waits up to 10 s for the program's exit status.
+wait_status() {
+  for _ in $(seq 100); do
+    [ -s "$WORK/status" ] && { cat "$WORK/status"; return 0; }
+    sleep 0.1
+  done
+  fail "the program did not end"
+}
+pane() { tm display -p -t e2e "$1"; }
+
+for sig in USR1 ALRM; do
+  start "'$BIN'"
+  wait_row 25 "Row:1│60 Col:1│80"
+  [ "$(pane '#{alternate_on}')" = 1 ] || fail "not on the alternate screen"
+  [ "$(pane '#{mouse_any_flag}')" = 1 ] || fail "no mouse reporting"
+  keys x
+  wait_row 3 "x"
+  pid=$(tm display -p -t e2e '#{pane_pid}')
+  prog=$(pgrep -P "$pid" -f cobalt-k | head -1)
+  [ -n "$prog" ] || fail "program not found"
+  kill -s "$sig" "$prog"
+  st=$(wait_status)
+  signum=$(kill -l "$sig")
+  [ "$st" = "EXIT=$((128 + signum))" ] || fail "SIG$sig: $st"
+  [ "$(pane '#{alternate_on}')" = 0 ] || fail "SIG$sig left the alternate screen on"
+  [ "$(pane '#{mouse_any_flag}')" = 0 ] || fail "SIG$sig left mouse reporting on"
+  [ "$(pane '#{cursor_flag}')" = 1 ] || fail "SIG$sig left the cursor hidden"
+  ls "$WORK"/UNTITLED*.CKF >/dev/null 2>&1 || fail "SIG$sig wrote no recovery file"
+  rm -f "$WORK"/UNTITLED*.CKF
+done
+
+# TERM=dumb: the message, status 1, and nothing else sent to the pane.
+start "TERM=dumb '$BIN'"
+st=$(wait_status)
+[ "$st" = "EXIT=1" ] || fail "TERM=dumb on the pane: $st"
+[ "$(pane '#{alternate_on}')" = 0 ] || fail "TERM=dumb got the alternate screen"
+screen=$(tm capture-pane -p -t e2e)
+[[ "$screen" == *"cobalt-k: this terminal (TERM=dumb) cannot place the cursor"* ]] ||
+  fail "TERM=dumb message missing"
+
+# Colours in the pane: the form's blue and the status row's grey as the PC's
+# own colours on a terminal with 256.
+start "TERM=xterm-256color '$BIN'"
+wait_row 25 "Row:1│60 Col:1│80"
+shown=$(tm capture-pane -p -e -t e2e)
+[[ "$shown" == *"48;5;19m"* ]] || fail "the form is not in the PC's blue"
+[[ "$shown" == *"48;5;248m"* ]] || fail "the status row is not in the PC's light grey"
+[[ "$shown" != *"[44m"* && "$shown" != *"[47m"* ]] || fail "theme colours used"
+# Ctrl-L: everything again, the screen unchanged.
+before=$(tm capture-pane -p -e -t e2e)
+keys C-l
+sleep 0.3
+[ "$(tm capture-pane -p -e -t e2e)" = "$before" ] || fail "Ctrl-L changed the screen"
+
+# LANG=C and --ascii: lines from the line-drawing set (tmux keeps them as
+# line-drawing characters, which capture-pane -e shows between SO and SI),
+# the rest ASCII.
+for how in "LANG=C LC_ALL=C '$BIN'" "'$BIN' --ascii"; do
+  start "$how"
+  wait_row 25 "Row:1"
+  status=$(tm capture-pane -p -e -t e2e | sed -n 25p)
+  [[ "$status" == *"F9=<"$'\016'"l"$'\017'">"* ]] || fail "$how: the corner sample is not a line-drawing corner: $(printf '%q' "$status")"
+  [[ "$(row 25)" == *"F10=<:>"* ]] || fail "$how: the shade sample is not ':': '$(row 25)'"
+  [[ "$(row 2)" == "^q"* ]] || fail "$how: title row '$(row 2)'"
+  [[ "$(tm capture-pane -p -t e2e)" != *$'\xe2'* ]] || fail "$how: UTF-8 sent"
+  keys Escape Enter
+  st=$(wait_status)
+  [ "$st" = "EXIT=0" ] || fail "$how: $st"
+done
+echo "terminal output: ok"
