@@ -94,7 +94,10 @@ MemoryBackend& MemoryBackend::Wait(long ticks) {
 
 // Keeps a copy of the screen as shown.
 void MemoryBackend::Present(const ScreenModel& screen) {
-  if (recording_ && !SameFrame(presented_, screen)) FramePresented(gate_);
+  if (recording_ && !SameFrame(presented_, screen)) {
+    FramePresented(gate_);
+    pollGaps_ = 0;  // the pause before the next key starts after the change
+  }
   presented_ = screen;
 }
 
@@ -129,15 +132,15 @@ bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
     return false;
   }
   emptyPolls_ = 0;
-  if (!wait && !pollGap_) {
-    pollGap_ = true;
+  if (!wait && pollGaps_ < (recording_ ? kIdlePollsBeforeFrame : 1)) {
+    ++pollGaps_;
     WriteFrameIfDue(false);
     return false;
   }
   if (wait) WriteFrameIfDue(true);
   event = events_.front().event;
   events_.pop_front();
-  pollGap_ = false;
+  pollGaps_ = 0;
   if (event.type == InputEvent::Type::Mouse) mouseSeen_ = true;
   return true;
 }

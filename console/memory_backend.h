@@ -67,7 +67,10 @@ class MemoryBackend : public ConsoleBackend {
   long ticks_ = 0;
   int availableRows_;
   bool colour_;
-  bool pollGap_ = false;  // non-blocking reads see one empty poll before each event
+  // Non-blocking reads see one empty poll before each event (while the byte
+  // log records, as many after the last change as make a pending frame due:
+  // the user's pause).
+  int pollGaps_ = 0;
   long emptyPolls_ = 0;
   int pointerRow_ = 1, pointerCol_ = 1, buttons_ = 0;
   ScreenModel presented_;

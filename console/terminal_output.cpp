@@ -563,7 +563,8 @@ void FramePresented(FrameGate& gate, long nowMs) {
 
 bool FrameDue(FrameGate& gate, bool blocking, long nowMs) {
   if (!gate.pending) return false;
-  if (!blocking && ++gate.idlePolls < 2 && nowMs - gate.pendingSinceMs < kPollingFrameMs)
+  if (!blocking && ++gate.idlePolls < kIdlePollsBeforeFrame &&
+      nowMs - gate.pendingSinceMs < kPollingFrameMs)
     return false;
   gate.pending = false;
   gate.idlePolls = 0;

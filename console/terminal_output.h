@@ -101,12 +101,13 @@ struct FrameGate {
 // How long a polling loop that keeps changing the screen goes without a
 // frame at most.
 constexpr long kPollingFrameMs = 15;
+constexpr int kIdlePollsBeforeFrame = 3;
 // Whether two frames show the same (cells, cursor, pointer, background mode).
 bool SameFrame(const ScreenModel& a, const ScreenModel& b);
 // Notes a changed frame presented at `nowMs`.
 void FramePresented(FrameGate& gate, long nowMs = 0);
 // Whether the pending frame goes out now: before a blocking wait, before a
-// sleep, and in a polling loop once a second poll finds no input with the
-// screen unchanged, or once the frame has waited kPollingFrameMs (polls
-// between two steps of one command send nothing).
+// sleep, and in a polling loop once a third poll finds no input with the
+// screen unchanged, or once the frame has waited kPollingFrameMs (the few
+// polls between two steps of one command send nothing).
 bool FrameDue(FrameGate& gate, bool blocking, long nowMs = 0);

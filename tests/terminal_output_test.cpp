@@ -485,11 +485,12 @@ TEST(FrameGateTest, FramesGoOutWhenTheProgramWaits) {
   FramePresented(gate, 0);
   EXPECT_TRUE(FrameDue(gate, true)) << "a blocking wait sends it";
   EXPECT_FALSE(FrameDue(gate, true)) << "once";
-  // A poll between two steps of a command sends nothing; a second poll with
+  // Polls between two steps of a command send nothing; a third poll with
   // the screen unchanged means the program is idle.
   FramePresented(gate, 100);
   EXPECT_FALSE(FrameDue(gate, false, 101));
-  EXPECT_TRUE(FrameDue(gate, false, 102));
+  EXPECT_FALSE(FrameDue(gate, false, 102));
+  EXPECT_TRUE(FrameDue(gate, false, 103));
   // A polling loop that redraws each time still gets frames.
   FramePresented(gate, 200);
   EXPECT_FALSE(FrameDue(gate, false, 205));

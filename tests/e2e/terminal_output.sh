@@ -5,7 +5,8 @@
 # changed form; a terminal that cannot place the cursor (TERM=dumb) is
 # refused with a message and status 1 before anything is sent; colours,
 # blanks and glyphs reach the pane as the screen has them, also with LANG=C
-# and --ascii; Ctrl-L repaints the whole screen.
+# and --ascii; Ctrl-L repaints the whole screen; clicks outside the 80 x N
+# screen are not presses.
 set -euo pipefail
 BIN=${1:?usage: terminal_output.sh path/to/cobalt-k}
 SOCK="cbk-output-$$"
@@ -90,4 +91,23 @@ for how in "LANG=C LC_ALL=C '$BIN'" "'$BIN' --ascii"; do
   st=$(wait_status)
   [ "$st" = "EXIT=0" ] || fail "$how: $st"
 done
+# Clicks right of column 80 or below the screen are not presses; the
+# terminal backend's own events, shown by the key test driver.
+DRIVER="$(dirname "$BIN")/terminal-keys-driver"
+tm kill-session -t e2e 2>/dev/null || true
+tm new-session -d -s e2e -x 100 -y 30 "'$DRIVER'; sleep 60"
+wait_screen "Key test driver"
+tm send-keys -t e2e -H $(printf '\033[<0;90;5M' | od -An -tx1)
+wait_screen "event 1: mouse row=5 col=80 buttons=0"
+tm send-keys -t e2e -H $(printf '\033[<0;90;5m' | od -An -tx1)
+wait_screen "event 2: mouse row=5 col=80 buttons=0"
+tm send-keys -t e2e -H $(printf '\033[<0;10;28M' | od -An -tx1)
+wait_screen "event 3: mouse row=25 col=10 buttons=0"
+tm send-keys -t e2e -H $(printf '\033[<0;10;28m' | od -An -tx1)
+wait_screen "event 4: mouse row=25 col=10 buttons=0"
+tm send-keys -t e2e -H $(printf '\033[<0;10;5M' | od -An -tx1)
+wait_screen "event 5: mouse row=5 col=10 buttons=1"
+# A press inside that is dragged out stays held until it is released.
+tm send-keys -t e2e -H $(printf '\033[<32;95;5M' | od -An -tx1)
+wait_screen "event 6: mouse row=5 col=80 buttons=1"
 echo "terminal output: ok"
