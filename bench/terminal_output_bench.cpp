@@ -86,7 +86,6 @@ std::vector<std::string> EditorWrites(const std::vector<int>& keys, const std::s
   SettingsDir = std::filesystem::temp_directory_path().string();
   MemoryBackend mb(50, true);
   ScopedBackend use(&mb);
-  ResetOptionsAnswers();
   ResetConsole();
   TerminalOutput terminal;
   terminal.colours = ColourMode::Palette256;

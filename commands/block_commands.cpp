@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "console/console.h"
@@ -11,9 +12,11 @@
 #include "dialogs/catalogue.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/settings.h"
 #include "commands/cursor.h"
 #include "commands/block.h"
 #include "commands/drawing.h"
+#include "commands/fill_out.h"
 
 namespace {
 
@@ -57,6 +60,22 @@ void ApplyField(const std::string& flags) {
     if (r < 1 || r > form.FormRows) continue;
     if (form.FormGrid[r][first] < 179) PutGridText(form.FormGrid, r, first, text);
   }
+}
+
+// How many fields of the form fill-out mode would leave out by its limit.
+int FieldsPastFillOutLimit() {
+  return FieldsPastLimit(form.FormGrid, form.FormRows, kFillOutFieldLimit, ed.SeqCode,
+                         ed.DateCode, ed.TimeCode);
+}
+
+// Takes back a field definition that fill-out mode could not visit: when
+// the form now has more fields past the limit than `pastBefore`, the grid
+// `before` is put back and the limit dialog says why.
+void RefuseFieldsPastLimit(const Grid& before, int pastBefore) {
+  if (FieldsPastFillOutLimit() <= pastBefore) return;
+  form.FormGrid = before;
+  ErrorBeep();
+  ShowFieldLimit(kFillOutFieldLimit);
 }
 
 // Marks an area unless repeating; false when the user cancelled.
@@ -189,11 +208,14 @@ void EraseCommand() {
 // Alt-A: an Auto-Edit field on each row of a marked area, or a stamp code
 // at the cursor.
 void FieldCommand() {
+  const auto before = std::make_unique<Grid>(form.FormGrid);
+  const int pastBefore = FieldsPastFillOutLimit();
   if (ed.Repeating && ed.LastBlockCols != 0) {
     win.NextRow = win.CursorRow + std::abs(ed.LastBlockRows);
     win.NextCol = win.CursorCol + ed.LastBlockCols;
     ClampHorizontal();
     ApplyField(repeat.fieldFlags);
+    RefuseFieldsPastLimit(*before, pastBefore);
     return;
   }
   int number = 1;
@@ -208,13 +230,19 @@ void FieldCommand() {
       break;
     }
   std::string flags;
+  const std::string* stamp = nullptr;
   switch (choice) {
     case 1: break;
     case 2: flags = "N"; break;
-    case 3: PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, ed.DateCode); return;
-    case 4: PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, ed.TimeCode); return;
-    case 5: PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, ed.SeqCode); return;
+    case 3: stamp = &ed.DateCode; break;
+    case 4: stamp = &ed.TimeCode; break;
+    case 5: stamp = &ed.SeqCode; break;
     default: return;  // Database Link, or nothing chosen
+  }
+  if (stamp) {
+    PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, *stamp);
+    RefuseFieldsPastLimit(*before, pastBefore);
+    return;
   }
   if (!values[13].empty() && (values[13][0] == 'X' || values[13][0] == 'x')) flags += "R";
   MarkParams params;
@@ -224,4 +252,5 @@ void FieldCommand() {
   ClampHorizontal();
   repeat.fieldFlags = flags;
   ApplyField(flags);
+  RefuseFieldsPastLimit(*before, pastBefore);
 }

@@ -61,6 +61,10 @@ void PutAtCursor(const std::string& text) {
   PutGridText(form.FormGrid, win.CursorRow, win.CursorCol, text);
 }
 
+// Whether a cell ends the text-entry field: the codes above 126 (lines,
+// blocks, markers), except the accented letters 128-165 of code page 437.
+bool EndsTextEntry(uint8_t ch) { return ch > 126 && !(ch >= 128 && ch <= 165); }
+
 }  // namespace
 
 // The marker character a placing key stands for, 0 for other keys.
@@ -108,7 +112,7 @@ void TextEntry() {
     uint8_t ch = (row >= 1 && row <= kGridRows && col >= 1 && col <= kGridCols)
                      ? form.FormGrid[row][col]
                      : ' ';
-    if (ch > 126) {
+    if (EndsTextEntry(ch)) {
       width = std::max(position, 1);
       text.resize(width);
       break;
@@ -277,6 +281,7 @@ void DeleteColumn() {
 // Alt-U: the form as the last snapshot holds it; refused after fill-out and
 // for size changes of a form with formulas.
 void Undo() {
+  const int rowsBefore = form.FormRows, colsBefore = form.FormCols;
   if (ed.LastCommand == key::AltF) {
     int number = 880;
     DialogValues values;
@@ -307,9 +312,12 @@ void Undo() {
   // The window shows as many rows as the restored form has, up to its own
   // height, so no row is left out of sight after a size change.
   ResetWindowHeight();
+  const Grid before = form.FormGrid;
   for (int r = 1; r <= form.FormRows; ++r) form.FormGrid[r] = form.UndoGrid[r];
   // Rows a size change left behind below the form stay blank.
   for (int r = form.FormRows + 1; r <= kGridRows; ++r) form.FormGrid[r].fill(' ');
+  if (form.FormRows != rowsBefore || form.FormCols != colsBefore || form.FormGrid != before)
+    form.FormChanged = true;
   ResetFieldTable();
   if (form.FormRows - win.TopRow + 1 < win.WindowHeight && win.TopRow > 1) win.TopRow -= 1;
 }

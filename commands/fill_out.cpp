@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keycode.h"
 #include "console/widgets.h"
 #include "dialogs/catalogue.h"
@@ -70,12 +71,63 @@ int WrittenLength(const std::string& text, int col) {
   return std::max(0, std::min(static_cast<int>(text.size()), kGridCols + 1 - col));
 }
 
-// Column (1-based) where `code` first stands in the row, ignoring letter
+// Column (1-based) where `code` first stands in a grid row, ignoring letter
 // case; 0 when it does not.
-int FindCode(int row, const std::string& code) {
+int FindCode(const GridRow& g, const std::string& code) {
   if (code.empty()) return 0;
-  size_t at = Upper(GridRowText(form.FormGrid, row)).find(Upper(code));
+  const std::string text(g.begin() + 1, g.end());
+  size_t at = Upper(text).find(Upper(code));
   return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// The same in row `row` of the form.
+int FindCode(int row, const std::string& code) { return FindCode(form.FormGrid[row], code); }
+
+// One placeholder run of a row as the scan reads it.
+struct PlaceholderRun {
+  int col, width, kind;
+};
+
+// The placeholder runs of a grid row, left to right; the kind letters after
+// the first placeholder of each of the first `letterRuns` runs are read and
+// turned into placeholders (the runs after them are not the scan's).
+std::vector<PlaceholderRun> ReadPlaceholderRuns(GridRow& g, int letterRuns) {
+  std::vector<PlaceholderRun> runs;
+  int col = 1;
+  while (col <= kGridCols) {
+    if (g[col] != kPlaceholder) {
+      ++col;
+      continue;
+    }
+    int kind = KindText;
+    if (col + 1 < kGridCols && static_cast<int>(runs.size()) < letterRuns) {
+      uint8_t a = g[col + 1], b = g[col + 2];
+      if ((a == 'N' || a == 'T') && b == 'R') {
+        kind = a == 'N' ? KindRightNumbers : KindRightText;
+        g[col + 1] = g[col + 2] = kPlaceholder;
+      } else {
+        if (a == 'N') kind = KindNumbers;
+        if (a == 'R') kind = KindRightText;
+        if (a == 'N' || a == 'R' || a == 'T') g[col + 1] = kPlaceholder;
+      }
+    }
+    int width = 1;
+    while (col + width <= kGridCols && g[col + width] == kPlaceholder) ++width;
+    runs.push_back({col, width, kind});
+    col += width;
+  }
+  return runs;
+}
+
+// How many fields the scan would take from a grid row: its stamp codes (the
+// first of each kind) and its placeholder runs.
+int FieldsInRow(const GridRow& row, const std::string& seqCode, const std::string& dateCode,
+                const std::string& timeCode) {
+  GridRow g = row;
+  int n = 0;
+  for (const std::string* code : {&seqCode, &dateCode, &timeCode})
+    if (FindCode(g, *code) > 0) ++n;
+  return n + static_cast<int>(ReadPlaceholderRuns(g, kGridCols).size());
 }
 
 // Advances the sequence number and writes it over the row from `col`;
@@ -101,40 +153,19 @@ void AddStamp(int& count, int row, int col, const std::string& text) {
 // Enters the placeholder runs of one row as fields, reading and removing the
 // kind letters after each run's first placeholder.
 void ScanRowFields(int& count, int row) {
-  GridRow& g = form.FormGrid[row];
-  int col = 1;
-  while (col <= kGridCols) {
-    if (g[col] != kPlaceholder) {
-      ++col;
-      continue;
-    }
+  for (const PlaceholderRun& run : ReadPlaceholderRuns(form.FormGrid[row], kLastSlot - count)) {
     if (++count > kLastSlot) return;
-    int kind = KindText;
-    if (col + 1 < kGridCols) {
-      uint8_t a = g[col + 1], b = g[col + 2];
-      if ((a == 'N' || a == 'T') && b == 'R') {
-        kind = a == 'N' ? KindRightNumbers : KindRightText;
-        g[col + 1] = g[col + 2] = kPlaceholder;
-      } else {
-        if (a == 'N') kind = KindNumbers;
-        if (a == 'R') kind = KindRightText;
-        if (a == 'N' || a == 'R' || a == 'T') g[col + 1] = kPlaceholder;
-      }
-    }
-    int width = 1;
-    while (col + width <= kGridCols && g[col + width] == kPlaceholder) ++width;
-    form.FieldTable[count] = {0, static_cast<int16_t>(row * 256 + col),
-                              static_cast<int16_t>(width), static_cast<int16_t>(kind)};
-    col += width;
+    form.FieldTable[count] = {0, static_cast<int16_t>(row * 256 + run.col),
+                              static_cast<int16_t>(run.width), static_cast<int16_t>(run.kind)};
   }
 }
 
-// Tells that no more fields can be taken.
-void ShowFieldLimit(int maxFields) {
-  DialogValues values(6);
-  values[1] = (maxFields < 0 ? "" : " ") + std::to_string(maxFields);
-  int number = kLimitDialog;
-  ShowDialog(number, values);
+// Whether any row from `row` to the form's last holds a field or a stamp code.
+bool FieldsFromRow(int row, const std::string& seqCode, const std::string& dateCode,
+                   const std::string& timeCode) {
+  for (; row <= std::min(form.FormRows, kMaxFormRows); ++row)
+    if (FieldsInRow(form.FormGrid[row], seqCode, dateCode, timeCode) > 0) return true;
+  return false;
 }
 
 // Draws the form window from the working window, control characters blank.
@@ -196,9 +227,11 @@ void PrepareField(int row, int col, int width) {
 }
 
 // Writes the edited text into the grid (not after Esc) and a right-justified
-// field's text right-aligned.
+// field's text right-aligned; typed data that changes the grid counts as a
+// change of the form, so that it is offered for saving and recovered.
 void StoreField(const FieldDef& f, const std::string& text, int key) {
   int row = FieldRow(f), col = FieldCol(f), width = EditWidth(f);
+  const GridRow before = form.FormGrid[row];
   if (key != key::Esc) {
     std::string cells = text;
     cells.resize(width, ' ');
@@ -210,6 +243,7 @@ void StoreField(const FieldDef& f, const std::string& text, int key) {
     PutGridText(form.FormGrid, row, col, std::string(pad, ' ') + value);
     Redraw();
   }
+  if (form.FormGrid[row] != before) form.FormChanged = form.FillOutTyped = true;
 }
 
 // The form's help text in the text browser, or the message why it cannot be
@@ -217,7 +251,7 @@ void StoreField(const FieldDef& f, const std::string& text, int key) {
 void ShowFormHelp(const std::string& formPath, const std::string& helpFile) {
   bool plainName = !helpFile.empty() && helpFile.find_first_of("/\\") == std::string::npos &&
                    helpFile.find("..") == std::string::npos;
-  std::string path = plainName ? FormDiskPath(formPath, helpFile) : "";
+  std::string path = plainName ? FormDiskPath(formPath, Cp437ToDiskName(helpFile)) : "";
   std::error_code ec;
   if (!plainName || !std::filesystem::is_regular_file(path, ec)) {
     FileNotFound(helpFile, "   Help file may not have been specified.");
@@ -292,6 +326,30 @@ int EditFields(const std::vector<int>& slots, const std::string& formPath,
 
 }  // namespace
 
+// Tells that no more fields can be taken.
+void ShowFieldLimit(int maxFields) {
+  DialogValues values(6);
+  values[1] = (maxFields < 0 ? "" : " ") + std::to_string(maxFields);
+  int number = kLimitDialog;
+  ShowDialog(number, values);
+}
+
+// Counts the fields the scan would leave out; see fill_out.h.
+int FieldsPastLimit(const Grid& grid, int rows, int maxFields, const std::string& seqCode,
+                    const std::string& dateCode, const std::string& timeCode) {
+  int count = 0, past = 0;
+  for (int row = 1; row <= std::min(rows, kMaxFormRows); ++row) {
+    const int here = FieldsInRow(grid[row], seqCode, dateCode, timeCode);
+    if (count + 1 > maxFields) {
+      past += here;
+      continue;
+    }
+    past += std::max(0, count + here - kLastSlot);
+    count += here;
+  }
+  return past;
+}
+
 // The text with its letters and digits advanced by one, carrying leftwards.
 std::string IncrementAlnum(std::string text) {
   for (size_t i = text.size(); i-- > 0;) {
@@ -317,7 +375,10 @@ void ScanFields(int maxFields, const std::string& seqCode, const std::string& da
   int count = 0;
   for (int row = 1; row <= std::min(form.FormRows, kMaxFormRows); ++row) {
     if (count + 1 > maxFields) {
-      ShowFieldLimit(maxFields);
+      // Only when something is really left out: a field past the last slot
+      // or a field or stamp on the rows not scanned.
+      if (count > kLastSlot || FieldsFromRow(row, seqCode, dateCode, timeCode))
+        ShowFieldLimit(maxFields);
       return;
     }
     if (int col = FindCode(row, seqCode); col > 0) {
@@ -330,6 +391,7 @@ void ScanFields(int maxFields, const std::string& seqCode, const std::string& da
     if (int col = FindCode(row, timeCode); col > 0) AddStamp(count, row, col, FormatTime());
     ScanRowFields(count, row);
   }
+  if (count > kLastSlot) ShowFieldLimit(maxFields);
 }
 
 // Fill-out mode over the open form.
@@ -363,8 +425,12 @@ void FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
     if (pending == kMarkCtrlF9) CalculateFormulas();
     if (pending != key::Esc) Redraw();  // takes the anchor mark away
   }
-  // The editor goes on with the window where the mode left it.
+  // The editor goes on with the window where the mode left it, kept within
+  // the form's width (a field or stamp may reach past the form's last column).
   win.TopRow = win.NextTopRow;
-  win.LeftCol = win.NextLeftCol;
+  win.LeftCol = Clamp(win.NextLeftCol, 1, std::max(1, form.FormCols - 79));
+  win.CursorCol = Clamp(win.CursorCol, 1, std::max(1, form.FormCols));
+  win.ScreenCol = Clamp(win.CursorCol - win.LeftCol + 1, 1, kScreenCols);
+  win.CursorCol = win.LeftCol + win.ScreenCol - 1;
   CopyCursorToWorking();
 }

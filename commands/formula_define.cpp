@@ -24,8 +24,10 @@ const char kFirstMessage[] =
 const char kWidestMessage[] =
     "Be sure to include space for widest possible #.                                 ";
 
-// The answers kept from one definition to the next, for Alt-R.
+// The answers kept from one definition to the next, for Alt-R; `answered`
+// once a definition dialog was confirmed (its decimals text may be blank).
 struct LastAnswers {
+  bool answered = false;
   std::string function, format, decimalsText, label;
   int resultLeft = 0, resultRight = 0;
 };
@@ -47,11 +49,6 @@ void RestoreCursor(const CursorState& s) {
   win.ScreenCol = s.ScreenCol;
   win.LeftCol = s.LeftCol;
   win.TopRow = s.TopRow;
-}
-
-std::string TrimmedRight(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  return text;
 }
 
 // Marks from the cursor with the given hilite character and frame flag;
@@ -85,8 +82,7 @@ void DefineFormulaCommand() {
   std::string function, format, decimalsText, label;
 
   // Results cell.
-  if (ed.Repeating && !last.function.empty() && !last.format.empty() &&
-      !TrimmedRight(last.decimalsText).empty()) {
+  if (ed.Repeating && last.answered) {
     function = last.function;
     format = last.format;
     decimalsText = last.decimalsText;
@@ -111,6 +107,7 @@ void DefineFormulaCommand() {
       RestoreCursor(entry);
       return;
     }
+    last.answered = true;
     last.function = function;
     last.format = format;
     last.decimalsText = decimalsText;

@@ -4,6 +4,7 @@
 // control codes, and the hand-over to the companion mail program.
 #include "commands/options.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "commands/file_commands.h"
+#include "model/error_trap.h"
 #include "model/file_io.h"
 #include "model/settings.h"
 
@@ -37,32 +39,24 @@ constexpr int kSequenceLine = 5, kHelpFormLine = 6, kPcxLine = 7;
 constexpr int kLines25 = 9, kLines43 = 10, kLines50 = 11;
 constexpr int kSuppressZerosLine = 13, kThousandsLine = 15;
 // Lines of the Date & Time dialog.
-constexpr int kFirstDateLine = 5, kLastDateLine = 14, kTime24Line = 18, kLanguageLine = 20;
+constexpr int kFirstDateLine = 5, kLastDateLine = 14, kTime12Line = 17, kTime24Line = 18;
+constexpr int kLanguageLine = 20;
 
 constexpr const char* kCompanionName = "PD.Exe";
 
-// The answers of the two dialogs, kept for the whole run.
-struct RememberedAnswers {
-  bool filled = false;
-  DialogValues options;
-  DialogValues dateTime;
-};
-RememberedAnswers answers;
-
-// The answers, set to the first-time choices when none are remembered yet:
-// 25 lines, both check boxes ticked, "May 25, 1992" and "3:35 pm".
-RememberedAnswers& Answers() {
-  if (!answers.filled) {
-    answers.options.assign(16, std::string());
-    answers.options[kLines25] = RadioMark;
-    answers.options[kSuppressZerosLine] = CheckMark;
-    answers.options[kThousandsLine] = CheckMark;
-    answers.dateTime.assign(21, std::string());
-    answers.dateTime[kFirstDateLine + 1] = RadioMark;
-    answers.dateTime[17] = RadioMark;
-    answers.filled = true;
-  }
-  return answers;
+// The Options dialog's values as the form, the screen and the configuration
+// stand: the sequence number, the help-form and picture names, the screen
+// lines of the window bottom `windowBottom` and the two formula boxes.
+DialogValues OptionsValues(const std::string& sequenceNumber, int windowBottom) {
+  DialogValues v(16);
+  v[kSequenceLine] = sequenceNumber;
+  v[kHelpFormLine] = form.Header.HelpFormName;
+  v[kPcxLine] = form.Header.PcxName;
+  const int lines = windowBottom + 2;
+  v[lines == 43 ? kLines43 : lines == 50 ? kLines50 : kLines25] = RadioMark;
+  if (Config.SuppressZeros == '2') v[kSuppressZerosLine] = CheckMark;
+  if (Config.ThousandsSeparator == '2') v[kThousandsLine] = CheckMark;
+  return v;
 }
 
 std::string Upper(std::string text) {
@@ -93,10 +87,36 @@ char LanguageLetter(const std::string& entry) {
   return 0;
 }
 
-// The Date & Time dialog; on confirmation the date format, language and time
-// format go into the configuration record. False when cancelled.
+// The list entry of a configuration language letter; empty for none.
+std::string LanguageEntry(char letter) {
+  switch (letter) {
+    case 'A': return " English ";
+    case 'D': return " German  ";
+    case 'E': return " Spanish ";
+    case 'F': return " French  ";
+    case 'I': return " Italian ";
+    default: return std::string();
+  }
+}
+
+// The Date & Time dialog's values as the configuration stands: its date
+// format (one outside 0-9 shows as "May 25, 1992", so that the group keeps a
+// selection the keyboard can move), its time format (any value but "1" shows
+// as 24-hour) and its language.
+DialogValues DateTimeValues() {
+  DialogValues v(21);
+  const bool known = Config.DateFormat >= '0' && Config.DateFormat <= '9';
+  v[kFirstDateLine + (known ? Config.DateFormat - '0' : 1)] = RadioMark;
+  v[Config.TimeFormat == '1' ? kTime12Line : kTime24Line] = RadioMark;
+  v[kLanguageLine] = LanguageEntry(Config.Language);
+  return v;
+}
+
+// The Date & Time dialog, started from the current configuration; on
+// confirmation the date format, language and time format go into the
+// configuration record. False when cancelled.
 bool DateTimeDialog() {
-  DialogValues& v = Answers().dateTime;
+  DialogValues v = DateTimeValues();
   int result = kDateTimeDialog;
   ShowDialog(result, v);
   if (result == -1) return false;
@@ -200,10 +220,6 @@ void ShowPrinterCodeBlock(const std::string& block, int shift, bool labels, int 
 
 int ColourAttribute(int fg, int bg) { return fg + (bg & 7) * 16 + (fg & 16) * 7; }
 
-void ResetOptionsAnswers() {
-  answers = RememberedAnswers();
-}
-
 bool IsPlainFormName(const std::string& name) {
   return name.find('/') == std::string::npos && name.find('\\') == std::string::npos &&
          name.find("..") == std::string::npos;
@@ -211,10 +227,7 @@ bool IsPlainFormName(const std::string& name) {
 
 // The Options dialog and what its answers set; see options.h.
 void OptionsDialog(std::string& sequenceNumber, int& lines) {
-  DialogValues& v = Answers().options;
-  v[kSequenceLine] = sequenceNumber;
-  v[kHelpFormLine] = form.Header.HelpFormName;
-  v[kPcxLine] = form.Header.PcxName;
+  DialogValues v = OptionsValues(sequenceNumber, lines);
   int result = -1;
   do {
     result = kOptionsDialog;
@@ -316,10 +329,17 @@ void PrinterCodesViewer() {
   MouseHide();
 }
 
-std::string CompanionProgramPath() {
+std::string CompanionProgramPath(std::string* refused) {
+  if (refused) refused->clear();
   const std::string name = ExistingPathIgnoringCase(kCompanionName);
-  struct stat st {};
-  if (::stat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::string();
+  std::string why;
+  int fd = OpenTrustedFile(name, O_PATH, why);
+  if (fd < 0) {
+    if (refused && !why.empty())
+      *refused = std::string(kCompanionName) + " refused, " + why + ".  Press a key";
+    return std::string();
+  }
+  ::close(fd);
   if (::access(name.c_str(), X_OK) != 0) return std::string();
   return "./" + name;
 }
@@ -340,7 +360,12 @@ void HandOverToCompanion(const std::string& path) {
 
 // Options menu item 7: the companion mail program replaces this one.
 void RunCompanion() {
-  const std::string path = CompanionProgramPath();
+  std::string refused;
+  const std::string path = CompanionProgramPath(&refused);
+  if (!refused.empty()) {
+    BottomLineNotice(refused);
+    return;
+  }
   if (path.empty()) {
     AskDialog(kNoCompanionNotice);
     return;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 #include "console/console.h"
@@ -437,12 +438,10 @@ bool WritePreviewPng(const PreviewPicture& picture, const std::string& path) {
 
 const PreviewState& LastPreview() { return g_last; }
 
-void GraphicsPreview() {
-  g_last = NewPreviewState(VideoAdapter());
-  PreviewState& st = g_last;
-  TextScreenHidden hidden;
+// Draws rows and pages as the keys from `poll` and `wait` say.
+void RunPreviewLoop(PreviewState& st, const std::function<int()>& poll,
+                    const std::function<int(PreviewState&, bool)>& wait) {
   const int rows = form.FormRows;
-  int r = 0, c = 0;
   StartPreviewPage(st);
   st.first = 1;
   st.row = st.first;
@@ -451,7 +450,7 @@ void GraphicsPreview() {
     while (st.row <= rows) {
       st.y += st.set.rowPitch;
       st.x = 1;
-      int k = PollKey(r, c);
+      int k = poll();
       if (IsStepBackKey(k)) {
         if (!StepBackPreview(st, k)) return;
         continue;
@@ -465,7 +464,7 @@ void GraphicsPreview() {
         continue;
       }
       if (st.row > st.first + st.set.pageSize) {
-        k = WaitPageKey(st);
+        k = wait(st, false);
         if (IsStepBackKey(k)) {
           if (!StepBackPreview(st, k)) return;
           continue;
@@ -478,12 +477,41 @@ void GraphicsPreview() {
       DrawPreviewRow(st, st.row);
       ++st.row;
     }
-    DiscardKeys();
-    int k = WaitPageKey(st);
+    int k = wait(st, true);
     if (k != key::F1 && k != key::F2 && k != key::PgUp) return;
     StepBackPreview(st, k);
     st.row = st.first;
   }
+}
+
+// The preview on the screen: keys polled while drawing, waited for at pages.
+void GraphicsPreview() {
+  g_last = NewPreviewState(VideoAdapter());
+  TextScreenHidden hidden;
+  int r = 0, c = 0;
+  RunPreviewLoop(
+      g_last, [&] { return PollKey(r, c); },
+      [](PreviewState& st, bool last) {
+        if (last) DiscardKeys();
+        return WaitPageKey(st);
+      });
+}
+
+// The preview loop without keys, stopped at the page asked for.
+bool PreviewPage(int adapter, int page, PreviewState& st, int& pages) {
+  st = NewPreviewState(adapter);
+  pages = 0;
+  bool found = false;
+  // No key while drawing; at each finished page the key that goes on, until
+  // the page asked for is there.
+  RunPreviewLoop(
+      st, [] { return 0; },
+      [&](PreviewState&, bool) {
+        if (++pages != page) return static_cast<int>(' ');
+        found = true;
+        return key::Esc;
+      });
+  return found;
 }
 
 void PrintPreview() {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -65,8 +66,18 @@ bool WritePreviewPng(const PreviewPicture& picture, const std::string& path);
 // The state of the last preview, as it was when the preview was left.
 const PreviewState& LastPreview();
 
+// The drawing and paging loop over the open form: `poll` gives the key
+// pressed while a row is drawn (0 for none), `wait` the key that follows a
+// finished page (`last` for the page that ends the form).
+void RunPreviewLoop(PreviewState& st, const std::function<int()>& poll,
+                    const std::function<int(PreviewState&, bool last)>& wait);
 // Draws and pages the form until the user leaves; the picture stays shown.
 void GraphicsPreview();
+// Draws page `page` (from 1) of the open form into `st` for display type
+// `adapter`, as the preview shows it when a key is pressed at each finished
+// page, without a screen or keys. False when the form has fewer pages;
+// `pages` is then how many it has.
+bool PreviewPage(int adapter, int page, PreviewState& st, int& pages);
 // The preview command: the graphics preview, then the text screen is
 // repainted in full at the next flush.
 void PrintPreview();

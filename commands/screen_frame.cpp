@@ -7,6 +7,7 @@
 
 #include "commands/drawing.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "model/editor_state.h"
 #include "model/form.h"
 
@@ -31,7 +32,7 @@ void WriteSamples() {
 
 // The form's file name, padded or cut to 12 characters, at row 2 column 35.
 void WriteTitleRow() {
-  std::string name = form.FormFileName.substr(0, 12);
+  std::string name = DiskNameToCp437(form.FormFileName).substr(0, 12);
   name.resize(12, ' ');
   WriteText(2, 35, kFrameColour, name);
 }

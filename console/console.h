@@ -96,6 +96,9 @@ void MouseHitTable(const std::vector<HitRect>& table, int count, int& row, int& 
 bool TakeKeystroke(Keystroke& k);
 // True when a keystroke is pending (pumps the backend once).
 bool KeystrokePending();
+// Takes the next keystroke when it is Esc (pumps the backend once); any
+// other key stays pending for whoever reads keys next.
+bool TakeEscapeKey();
 // Buttons held now (kButtonLeft | kButtonRight | kButtonMiddle) and the
 // pointer's cell; pumps the backend once.
 int MouseButtons(int& row, int& col);

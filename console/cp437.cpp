@@ -1,8 +1,14 @@
 // Code page 437 <-> Unicode tables.
 #include "console/cp437.h"
 
+#include <iconv.h>
+#include <langinfo.h>
+#include <locale.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -126,4 +132,125 @@ std::string Cp437ToUtf8(std::string_view text) {
   out.reserve(text.size());
   for (char c : text) AppendUtf8(out, Cp437ToUnicode(static_cast<uint8_t>(c)));
   return out;
+}
+
+namespace {
+
+std::string g_testLocale;     // locale named by the test hook
+bool g_haveTestLocale = false;
+
+// The locale's character set name ("UTF-8" for the C locale, whose names
+// carry no character set of their own).
+std::string DiskCodeset() {
+  locale_t loc = newlocale(LC_CTYPE_MASK, g_haveTestLocale ? g_testLocale.c_str() : "", nullptr);
+  if (!loc) return "UTF-8";
+  std::string codeset = nl_langinfo_l(CODESET, loc);
+  freelocale(loc);
+  if (codeset.empty() || codeset == "ANSI_X3.4-1968" || codeset == "ASCII") return "UTF-8";
+  return codeset;
+}
+
+// Whether a character set name means UTF-8.
+bool IsUtf8(const std::string& codeset) {
+  std::string s;
+  for (char c : codeset)
+    if (c != '-' && c != '_') s.push_back(static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c));
+  return s == "UTF8";
+}
+
+// The character set disk names are in, looked up once per process (or per
+// test hook call).
+std::string g_codeset;
+bool g_codesetKnown = false;
+
+const std::string& Codeset() {
+  if (!g_codesetKnown) {
+    g_codeset = DiskCodeset();
+    g_codesetKnown = true;
+  }
+  return g_codeset;
+}
+
+// Converts `text` between two character sets; characters the target cannot
+// hold become "?". False when iconv has no such conversion.
+bool Convert(const std::string& from, const std::string& to, std::string_view text,
+             std::string& out) {
+  iconv_t cd = iconv_open(to.c_str(), from.c_str());
+  if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+  out.clear();
+  std::string in(text);
+  char* inPtr = in.data();
+  size_t inLeft = in.size();
+  char buf[256];
+  while (inLeft > 0) {
+    char* outPtr = buf;
+    size_t outLeft = sizeof buf;
+    size_t r = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft);
+    out.append(buf, sizeof buf - outLeft);
+    if (r == static_cast<size_t>(-1) && errno != E2BIG) {
+      // A character the other set lacks, or a broken sequence: one byte
+      // becomes "?" and the rest goes on.
+      out.push_back('?');
+      ++inPtr;
+      --inLeft;
+    }
+  }
+  iconv_close(cd);
+  return true;
+}
+
+// UTF-8 to code page 437, "?" for what has no code page 437 form.
+std::string Utf8NameToCp437(std::string_view name) {
+  std::string out;
+  for (size_t i = 0; i < name.size();) {
+    const auto lead = static_cast<unsigned char>(name[i]);
+    size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                 : (lead & 0xF8) == 0xF0 ? 4 : 1;
+    if (i + len > name.size()) len = 1;
+    int code = lead < 0x80 ? lead : Utf8ToCp437(name.substr(i, len));
+    if (code < 0 && len > 1) {
+      // Not a whole character: only its first byte is taken as broken.
+      bool whole = true;
+      for (size_t k = 1; k < len; ++k)
+        whole = whole && (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
+      if (!whole) len = 1;
+    }
+    out.push_back(code > 0 ? static_cast<char>(code) : '?');
+    i += len;
+  }
+  return out;
+}
+
+// Code page 437 to UTF-8: ASCII as itself, the rest by its glyph.
+std::string Cp437NameToUtf8(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x80) out.push_back(c);
+    else AppendUtf8(out, Cp437ToUnicode(code));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Cp437ToDiskName(std::string_view screenName) {
+  std::string utf8 = Cp437NameToUtf8(screenName);
+  const std::string& codeset = Codeset();
+  if (IsUtf8(codeset)) return utf8;
+  std::string out;
+  return Convert("UTF-8", codeset, utf8, out) ? out : utf8;
+}
+
+std::string DiskNameToCp437(std::string_view diskName) {
+  const std::string& codeset = Codeset();
+  std::string utf8;
+  if (IsUtf8(codeset) || !Convert(codeset, "UTF-8", diskName, utf8)) utf8 = std::string(diskName);
+  return Utf8NameToCp437(utf8);
+}
+
+void SetDiskLocaleForTest(const std::string& localeName) {
+  g_testLocale = localeName;
+  g_haveTestLocale = !localeName.empty();
+  g_codesetKnown = false;
 }

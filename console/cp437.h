@@ -17,3 +17,15 @@ int Utf8ToCp437(std::string_view utf8);
 void AppendUtf8(std::string& out, char32_t ch);
 // A code page 437 text in UTF-8, as it shows on a terminal.
 std::string Cp437ToUtf8(std::string_view text);
+
+// File names are code page 437 on the screen and the locale's encoding on
+// disk (UTF-8 in a UTF-8 or plain C locale); these two are the one place where
+// a name crosses between the two.
+// A name as typed or shown (code page 437) in the bytes the file system holds.
+std::string Cp437ToDiskName(std::string_view screenName);
+// A name from the file system in code page 437; a character with no code page
+// 437 form, or a byte the locale cannot decode, becomes "?".
+std::string DiskNameToCp437(std::string_view diskName);
+// Test hook: takes the disk encoding from the locale named (as in LC_ALL)
+// instead of the environment; empty goes back to the environment.
+void SetDiskLocaleForTest(const std::string& localeName);

@@ -178,6 +178,16 @@ bool TakeKeystroke(Keystroke& k) {
   return true;
 }
 
+// Takes Esc when it is the next keystroke; other keys stay pending.
+bool TakeEscapeKey() {
+  auto& st = State();
+  Flush();
+  Pump(false);
+  if (st.keys.empty() || st.keys.front().ch != 27) return false;
+  st.keys.pop_front();
+  return true;
+}
+
 // Whether a keystroke is pending.
 bool KeystrokePending() {
   Flush();

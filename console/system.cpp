@@ -5,6 +5,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <linux/lp.h>
 #include <linux/ppdev.h>
 #include <sys/ioctl.h>
@@ -15,6 +17,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "console/console.h"
 
@@ -245,28 +248,161 @@ std::string ExistingNameIgnoringCase(const std::string& dir, const std::string& 
   return found;
 }
 
-// Status byte of a printer target: a parallel-port device reports its real
-// status, other character devices that cannot report and files or pipes
-// ("|command") are ready (0x90); a device that cannot be opened reports an
-// I/O error and busy (0x08).
-int PrinterStatusOf(const std::string& target) {
-  if (target.empty() || target[0] == '|') return 0x90;
-  std::string path = ResolvePathIgnoringCase(target);
-  struct stat st;
-  if (stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return 0x90;
-  int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return 0x08;
-  int status = 0x90;
-  int reg = 0;
-  if (ioctl(fd, LPGETSTATUS, &reg) == 0) {
-    status = StatusByteFromRegister(reg);
-  } else if (ioctl(fd, PPCLAIM) == 0) {
-    unsigned char r = 0;
-    if (ioctl(fd, PPRSTATUS, &r) == 0) status = StatusByteFromRegister(r);
-    ioctl(fd, PPRELEASE);
+namespace {
+
+// Whether group `gid` is the user's private group: the user's primary group,
+// named as the user, with no other member.
+bool IsPrivateGroup(gid_t gid) {
+  const passwd* pw = getpwuid(getuid());
+  if (!pw || pw->pw_gid != gid) return false;
+  const std::string user = pw->pw_name;
+  const group* gr = getgrgid(gid);
+  if (!gr || user != gr->gr_name) return false;
+  for (char** m = gr->gr_mem; m && *m; ++m)
+    if (user != *m) return false;
+  return true;
+}
+
+// Why another user could change what a file with this status holds; empty
+// when only the user (and root) can.
+std::string WritableByOthers(const struct stat& st, bool isDirectory) {
+  if (st.st_uid != getuid() && st.st_uid != 0)
+    return isDirectory ? "its folder is not yours" : "it is not yours";
+  if (isDirectory && (st.st_mode & S_ISVTX)) return {};
+  if (st.st_mode & S_IWOTH) return isDirectory ? "others can write its folder" : "others can write it";
+  if ((st.st_mode & S_IWGRP) && !IsPrivateGroup(st.st_gid))
+    return isDirectory ? "its group can write its folder" : "its group can write it";
+  return {};
+}
+
+// The directory part of a path for the trust rule ("." when it has none).
+std::string DirectoryOf(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Whether a "|command" names a program that cannot be found: its first word,
+// when it is a plain program name, is neither a shell built-in nor a file
+// that can be run (on PATH when it has no "/"). Anything the check cannot
+// read (quotes, assignments, redirections) counts as found.
+std::string MissingCommand(const std::string& command) {
+  size_t start = command.find_first_not_of(" \t");
+  if (start == std::string::npos) return "no command given";
+  size_t end = command.find_first_of(" \t;|&<>()", start);
+  std::string word = command.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  for (unsigned char c : word)
+    if (!std::isalnum(c) && !std::strchr("._-+/", c)) return {};
+  static const char* const kBuiltins[] = {
+      "exec", "eval", "cd", "command", "echo", "printf", "read", "set", "test", "true",
+      "false", "trap", "wait", "exit", "export", "ulimit", "umask", "if", "for", "while",
+      "until", "case", "time", "nice", "env", "."};
+  for (const char* b : kBuiltins)
+    if (word == b) return {};
+  auto runnable = [](const std::string& file) {
+    struct stat st;
+    return stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(file.c_str(), X_OK) == 0;
+  };
+  if (word.find('/') != std::string::npos) return runnable(word) ? "" : word + ": command not found";
+  const char* env = std::getenv("PATH");
+  std::string path = env && *env ? env : "/usr/local/bin:/usr/bin:/bin";
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t colon = path.find(':', from);
+    if (colon == std::string::npos) colon = path.size();
+    std::string dir = path.substr(from, colon - from);
+    if (runnable((dir.empty() ? std::string(".") : dir) + "/" + word)) return {};
+    from = colon + 1;
   }
+  return word + ": command not found";
+}
+
+// Why a file target cannot take a print job (a folder's problem names the
+// folder); empty when it can. `path` does not exist or is not a device.
+std::string FileTargetProblem(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return "it is a folder";
+    if (access(path.c_str(), W_OK) != 0) return std::strerror(errno);
+    return {};
+  }
+  if (path.rfind("/dev/", 0) == 0) return "no such device";
+  std::string dir = DirectoryOf(path);
+  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return dir + ": no such folder";
+  if (access(dir.c_str(), W_OK) != 0) return dir + ": " + std::strerror(errno);
+  return {};
+}
+
+}  // namespace
+
+// Opens a file the program takes instructions from, without following a
+// link and without waiting on a pipe; refuses it (with the reason) unless
+// only the user can change it.
+int OpenTrustedFile(const std::string& path, int flags, std::string& problem) {
+  problem.clear();
+  int fd = open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ELOOP) problem = "it is a link";
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    problem = std::strerror(errno);
+  } else if (S_ISLNK(st.st_mode)) {
+    problem = "it is a link";
+  } else if (!S_ISREG(st.st_mode)) {
+    problem = "it is not a plain file";
+  } else {
+    problem = WritableByOthers(st, false);
+    struct stat dir;
+    if (problem.empty() && stat(DirectoryOf(path).c_str(), &dir) == 0)
+      problem = WritableByOthers(dir, true);
+  }
+  if (problem.empty()) return fd;
   close(fd);
+  return -1;
+}
+
+// Status byte of a printer target: a parallel-port device reports its real
+// status, other character devices that cannot report, pipes with a reader,
+// writable files and commands that can be found are ready (0x90); a target
+// that cannot be opened (a missing device or folder, a pipe nobody reads, a
+// command that is not there) reports an I/O error and busy (0x08), and why.
+int PrinterStatusOf(const std::string& target, std::string* problem) {
+  std::string why;
+  int status = 0x90;
+  if (target.empty()) {
+    why = "no printer target";
+  } else if (target[0] == '|') {
+    why = MissingCommand(target.substr(1));
+  } else {
+    std::string path = ResolvePathIgnoringCase(target);
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || (!S_ISCHR(st.st_mode) && !S_ISFIFO(st.st_mode))) {
+      why = FileTargetProblem(path);
+    } else {
+      int fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0 && S_ISCHR(st.st_mode))
+        fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) {
+        why = errno == ENXIO && S_ISFIFO(st.st_mode) ? "nothing reads this pipe"
+                                                     : std::strerror(errno);
+      } else {
+        int reg = 0;
+        if (!S_ISCHR(st.st_mode)) {
+        } else if (ioctl(fd, LPGETSTATUS, &reg) == 0) {
+          status = StatusByteFromRegister(reg);
+        } else if (ioctl(fd, PPCLAIM) == 0) {
+          unsigned char r = 0;
+          if (ioctl(fd, PPRSTATUS, &r) == 0) status = StatusByteFromRegister(r);
+          ioctl(fd, PPRELEASE);
+        }
+        close(fd);
+      }
+    }
+  }
+  if (!why.empty()) status = 0x08;
+  if (problem) *problem = why;
   return status;
 }
 

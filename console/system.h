@@ -31,8 +31,16 @@ std::string ResolvePathIgnoringCase(std::string_view path);
 
 int PrinterStatus(int port);
 // Status byte of one printer target: a device path, a file path or
-// "|command"; devices report their parallel-port status, the rest ready.
-int PrinterStatusOf(const std::string& target);
+// "|command"; devices report their parallel-port status; a target that
+// cannot be opened is not ready, and `problem` (when given) says why.
+int PrinterStatusOf(const std::string& target, std::string* problem = nullptr);
+
+// Opens `path` (open flags such as O_RDONLY or O_PATH) when only the user
+// can change it: a regular file, not a link, owned by the user, writable by
+// nobody else (by its group only when that is the user's private group), in
+// a folder nobody else can write into unless it is sticky. -1 otherwise,
+// with `problem` saying why (empty when the file is simply not there).
+int OpenTrustedFile(const std::string& path, int flags, std::string& problem);
 
 void Delay(long ticks);
 void Sound(int frequency, long ticks);

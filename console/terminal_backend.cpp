@@ -699,6 +699,13 @@ TerminalAnswers ParseTerminalAnswers(const std::string& answers) {
   return a;
 }
 
+int PendingTerminationSignal() { return g_term.terminationSignal; }
+
+void NoteTerminationSignal(int signalNumber) {
+  g_term.terminationSignal = signalNumber;
+  Wake();
+}
+
 namespace {
 
 // The terminal backend when it is the console's backend, else null.

@@ -40,6 +40,14 @@ void RestoreTerminal();
 using TerminationHandler = void (*)(int signalNumber);
 void SetTerminationHandler(TerminationHandler handler);
 
+// The termination signal (SIGTERM, SIGHUP, SIGINT) that has arrived and not
+// yet been acted on, 0 when none; code that waits on a file, a pipe or a
+// device asks between its waits and ends the program when one is there.
+int PendingTerminationSignal();
+// Notes a termination signal as the handler does (async-signal-safe; tests
+// use it to stand for a signal).
+void NoteTerminationSignal(int signalNumber);
+
 // How the terminal shows pictures: not at all (no terminal), Unicode block
 // characters, sixel graphics or the kitty graphics protocol.
 enum class GraphicsMode { None, Symbols, Sixel, Kitty };

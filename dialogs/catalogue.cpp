@@ -251,6 +251,9 @@ const std::vector<MessageBox>& MessageBoxes() {
       {911, "", {kOK}, {{4, " is an invalid file name.  Please re-enter it."}}, true},
       {912, "File:  ", {kOK},
        {{3, "File not found on the drive/directory specified."}, {5, "Path: "}}},
+      {913, "", {kOK},
+       {{2, " "}, {3, "This drive/directory does not exist:"}, {5, "Please enter another path."}},
+       true},
       {922, " This file already exists.", {kOK, kNo}, {{4, "    Should I replace (overwrite) it?    "}}},
       {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
       {940, "", {kOK}, {{4, "There's too little memory to "}}},
@@ -268,11 +271,24 @@ void Message(Build& d, const MessageBox& box) {
   d.beep = box.beep;
   if (box.showOnly) d.mode = kDialogShowOnly;
   switch (box.number) {
+    case 101:
+      // What is wrong with the printer, one line each from element 4 on.
+      for (int k = 4; k < static_cast<int>(d.values.size()) && k <= 8; ++k) {
+        if (d.V(k).empty()) continue;
+        if (k >= static_cast<int>(d.script.size())) d.Lines(k);
+        d.script[k] = " " + d.V(k) + " ";
+      }
+      break;
     case 882: d.script[3] += d.V(1); break;
     case 911: d.script[4] = Capitals(d.V(1)) + d.script[4]; break;
     case 912:
       d.script[0] += d.V(1);
       d.script[5] += d.V(2);
+      break;
+    case 913: d.script[4] = d.V(1); break;
+    case 922:
+      // A name that is a link: the file that would be replaced.
+      if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);
       break;
     case 940: d.script[4] += d.V(1); break;
     default: break;

@@ -39,12 +39,7 @@ std::string ForwardSlashes(std::string text) {
   return text;
 }
 
-std::string Capitals(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return text;
-}
-
-// The user's home directory, empty when unknown.
+// The user's home directory as the screen shows it, empty when unknown.
 std::string HomeDir() {
   const char* home = std::getenv("HOME");
   return home ? std::string(home) : std::string();
@@ -60,23 +55,25 @@ std::string WithSlash(const std::string& path) {
 // The working directory, ending in "/" (empty when it cannot be read).
 std::string WorkingDir() { return WithBackslash(CurrentDir("")); }
 
-// The path as a field `width` wide shows it: whole when it fits, otherwise
-// under the home directory as "~/..." or relative to the working directory
-// when either of those fits.
+// The path (as on disk) as a field `width` wide shows it, in code page 437:
+// whole when it fits, otherwise under the home directory as "~/..." or
+// relative to the working directory when either of those fits.
 std::string ShownPath(const std::string& path, int width) {
-  if (static_cast<int>(path.size()) <= width) return path;
+  auto fits = [&](const std::string& t) { return static_cast<int>(t.size()) <= width; };
+  std::string whole = DiskNameToCp437(path);
+  if (fits(whole)) return whole;
   std::string home = WithBackslash(HomeDir());
   if (home.size() > 1 && path.compare(0, home.size(), home) == 0) {
-    std::string t = "~/" + path.substr(home.size());
-    if (static_cast<int>(t.size()) <= width) return t;
+    std::string t = DiskNameToCp437("~/" + path.substr(home.size()));
+    if (fits(t)) return t;
   }
   std::string cwd = WorkingDir();
   if (!cwd.empty() && path.compare(0, cwd.size(), cwd) == 0) {
-    std::string t = path.substr(cwd.size());
+    std::string t = DiskNameToCp437(path.substr(cwd.size()));
     if (t.empty()) t = "./";
-    if (static_cast<int>(t.size()) <= width) return t;
+    if (fits(t)) return t;
   }
-  return path;
+  return whole;
 }
 
 // A typed path made absolute: a leading "~" is the home directory, a path
@@ -102,29 +99,6 @@ bool Untouched(const std::string& typed, const std::string& shown, int width) {
   return Trim(typed) == Trim(shown.substr(0, width));
 }
 
-// A file name as the screen can show it: UTF-8 characters become their code
-// page 437 codes, characters without one "?"; other bytes stay as they are.
-std::string ShownName(const std::string& name) {
-  std::string out;
-  for (size_t i = 0; i < name.size();) {
-    const unsigned char lead = static_cast<unsigned char>(name[i]);
-    size_t len = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                 : (lead & 0xF8) == 0xF0 ? 4 : 0;
-    bool sequence = len > 1 && i + len <= name.size();
-    for (size_t k = 1; sequence && k < len; ++k)
-      sequence = (static_cast<unsigned char>(name[i + k]) & 0xC0) == 0x80;
-    if (!sequence) {
-      out.push_back(name[i]);
-      ++i;
-      continue;
-    }
-    const int code = Utf8ToCp437(std::string_view(name).substr(i, len));
-    out.push_back(code >= 0 ? static_cast<char>(code) : '?');
-    i += len;
-  }
-  return out;
-}
-
 // Twelve-character list forms of the names: a name that shows longer, or
 // that would show like another, becomes its start, "~" and a number, keeping
 // a short extension, so that no two look alike.
@@ -133,7 +107,7 @@ std::vector<std::string> ListForms(const std::vector<std::string>& names) {
   shown.reserve(names.size());
   std::map<std::string, int> uses;
   for (const std::string& n : names) {
-    shown.push_back(ShownName(n));
+    shown.push_back(DiskNameToCp437(n));
     ++uses[shown.back()];
   }
   auto plain = [&](const std::string& n) {
@@ -238,8 +212,9 @@ void SelectFile(std::string& path, std::string& file, std::string& spec, int col
     path = WithBackslash(path);
     while (!path.empty() && path.back() == ' ') path.pop_back();
     const std::string shown = ShownPath(path, kSelectorPathWidth);
+    const std::string shownSpec = DiskNameToCp437(spec);
     values[4] = shown;
-    values[5] = spec;
+    values[5] = shownSpec;
 
     const std::string pattern = path + spec;
     const int n = CountFiles(pattern);
@@ -265,7 +240,7 @@ void SelectFile(std::string& path, std::string& file, std::string& spec, int col
     for (int i = 1; i <= 13; ++i) values[i] = Trim(values[i]);
 
     const bool samePath = Untouched(values[4], shown, kSelectorPathWidth);
-    const bool sameSpec = Untouched(values[5], spec, kSpecWidth);
+    const bool sameSpec = Untouched(values[5], shownSpec, kSpecWidth);
     if (samePath && sameSpec) {
       file = values[6];
       for (size_t i = 1; i < items.size() && i <= names.size(); ++i)
@@ -276,8 +251,8 @@ void SelectFile(std::string& path, std::string& file, std::string& spec, int col
       result = 1;
       return;
     }
-    if (!samePath) path = WithBackslash(ExpandPath(ForwardSlashes(values[4])));
-    if (!sameSpec) spec = values[5];
+    if (!samePath) path = WithBackslash(ExpandPath(Cp437ToDiskName(ForwardSlashes(values[4]))));
+    if (!sameSpec) spec = Cp437ToDiskName(values[5]);
   }
 }
 
@@ -290,19 +265,20 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
   for (;;) {
     const std::string shownPath = ShownPath(path, kPathWidth);
     values[4] = shownPath;
-    values[5] = name;
+    const std::string shownName = DiskNameToCp437(name);
+    values[5] = shownName;
     int number = variant < 0 ? -125 : 125;
     ShowDialog(number, values);
 
     if (!Untouched(values[4], shownPath, kPathWidth))
-      path = ExpandPath(ForwardSlashes(Trim(values[4])));
+      path = ExpandPath(Cp437ToDiskName(ForwardSlashes(Trim(values[4]))));
     path = WithSlash(Trim(path));
     if (number == -1 || number == 3) {
       variant = -27;
       return;
     }
     if (number == 1) {
-      if (!Untouched(values[5], name, kNameWidth)) name = values[5];
+      if (!Untouched(values[5], shownName, kNameWidth)) name = Cp437ToDiskName(values[5]);
     } else if (number == 2) {
       int r = 0;
       std::string spec = "*" + extension;
@@ -310,12 +286,12 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
       if (r == -1) continue;
     }
 
-    name = Capitals(ForwardSlashes(Trim(name)));
+    name = ForwardSlashes(Trim(name));
     if (name == "*") name.clear();
     if (name.empty()) continue;
     if (ValidPath(name)) return;
     values.assign(6, std::string());
-    values[1] = name;
+    values[1] = DiskNameToCp437(name);
     int bad = 911;
     ShowDialog(bad, values);
     name.clear();

@@ -110,17 +110,35 @@ void LoadScreen(std::vector<uint16_t>& buffer, const std::string& baseName, std:
   status = count * 2;
 }
 
-// Looks for a data file in the current directory, the installed data
-// directory and the build tree's data directory.
+namespace {
+
+// The data directory of an installed program: share/cobalt-k beside the
+// directory the running program is in (so a package installed under any
+// prefix finds its files); empty when the program's path is unknown.
+std::string InstalledDataDir() {
+  std::error_code ec;
+  std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec || program.empty()) return {};
+  return (program.parent_path().parent_path() / "share" / "cobalt-k").string();
+}
+
+}  // namespace
+
+// Looks for a data file in the current directory, the data directory beside
+// the program, the configured installed data directory and the build tree's
+// data directory.
 std::string FindDataFile(const std::string& name) {
   size_t slash = name.rfind('/');
   if (slash != std::string::npos) {
     std::string dir = name.substr(0, slash + 1);
     return dir + ExistingNameIgnoringCase(dir, name.substr(slash + 1));
   }
-  for (const char* dir : {".", COBALT_DATA_DIR, COBALT_BUILD_DATA_DIR}) {
+  static const std::string besideProgram = InstalledDataDir();
+  for (const std::string& dir : {std::string("."), besideProgram, std::string(COBALT_DATA_DIR),
+                                std::string(COBALT_BUILD_DATA_DIR)}) {
+    if (dir.empty()) continue;
     std::string found = ExistingNameIgnoringCase(dir, name);
-    std::string path = std::string(dir) == "." ? found : std::string(dir) + "/" + found;
+    std::string path = dir == "." ? found : dir + "/" + found;
     if (IsFile(path)) return path;
   }
   return name;

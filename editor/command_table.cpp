@@ -13,7 +13,7 @@
 #include "model/form_file.h"
 #include "commands/formula_define.h"
 #include "commands/formula_table.h"
-#include "fillprint/print_engine.h"
+#include "commands/print_command.h"
 #include "commands/big_text.h"
 #include "model/calculate.h"
 #include "commands/options.h"

@@ -96,8 +96,8 @@ void OptionsCommand(int) {
 // Fill-out mode, then the header rewrite with the new sequence number.
 void FillOutCommand(int) {
   ed.LastCommand = key::AltF;
-  FillOut(form.FormPath, TrimRight(form.Header.HelpFormName) + ed.FormExtension, 25,
-              ed.SeqCode, ed.DateCode, ed.TimeCode);
+  FillOut(form.FormPath, TrimRight(form.Header.HelpFormName) + ed.FormExtension,
+          kFillOutFieldLimit, ed.SeqCode, ed.DateCode, ed.TimeCode);
   if (form.FieldTable[1][1] == 0) {
     AskDialog(kNoFieldsDialog);
   } else if (ValidPath(form.FormFileName) != 0) {

@@ -12,6 +12,7 @@
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
+#include "editor/command_line.h"
 #include "editor/command_table.h"
 #include "editor/editor_commands.h"
 #include "model/editor_state.h"
@@ -194,6 +195,31 @@ int ReadCommand() {
   }
 }
 
+// The start-up notice on the bottom row, left of the status row, and the
+// cells it covers, shown until the first command.
+constexpr size_t kNoticeWidth = 57;
+struct StartNotice {
+  bool shown = false;
+  int row = 0;
+  CellBuffer covered;
+};
+StartNotice g_notice;
+
+// Shows `text` on the bottom row until the first command.
+void ShowStartNotice(const std::string& text) {
+  g_notice.row = win.WindowBottom + 2;
+  SaveRect(g_notice.row, 1, g_notice.row, static_cast<int>(kNoticeWidth), g_notice.covered);
+  WriteText(g_notice.row, 1, kFrameColour, text);
+  g_notice.shown = true;
+}
+
+// Puts back the frame under the start-up notice.
+void ClearStartNotice() {
+  if (!g_notice.shown) return;
+  g_notice.shown = false;
+  RestoreRect(g_notice.row, 1, g_notice.row, static_cast<int>(kNoticeWidth), g_notice.covered);
+}
+
 }  // namespace
 
 // ---- start-up ---------------------------------------------------------------
@@ -219,22 +245,13 @@ void InitEditorState() {
 }
 
 // Start-up on the current console backend, in the program's fixed order.
-void StartUp(int argc, char** argv) {
-  bool monochrome = false;
-  std::string formFile;
-  for (int i = 1; i < argc; ++i) {
-    std::string arg = argv[i];
-    // Only a separate "/M" is the switch, so that a path such as /Media/x.ckf
-    // still names a form.
-    if (arg == "/M" || arg == "/m")
-      monochrome = true;
-    else if (formFile.empty() && !arg.empty())
-      formFile = arg;
-  }
-  int background = VideoAdapter() > 2 && !monochrome ? 1 : 0;
+void StartUp(const EditorStart& start) {
+  g_notice.shown = false;
+  int background = VideoAdapter() > 2 && !start.monochrome ? 1 : 0;
   InstallErrorTrap();
+  SetRecoveryBytes(FormFileBytes);
   InitEditorState();
-  ed.Monochrome = monochrome;
+  ed.Monochrome = start.monochrome;
   ed.NormalColour = 15 + 16 * background;
   for (auto& entry : PrinterCodeTable) entry.clear();
   Config = DefaultConfig(static_cast<uint8_t>(ed.NormalColour));
@@ -249,14 +266,51 @@ void StartUp(int argc, char** argv) {
   ed.MousePresent = MouseReset() != 0;
   MouseTextCursor(-2, -2);
 
-  if (!formFile.empty()) {
-    if (!LoadFormFromPath(formFile)) ErrorBeep();
+  if (start.formPath.empty()) return;
+  if (start.newForm) {
+    std::string dir, name;
+    SplitDirAndName(start.formPath, dir, name);
+    form.FormPath = start.formPath.find('/') == std::string::npos ? "" : dir + (dir == "/" ? "" : "/");
+    form.FormFileName = name;
     WriteTitleRow();
+    ShowStartNotice(NewFormNotice(name));
+    return;
   }
+  if (!LoadFormFromPath(start.formPath)) ErrorBeep();
+  WriteTitleRow();
+}
+
+// Start-up from arguments as the program gets them.
+void StartUp(int argc, char** argv) {
+  EditorStart start;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    // Only a separate "/M" is the switch, so that a path such as /Media/x.ckf
+    // still names a form.
+    if (arg == "/M" || arg == "/m")
+      start.monochrome = true;
+    else if (start.formPath.empty() && !arg.empty())
+      start.formPath = arg;
+  }
+  if (!start.formPath.empty()) {
+    const FormArgument checked = CheckFormArgument(start.formPath);
+    start.newForm = checked.kind == FormFileKind::Missing;
+    if (start.newForm) start.formPath = checked.dir + checked.name;
+  }
+  StartUp(start);
+}
+
+// " New form NAME: F2 saves it there.", with a blank before the status row.
+std::string NewFormNotice(const std::string& name) {
+  std::string text = " New form " + name + ": F2 saves it there.";
+  if (text.size() >= kNoticeWidth) text = " New form " + name;
+  text.resize(kNoticeWidth - 1, ' ');
+  text += ' ';
+  return text;
 }
 
 // The real program: the terminal, start-up, the loop, the terminal restored.
-int RunEditor(int argc, char** argv) {
+int RunEditor(const EditorStart& start) {
   // Nothing is sent to a terminal that cannot show the screen.
   if (std::string refusal = TerminalRefusal(); !refusal.empty()) {
     std::fprintf(stderr, "cobalt-k: %s\n", refusal.c_str());
@@ -268,7 +322,7 @@ int RunEditor(int argc, char** argv) {
     return 1;
   }
   SetBackend(backend.get());
-  StartUp(argc, argv);
+  StartUp(start);
   while (EditorPass()) {
   }
   RestoreTerminal();
@@ -297,6 +351,7 @@ bool EditorPass() {
   ed.TypedChar.clear();
 
   int command = ReadCommand();
+  ClearStartNotice();
   MouseLimits(win.WindowTop, 1, win.WindowBottom + 2, 80);
   RunCommand(command);
   return !ed.Quit;
@@ -319,8 +374,11 @@ void RunCommand(int command) {
     ed.SavedSizeRows = entry->savesSize ? form.FormRows : 0;
     ed.SavedSizeCols = entry->savesSize ? form.FormCols : 0;
   }
-  if (entry->saveFirst && form.FormChanged && !form.FilledOut && Ask(kSaveReminder) == 1)
-    SaveCommand();
+  // After fill-out the design is on disk already; only typed data that would
+  // be lost is worth the question (fill-out itself goes on with it).
+  const bool unsaved =
+      form.FormChanged && (!form.FilledOut || (form.FillOutTyped && command != key::AltF));
+  if (entry->saveFirst && unsaved && Ask(kSaveReminder) == 1) SaveCommand();
   if (!entry->run) return;
   if (entry->fullScreen) SaveFullScreen();
   entry->run(command);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "fillprint/pcx_print.h"
+#include "print/pcx_print.h"
 
 namespace {
 

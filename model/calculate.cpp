@@ -135,9 +135,9 @@ void WriteCells(int row, int col, std::string_view text) {
   PutGridText(form.FormGrid, row, col, text);
 }
 
-}  // namespace
-
-std::string DecimalText(double value) {
+// The decimal text of a value (see DecimalText); with `exponentAllowed`
+// false, values of any size are written out in full digits.
+std::string DecimalDigitsText(double value, bool exponentAllowed) {
   if (std::isnan(value)) return " 0";
   if (std::isinf(value)) value = value > 0 ? DBL_MAX : -DBL_MAX;
   if (value == 0) return " 0";
@@ -152,7 +152,7 @@ std::string DecimalText(double value) {
     if (text[k] != '.') digits.push_back(text[k]);
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 
-  if (exponent >= 30 || exponent < -30) {
+  if (exponentAllowed && (exponent >= 30 || exponent < -30)) {
     std::string mantissa = digits.substr(0, 1);
     if (digits.size() > 1) mantissa += "." + digits.substr(1);
     char expText[16];
@@ -170,6 +170,12 @@ std::string DecimalText(double value) {
   }
   return sign + whole + (fraction.empty() ? "" : "." + fraction);
 }
+
+}  // namespace
+
+std::string DecimalText(double value) { return DecimalDigitsText(value, true); }
+
+std::string FullDecimalText(double value) { return DecimalDigitsText(value, false); }
 
 double CellValue(std::string_view text) {
   std::string digits = CellNumberText(text);
@@ -274,7 +280,9 @@ std::string FormatWithMask(const std::string& numberText, const std::string& mas
 }
 
 std::string FormatResult(double value, char format, int decimals, int width) {
-  std::string text = DecimalText(value);
+  // Written out in full, so that a result too wide for its cell overflows
+  // to "%" instead of showing only the digits before an exponent.
+  std::string text = FullDecimalText(value);
   while (!text.empty() && text.back() == ' ') text.pop_back();
   const int w = width;
   std::string mask(static_cast<size_t>(std::max(w + 1, 1)), '#');
@@ -291,7 +299,7 @@ std::string FormatResult(double value, char format, int decimals, int width) {
     }
     if (format == 'C') mask = "$$" + mask;
   } else if (format == 'P') {
-    text = DecimalText(LeadingNumber(text) * 100);
+    text = FullDecimalText(LeadingNumber(text) * 100);
     // p is the point's 1-based position, so the mask covers the sign
     // position as well as the whole digits.
     const size_t point = text.find('.');

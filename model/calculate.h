@@ -15,6 +15,9 @@ std::string FormatWithMask(const std::string& numberText, const std::string& mas
 // significant digits, no zero before the point (" .5"), and an exponent part
 // only for values too large or too small to write plainly.
 std::string DecimalText(double value);
+// The decimal text of a value as DecimalText writes it, but never with an
+// exponent part: 1E+31 is written as a 1 and 31 zeros.
+std::string FullDecimalText(double value);
 // The value of a cell text: the leading number of its CellNumberText.
 double CellValue(std::string_view text);
 // The leading decimal number of a text (blanks skipped, optional sign), 0

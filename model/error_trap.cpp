@@ -12,13 +12,17 @@
 #include <exception>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
-#include "model/form_file.h"
 #include "model/file_io.h"
 #include "model/settings.h"
 
 namespace {
+
+// Where the recovery file's bytes come from (SetRecoveryBytes).
+RecoveryBytesFunction g_recoveryBytes = nullptr;
 
 constexpr int kMessageColour = 112;      // black on light grey
 constexpr int kInternalError = 51;       // an errno with no number of its own
@@ -122,7 +126,7 @@ std::string ShownPath(const std::string& path) {
 void FinalScreen(int errorCode, const std::string& recovery) {
   if (!HaveConsole()) return;
   if (!recovery.empty() && BottomRow() > 1)
-    ShowLine(BottomRow() - 1, " The changed form was saved as " + recovery);
+    ShowLine(BottomRow() - 1, " The changed form was saved as " + DiskNameToCp437(recovery));
   ShowLine(BottomRow(), FatalMessage(errorCode));
   DropTypedAhead();
   WaitAnswer();
@@ -136,6 +140,13 @@ void ReportRecovery(int errorCode, const std::string& recovery) {
   if (errorCode != 0) std::fprintf(stderr, "cobalt-k: Error%s.\n", NumberText(errorCode).c_str());
   if (!recovery.empty())
     std::fprintf(stderr, "cobalt-k: the changed form was saved as %s\n", recovery.c_str());
+}
+
+// The message of a device error, which can be continued.
+std::string DeviceMessage(int errorCode) {
+  return "\xB3 Error:" + NumberText(errorCode) +
+         (errorCode == 70 || errorCode == 71 ? " Disk not ready" : " (Printer/Disk)") +
+         ".  Check it out.  Press: <C>ontinue or <Q>uit";
 }
 
 // Handler for std::terminate: the fatal path.
@@ -165,9 +176,7 @@ int ErrorNumberFor(int errnoValue) {
 std::string ErrorTrapMessage(int errorCode) {
   switch (errorCode) {
     case 24: case 25: case 27: case 57: case 68: case 70: case 71: case 72:
-      return "\xB3 Error:" + NumberText(errorCode) +
-             (errorCode == 70 || errorCode == 71 ? " Disk not ready" : " (Printer/Disk)") +
-             ".  Check it out.  Press: <C>ontinue or <Q>uit";
+      return DeviceMessage(errorCode);
     case 61: case 67:
       return "Disk Error (Full or Too Many Files/Directory Entries).";
     case 53: case 64: case 75: case 76:
@@ -208,6 +217,37 @@ void ErrorTrap(int errorCode) {
   FatalExit(errorCode);
 }
 
+// The trap's device message for a printer; true on Continue, false (the
+// print job stops) on any other answer.
+bool DeviceErrorQuestion(int errorCode) {
+  if (g_fatalRunning || !HaveConsole()) return false;
+  ErrorBeep();
+  const int cursorRow = Screen().cursorRow, cursorCol = Screen().cursorCol;
+  const int bottom = BottomRow();
+  CellBuffer saved;
+  SaveRect(bottom, 1, bottom, 80, saved);
+  ShowLine(bottom, DeviceMessage(errorCode));
+  DropTypedAhead();
+  const int answer = WaitAnswer();
+  RestoreRect(bottom, 1, bottom, 80, saved);
+  LocateCursor(cursorRow, cursorCol);
+  Flush();
+  return answer == 'C' || answer == 'c';
+}
+
+// Shows a notice on the bottom line until a key or click, then puts the
+// line back.
+void BottomLineNotice(const std::string& text) {
+  if (!HaveConsole()) return;
+  const int bottom = BottomRow();
+  CellBuffer saved;
+  SaveRect(bottom, 1, bottom, 80, saved);
+  ShowLine(bottom, text);
+  WaitAnswer();
+  RestoreRect(bottom, 1, bottom, 80, saved);
+  Flush();
+}
+
 // The recovery file of a changed form: beside the form, else in $HOME.
 std::string WriteRecoveryFile() {
   if (!form.FormChanged) return {};
@@ -221,7 +261,8 @@ std::string WriteRecoveryFile() {
     sigset_t mask;
     ~Unblock() { sigprocmask(SIG_SETMASK, &mask, nullptr); }
   } unblock{previous};
-  const std::string bytes = FormFileBytes();
+  if (!g_recoveryBytes) return {};
+  const std::string bytes = g_recoveryBytes();
   std::string stem = form.FormFileName;
   size_t slash = stem.rfind('/');
   if (slash != std::string::npos) stem = stem.substr(slash + 1);
@@ -229,7 +270,8 @@ std::string WriteRecoveryFile() {
   if (dot != std::string::npos && dot > 0) stem = stem.substr(0, dot);
   if (stem.empty()) stem = "UNTITLED";
 
-  std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : form.FormPath, stem, bytes);
+  std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : NativePath(form.FormPath),
+                                       stem, bytes);
   if (path.empty()) {
     const char* home = std::getenv("HOME");
     if (home && *home) path = WriteRecoveryInto(home, stem, bytes);
@@ -278,3 +320,5 @@ void InstallErrorTrap() {
 }
 
 void SetExitFunctionForTest(ExitFunction exitFunction) { g_exit = exitFunction; }
+
+void SetRecoveryBytes(RecoveryBytesFunction formBytes) { g_recoveryBytes = formBytes; }

@@ -11,6 +11,11 @@ int ErrorNumberFor(int errnoValue);
 // Shows the trap's message for `errorCode`; returns only when the user
 // chooses Continue (the caller then repeats the failed call).
 void ErrorTrap(int errorCode);
+// The trap's device message ("<C>ontinue or <Q>uit") for a printer port:
+// true on Continue; any other answer stops the print job, never the program.
+bool DeviceErrorQuestion(int errorCode);
+// Shows `text` on the bottom line until a key or click, then restores it.
+void BottomLineNotice(const std::string& text);
 // The fatal path: restores the terminal, writes a recovery file for a changed
 // form, shows the last message, ends the program.
 [[noreturn]] void FatalExit(int errorCode);
@@ -37,11 +42,8 @@ std::string WriteRecoveryFile();
 using ExitFunction = void (*)(int status);
 void SetExitFunctionForTest(ExitFunction exitFunction);
 
-// Wrappers: each failure goes to the trap; Continue repeats the call.
-// Reads a whole file; false when it does not exist.
-bool ReadWholeFile(const std::string& path, std::string& bytes);
-// Replaces a file: temporary file in the same directory, flushed, renamed.
-bool WriteFileSafely(const std::string& path, const std::string& bytes);
-// Writes bytes at an offset of an existing file (random access); false when
-// the file does not exist.
-bool WriteFileAt(const std::string& path, long offset, const std::string& bytes);
+// Where the recovery file's bytes come from: the open form as a save writes
+// it. The form file registers its writer at start-up; without one no
+// recovery file is written.
+using RecoveryBytesFunction = std::string (*)();
+void SetRecoveryBytes(RecoveryBytesFunction formBytes);

@@ -70,8 +70,11 @@ struct FormData {
   FormHeader Header;
   std::string FormFileName;  // with extension; empty for a new form
   std::string FormPath;      // directory; empty = current directory
+  // FormFileName and FormPath are spelled as on disk (the locale's encoding);
+  // the screen shows them in code page 437 (DiskNameToCp437).
   bool FormChanged = false;
   bool FilledOut = false;
+  bool FillOutTyped = false;  // fields were typed into and the result is not saved
 };
 
 // Committed cursor and window set, its working copy, and the window rows.

@@ -9,7 +9,7 @@
 #include "console/system.h"
 #include "model/editor_state.h"
 #include "model/form.h"
-#include "model/error_trap.h"
+#include "model/file_io.h"
 #include "model/settings.h"
 #include "model/calculate.h"
 
@@ -162,20 +162,38 @@ void ReadTextLines(const std::string& bytes, size_t start) {
 
 }  // namespace
 
-// The name with the default extension when it has no ".".
+// The name with the default extension when it has no "."; a name typed in
+// small letters only gets the extension in small letters too.
 std::string WithDefaultExtension(const std::string& name) {
   if (name.empty() || name.find('.') != std::string::npos) return name;
-  return name + ed.FormExtension;
+  bool small = false, capital = false;
+  for (char c : name) {
+    small = small || (c >= 'a' && c <= 'z');
+    capital = capital || (c >= 'A' && c <= 'Z');
+  }
+  std::string extension = ed.FormExtension;
+  if (small && !capital)
+    for (char& c : extension)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return name + extension;
 }
 
 // The open form's file as a file-system path.
 std::string OpenFormDiskPath() { return FormDiskPath(form.FormPath, form.FormFileName); }
+
+// Forgets what undo could restore of the previous form (its size) and the
+// typed data of its fill-out.
+void ForgetPreviousForm() {
+  ed.SavedSizeRows = ed.SavedSizeCols = 0;
+  form.FillOutTyped = false;
+}
 
 namespace {
 
 // Resets the open form to the empty form a load starts from.
 void ResetForLoad() {
   ResetCursor();
+  ForgetPreviousForm();
   form.FormChanged = false;
   form.FormCols = 80;
   ResetForm();
@@ -369,7 +387,9 @@ bool LoadFormFromPath(const std::string& path) {
   std::string bytes;
   if (!FileExists(FormDiskPath(dir, name)) || !ReadWholeFile(FormDiskPath(dir, name), bytes))
     return false;
-  form.FormFileName = ExistingNameIgnoringCase(dir.empty() ? "." : dir, name);
+  std::string diskDir, diskName;
+  SplitDirAndName(FormDiskPath(dir, name), diskDir, diskName);
+  form.FormFileName = diskName;
   form.FormPath = dir;
   if (LoadFormBytes(bytes)) return true;
   ErrorBeep();

@@ -11,7 +11,6 @@ ConfigRecord Config;
 std::array<std::string, 31> PrinterCodeTable;
 std::array<std::string, 31> PrinterCodeDescriptions;
 std::string PrinterCodesTitle;
-std::string SettingsDir;
 
 namespace {
 constexpr int kColourOffset = 46, kDateFormatOffset = 48, kLanguageOffset = 49,
@@ -32,12 +31,6 @@ std::string BlockBytes(std::string_view block, size_t offset, size_t size) {
 }  // namespace
 
 // The settings directory joined with a file name.
-std::string SettingsPath(std::string_view fileName) {
-  if (SettingsDir.empty()) return std::string(fileName);
-  std::string p = SettingsDir;
-  if (p.back() != '/') p += '/';
-  return p + std::string(fileName);
-}
 
 // The record a run starts with before any file is read.
 ConfigRecord DefaultConfig(uint8_t screenColour) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "model/file_io.h"  // SettingsDir, SettingsPath
+
 constexpr int kConfigRecordSize = 172;
 constexpr int kPrinterCodeBlockSize = 512;
 constexpr const char* kConfigFileName = "CB.cfg";
@@ -29,11 +31,7 @@ extern ConfigRecord Config;
 extern std::array<std::string, 31> PrinterCodeTable;
 extern std::array<std::string, 31> PrinterCodeDescriptions;
 extern std::string PrinterCodesTitle;
-// Directory of CB.cfg, CB-Ptr.Xfg and the port settings; empty = current directory.
-extern std::string SettingsDir;
 
-// Path of a settings file in SettingsDir.
-std::string SettingsPath(std::string_view fileName);
 
 // Reads CB-Ptr.Xfg, then CB.cfg; returns whether the configuration file exists.
 bool LoadSettings();

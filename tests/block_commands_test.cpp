@@ -1,6 +1,7 @@
 // Block and field commands: marking by keys and mouse, dialogs, and Alt-R repeats.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "console/console.h"
@@ -249,6 +250,67 @@ TEST_F(BlockCommands, FieldStampsAndDatabaseLink) {
     test::RunEditorPasses();
     EXPECT_EQ(Cells(2, 2, 5), c.text);
   }
+}
+
+// Alt-A refuses, with the limit dialog and the beep, a field or stamp that
+// fill-out mode could not visit (25 fields before a further row is scanned),
+// and one that would push an existing field past the limit; redefining an
+// existing field is no new field.
+TEST_F(BlockCommands, FieldsPastTheFillOutLimitAreRefused) {
+  const std::string kField = std::string(3, '\xFA');
+  auto autoEdit = [](MemoryBackend& m) {
+    m.Key(key::AltA).Key(key::Enter).Key(key::Enter).Key(key::Enter);
+    m.Key(key::Right).Key(key::Right).Key(key::Enter);
+  };
+  auto dateStamp = [](MemoryBackend& m) {
+    m.Key(key::AltA).Key(key::Down).Key(key::Down).Key(key::Enter).Key(key::Enter).Key(key::Enter);
+  };
+  struct Case {
+    const char* name;
+    int fields;    // existing fields on rows 1.., column 5
+    int row, col;  // where the new field goes
+    std::function<void(MemoryBackend&)> keys;
+    bool refused;
+    std::string cells;  // the five cells at (row, col) afterwards
+  } cases[] = {
+      {"the 25th field", 24, 30, 5, autoEdit, false, kField + "  "},
+      {"a 26th field below", 25, 30, 5, autoEdit, true, "     "},
+      {"a 26th field beside one on an earlier row", 25, 3, 20, autoEdit, true, "     "},
+      {"a field redefined", 25, 5, 5, autoEdit, false, kField + "  "},
+      {"a date stamp past the limit", 25, 30, 5, dateStamp, true, "     "},
+      {"a date stamp within it", 24, 30, 5, dateStamp, false, "&DATE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    for (int r = 1; r <= c.fields; ++r) Put(r, 5, kField);
+    const Grid before = form.FormGrid;
+    Move(c.row - 1, c.col - 1);
+    c.keys(mb);
+    long bells = mb.bells;
+    test::RunEditorPasses();  // a refusal ends the script in the limit dialog
+    EXPECT_EQ(Cells(c.row, c.col, 5), c.cells);
+    bool dialog = false;
+    for (int r = 1; r <= 25; ++r)
+      dialog |= ReadScreenText(r, 1, 80).find("maximum number of A-E fields:  25") !=
+                std::string::npos;
+    EXPECT_EQ(dialog, c.refused);
+    EXPECT_EQ(mb.bells > bells, c.refused);
+    if (c.refused) {
+      EXPECT_TRUE(form.FormGrid == before);
+    }
+  }
+
+  // Alt-R of a field is refused the same way.
+  SetUp();
+  for (int r = 1; r <= 24; ++r) Put(r, 5, kField);
+  Move(29, 4);
+  autoEdit(mb);
+  Home();
+  Move(31, 4).Key(key::AltR).Key(key::Enter);
+  test::RunEditorPasses();
+  EXPECT_EQ(Cells(30, 5, 3), kField);
+  EXPECT_EQ(Cells(32, 5, 3), "   ");
 }
 
 TEST_F(BlockCommands, MarkRemembersTheSignedExtent) {

@@ -69,6 +69,35 @@ TEST(DecimalText, Table) {
   for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text) << c.value;
 }
 
+// Results of 1E30 and more, or below 1E-30, are laid out from their full
+// digits: too wide for the cell they overflow to "%", and tiny ones round to
+// zero; the digits in front of the exponent are never shown as the result.
+TEST(FormatResult, HugeAndTinyValues) {
+  struct Case {
+    double value;
+    char format;
+    int decimals, width;
+    std::string shown;
+  } cases[] = {
+      {1234567890123456.0 * 1234567890123456.0, 'F', 2, 10, "%0000000.00"},
+      {1234567890123456.0 * 1234567890123456.0, 'C', 2, 10, "%000000000.00"},
+      {1234567890123456.0 * 1234567890123456.0, 'Z', 0, 10, "%0000000000"},
+      {-1e31, 'F', 0, 10, "%0000000000"},
+      {1e30, 'F', 2, 40, "1000000000000000000000000000000.00"},
+      {1.5e31, 'F', 0, 40, "15000000000000000000000000000000"},
+      {1e28, 'P', 0, 10, "1000000000000000000000000000000%"},
+      {1.0 / 1e31, 'F', 2, 10, "0.00"},
+      {1.0 / 1e31, 'F', 5, 10, "0.00000"},
+      {1.0 / 1e31, 'C', 2, 10, "$0.00"},
+      {1e-33, 'P', 2, 10, "0.00%"},
+      {6e-31, 'Z', 0, 10, "0"},
+  };
+  Config.ThousandsSeparator = '1';
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatResult(c.value, c.format, c.decimals, c.width), c.shown)
+        << c.value << " " << c.format << c.decimals << " in " << c.width;
+}
+
 TEST(NextToken, SkipsBlanksAndTabsAndSplitsOnlyAtBlanks) {
   std::string text = "  10\t 20\tx  $3 ";
   size_t pos = 0;
@@ -171,6 +200,8 @@ TEST_F(CalculateTest, SingleFormulaTable) {
        "         0"},
       {"operand of no width", {{5, "5"}, {6, "3"}}, 'S', 'F', 0, {5, 14, 10, 6, 10, 14}, '1', '1',
        "        -3"},
+      {"quotient below 1E-30 rounds to zero", {{5, "1"}, {6, "10000000000000000000000000000000"}},
+       'D', 'F', 2, {5, 10, 14, 6, 10, 41}, '1', '1', "      0.00"},
       {"operand row outside the grid", {{5, "5"}}, 'S', 'F', 0, {5, 10, 14, 300, 10, 14}, '1',
        '1', "         5"},
   };
@@ -196,6 +227,16 @@ TEST_F(CalculateTest, OverflowCoversCellsLeftOfTheResultCell) {
   CalculateFormulas();
   EXPECT_EQ(Cells(20, 20, 35), "abcd%456.00lmnop");
   EXPECT_EQ(mb.bells, 0);
+}
+
+// The product of two 16-digit numbers (about 1.5E30) overflows its cell
+// instead of showing the 1.52 in front of its exponent.
+TEST_F(CalculateTest, ProductOfSixteenDigitNumbersOverflows) {
+  PutGridText(form.FormGrid, 5, 10, "1234567890123456");
+  PutGridText(form.FormGrid, 6, 10, "1234567890123456");
+  Add('M', 'F', 2, {20, 31, 40, 5, 10, 25, 6, 10, 25});
+  CalculateFormulas();
+  EXPECT_EQ(Cells(20, 30, 40), "%0000000.00");
 }
 
 TEST_F(CalculateTest, ResultThatCannotBePlacedBeepsAndLeavesTheCellBlank) {

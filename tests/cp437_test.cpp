@@ -52,3 +52,34 @@ TEST(Cp437Test, TypedUtf8CharactersFindTheirCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+// File names cross between the screen (code page 437) and the disk (UTF-8 in
+// a UTF-8 or a plain C locale) both ways.
+TEST(Cp437Test, FileNamesBetweenScreenAndDisk) {
+  struct Case {
+    std::string screen, disk;
+  } cases[] = {
+      {"INVOICE.CKF", "INVOICE.CKF"},
+      {"caf\x82.ckf", "caf\xC3\xA9.ckf"},                  // é
+      {"/home/\x94sten/Gr\x81n.ckf", "/home/\xC3\xB6sten/Gr\xC3\xBCn.ckf"},
+      {"\xE6m", "\xC2\xB5m"},                              // micro sign
+  };
+  for (const char* locale : {"C.UTF-8", "C"}) {
+    SetDiskLocaleForTest(locale);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(locale) + " " + c.disk);
+      EXPECT_EQ(Cp437ToDiskName(c.screen), c.disk);
+      EXPECT_EQ(DiskNameToCp437(c.disk), c.screen);
+    }
+  }
+  // What code page 437 cannot show, and bytes that are no UTF-8, become "?".
+  SetDiskLocaleForTest("C.UTF-8");
+  EXPECT_EQ(DiskNameToCp437("\xE6\x9C\xAC\xE6\x9C\xAC.CKF"), "??.CKF");
+  EXPECT_EQ(DiskNameToCp437("caf\xE9.ckf"), "caf?.ckf");
+  EXPECT_EQ(DiskNameToCp437("x\xC3"), "x?");
+  SetDiskLocaleForTest("");
+}
+
+}  // namespace

@@ -65,6 +65,21 @@ TEST_F(Editing, TypedTextFieldWidthAndEnding) {
        " abc \xB3"},
       {"Alt-T on a line character edits one cell", 1, "\xC4\xC4",
        [](MemoryBackend& m) { m.Key(key::AltT).Type("q").Key(key::Enter); }, "q\xC4"},
+      {"accented letters do not end the field", 1, "Caf\x82 Noir\xB3",
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("Tea Rooms").Key(key::Enter); },
+       "Tea Rooms\xB3"},
+      {"the last accented letter, 165, does not either", 1, "a\x80\xA5" "b\xB3",
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("wxyz").Key(key::Enter); }, "wxyz\xB3"},
+      {"a typed letter edits over accented letters", 1, "Caf\x82 Noir",
+       [](MemoryBackend& m) { m.Type("Tea Rooms").Key(key::Enter); }, "Tea Rooms"},
+      {"a block character still ends it", 1, "ab\xDB ",
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xDB "},
+      {"a printer-code marker still ends it", 1, "ab\xE0 ",
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xE0 "},
+      {"a field placeholder still ends it", 1, "ab\xFA ",
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xFA "},
+      {"the first code above the letters, 166, still ends it", 1, "ab\xA6 ",
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xA6 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -41,7 +41,6 @@ class EditorLoopTest : public ::testing::Test {
   void SetUp() override {
     savedSettingsDir = SettingsDir;
     SettingsDir = scratch.path.string();
-    ResetOptionsAnswers();
     ResetConsole();
     StartWith({});
   }
@@ -133,10 +132,15 @@ TEST_F(EditorLoopTest, FormFileOnTheCommandLineIsOpened) {
   EXPECT_EQ(ReadScreenText(4, 1, 5), "WORLD");
   EXPECT_EQ(mb.bells, 0);
 
+  // A form that does not exist yet: the empty form takes its name, the
+  // bottom line says so.
   ResetConsole();
-  StartWith({SettingsDir + "/missing.ckf"});  // refused with the beep; the empty form stays
-  EXPECT_GE(mb.bells, 1);
-  EXPECT_EQ(form.FormFileName, "");
+  StartWith({SettingsDir + "/missing.ckf"});
+  EXPECT_EQ(mb.bells, 0);
+  EXPECT_EQ(form.FormFileName, "missing.ckf");
+  EXPECT_EQ(form.FormPath, SettingsDir + "/");
+  EXPECT_EQ(GridRowText(form.FormGrid, 2).substr(0, 5), "     ");
+  EXPECT_EQ(ReadScreenText(25, 1, 57), NewFormNotice("missing.ckf"));
 }
 
 TEST_F(EditorLoopTest, StatusRowFollowsCursorKeysAndTab) {
@@ -414,7 +418,7 @@ TEST_F(EditorLoopTest, CancelledExitGoesOn) {
 
 // Which questions a way of leaving asks, by the form's state.
 TEST_F(EditorLoopTest, LeavingAsksTheRightQuestions) {
-  struct Case { const char* what; bool changed, filledOut; int key; bool save, exit; };
+  struct Case { const char* what; bool changed, filledOut; int key; bool save, exit; bool typed = false; };
   const Case cases[] = {
       {"Alt-Q on a changed form asks only the exit question", true, false, key::AltQ, false, true},
       {"Esc on a changed form asks to save first", true, false, key::Esc, true, false},
@@ -424,6 +428,10 @@ TEST_F(EditorLoopTest, LeavingAsksTheRightQuestions) {
       {"after fill-out Esc no longer asks to save", true, true, key::Esc, false, true},
       {"Alt-= on a changed form asks to save", true, false, key::AltEquals, true, false},
       {"Alt-= on an unchanged form does nothing", false, false, key::AltEquals, false, false},
+      {"data typed in fill-out: Esc asks to save", true, true, key::Esc, true, false, true},
+      {"data typed in fill-out: F4 asks to save", true, true, key::F4, true, false, true},
+      {"data typed in fill-out: F7 asks to save", true, true, key::F7, true, false, true},
+      {"data typed in fill-out: another fill-out goes on", true, true, key::AltF, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -431,6 +439,7 @@ TEST_F(EditorLoopTest, LeavingAsksTheRightQuestions) {
     StartWith({});
     form.FormChanged = c.changed;
     form.FilledOut = c.filledOut;
+    form.FillOutTyped = c.typed;
     mb.MouseMove(10, 10).Key(c.key);  // the script ends inside the question asked
     Run();
     EXPECT_EQ(ScreenShows(kSaveQuestion), c.save);
@@ -594,7 +603,6 @@ TEST_F(EditorLoopTest, OptionsResultsReachTheEditor) {
     SCOPED_TRACE(c.what);
     MemoryBackend display(c.displayRows);
     ScopedBackend useDisplay(&display);
-    ResetOptionsAnswers();
     ResetConsole();
     StartWith({});
     for (int k : c.keys) display.Key(k);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "console/console.h"
-#include "fillprint/epson.h"
 #include "model/file_io.h"
 #include "model/settings.h"
+#include "print/epson.h"
 #include "support.h"
 
 namespace {
@@ -109,7 +109,7 @@ TEST_F(EpsonTest, LineBytesByKind) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     LineSpacingPair spacing = InitialLineSpacing(c.kind);
-    EXPECT_EQ(EpsonLineBytes(c.line, c.kind, spacing), c.expected);
+    EXPECT_EQ(EpsonLineBytes(c.line, c.kind, spacing, PrinterCodeTable), c.expected);
     EXPECT_EQ(spacing, InitialLineSpacing(c.kind));
   }
 }
@@ -142,13 +142,14 @@ TEST_F(EpsonTest, SpacingCharactersSendAtOnceAndReplaceThePair) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.code);
     LineSpacingPair spacing = Pair(1, 2);
-    std::string bytes = EpsonLineBytes(Bytes({'x', c.code, 'y'}), c.kind, spacing);
+    std::string bytes =
+        EpsonLineBytes(Bytes({'x', c.code, 'y'}), c.kind, spacing, PrinterCodeTable);
     EXPECT_EQ(spacing, c.after);
     // The line holding the character already ends with the new line feeds.
     EXPECT_EQ(bytes, kStart + "x" + c.sentAtOnce + "y" + c.after.first + "\r\n" +
                          c.after.second + "\r\n");
     // And so do the lines after it.
-    EXPECT_EQ(EpsonLineBytes("z", c.kind, spacing),
+    EXPECT_EQ(EpsonLineBytes("z", c.kind, spacing, PrinterCodeTable),
               kStart + "z" + c.after.first + "\r\n" + c.after.second + "\r\n");
   }
 }
@@ -160,10 +161,11 @@ TEST_F(EpsonTest, PrinterCodeCharactersSendTheirTrimmedEntries) {
   PrinterCodeTable[23] = "\x1B" "4";
   PrinterCodeTable[20] = "END";
   LineSpacingPair spacing = InitialLineSpacing('Q');
-  EXPECT_EQ(EpsonLineBytes(Bytes({'a', 224, 'b', 225, 'c', 14, 18, 243}), 'Q', spacing),
+  EXPECT_EQ(EpsonLineBytes(Bytes({'a', 224, 'b', 225, 'c', 14, 18, 243}), 'Q', spacing,
+                           PrinterCodeTable),
             kStart + "a \x1B" "Eb c \x0F \x1B" "4 END" + Feed(20) + Feed(10));
   // A printer-code character ends a graphics run.
-  EXPECT_EQ(EpsonLineBytes(Bytes({196, 243}), 'Q', spacing),
+  EXPECT_EQ(EpsonLineBytes(Bytes({196, 243}), 'Q', spacing, PrinterCodeTable),
             kStart + Img(1) + G(196) + " END" + Feed(20) + Feed(10));
 }
 
@@ -172,7 +174,7 @@ TEST_F(EpsonTest, LongLinesAreTakenToTwoHundredColumns) {
   std::string line(250, static_cast<char>(196));
   std::string run;
   for (int i = 0; i < 200; ++i) run += G(196);
-  EXPECT_EQ(EpsonLineBytes(line, 'F', spacing),
+  EXPECT_EQ(EpsonLineBytes(line, 'F', spacing, PrinterCodeTable),
             kStart + Bytes({27, 'L', 2400 % 256, 2400 / 256}) + run + Feed(24) + Feed(12));
 }
 
@@ -183,14 +185,18 @@ TEST_F(EpsonTest, EpsonLineWritesTheBytesToThePort) {
   PrinterChannel channel = OpenPrinterPort(2);
   LineSpacingPair spacing = InitialLineSpacing('F');
   std::string line = Bytes({'a', 218, 236, 'b'});
-  EpsonLine(line, channel, 'F', spacing);
-  EpsonLine("c", channel, 'F', spacing);
+  auto toPort = [&](std::string_view bytes) {
+    WritePrinter(channel, bytes);
+    return true;
+  };
+  EpsonLine(line, 'F', spacing, PrinterCodeTable, toPort);
+  EpsonLine("c", 'F', spacing, PrinterCodeTable, toPort);
   ClosePrinterPort(channel);
   unsetenv("COBALT_LPT2");
 
   LineSpacingPair expectedSpacing = InitialLineSpacing('F');
-  std::string expected = EpsonLineBytes(line, 'F', expectedSpacing);
-  expected += EpsonLineBytes("c", 'F', expectedSpacing);
+  std::string expected = EpsonLineBytes(line, 'F', expectedSpacing, PrinterCodeTable);
+  expected += EpsonLineBytes("c", 'F', expectedSpacing, PrinterCodeTable);
   EXPECT_EQ(test::ReadFile(dir.path / "out.prn"), expected);
   EXPECT_EQ(spacing, Pair(9, 5));
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -147,6 +148,98 @@ TEST_F(ErrorTrapTest, QuitEndsAfterTheSecondMessageAndKeepsTheOldFile) {
   EXPECT_EQ(files, 1);  // the unfinished temporary file is gone
 }
 
+// The temporary files of saves of `name` in `dir`.
+std::vector<fs::path> TempFilesOf(const fs::path& dir, const std::string& name) {
+  std::vector<fs::path> found;
+  for (const auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().rfind("." + name + ".", 0) == 0) found.push_back(e.path());
+  return found;
+}
+
+// A flush that fails may have lost bytes of the temporary file: Continue
+// writes the whole file again instead of renaming what is there.
+TEST_F(ErrorTrapTest, ContinueAfterAFailedFlushRepeatsTheWholeSave) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  const fs::path file = dir / "FORM.CKF";
+  test::WriteFile(file, "old form");
+  // While the trap waits, whatever temporary file is left loses its bytes,
+  // as the write-back that failed would have lost them.
+  mb.whileWaiting = [&] {
+    EXPECT_EQ(test::ReadFile(file), "old form");
+    for (const fs::path& temp : TempFilesOf(dir, "FORM.CKF")) fs::resize_file(temp, 3);
+  };
+  mb.Key('c');
+  FailNextSyncsForTest(EIO, 1);
+  EXPECT_TRUE(WriteFileSafely(file.string(), "the whole new form"));
+  FailNextSyncsForTest(0, 0);
+  ASSERT_EQ(mb.bottomLines.size(), 1u);
+  EXPECT_EQ(mb.bottomLines[0],
+            Shown("\xB3 Error: 57 (Printer/Disk).  Check it out.  Press: <C>ontinue or <Q>uit"));
+  EXPECT_EQ(ReadFile(file), "the whole new form");
+  EXPECT_TRUE(TempFilesOf(dir, "FORM.CKF").empty());
+}
+
+// A save clears the temporary files that killed saves of the same file left:
+// only the user's own, of that file's name pattern, and old enough that no
+// save can still be writing them.
+TEST_F(ErrorTrapTest, SaveRemovesItsOwnStaleTemporaryFiles) {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(30);
+  struct Case {
+    const char* name;
+    bool old, removed;
+  } cases[] = {
+      {".FORM.CKF.a1B2c3", true, true},    // left by a killed save
+      {".FORM.CKF.Zz9yX8", false, false},  // a save may be writing it now
+      {".OTHER.CKF.abcdef", true, false},  // another form's
+      {".FORM.CKF.abc", true, false},      // not the pattern
+      {".FORM.CKF.abc-ef", true, false},
+  };
+  for (const Case& c : cases) {
+    test::WriteFile(dir / c.name, "half a form");
+    if (c.old) fs::last_write_time(dir / c.name, old);
+  }
+  const bool root = getuid() == 0;
+  if (root) {
+    test::WriteFile(dir / ".FORM.CKF.xYz123", "someone else's");
+    fs::last_write_time(dir / ".FORM.CKF.xYz123", old);
+    ASSERT_EQ(chown((dir / ".FORM.CKF.xYz123").c_str(), 65534, 65534), 0);
+  }
+  EXPECT_TRUE(WriteFileSafely((dir / "FORM.CKF").string(), "form"));
+  for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  if (root) {
+    EXPECT_TRUE(fs::exists(dir / ".FORM.CKF.xYz123"));
+  }
+  EXPECT_EQ(ReadFile(dir / "FORM.CKF"), "form");
+}
+
+// Another user's link is not followed: the access error, and Quit ends the
+// program with the file the link points to untouched.
+TEST_F(ErrorTrapTest, SaveRefusesAnotherUsersLink) {
+  if (getuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  ResetConsole();
+  const fs::path victim = dir / "victim.ckf", link = dir / "REPORT.CKF";
+  test::WriteFile(victim, "victim's file");
+  fs::create_symlink(victim, link);
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  mb.Key('q').Key(key::Enter);
+  EXPECT_THROW(WriteFileSafely(link.string(), "planted"), ExitCalled);
+  ASSERT_FALSE(mb.bottomLines.empty());
+  EXPECT_EQ(mb.bottomLines[0],
+            Shown("\xB3 Error: 70 Disk not ready.  Check it out.  Press: <C>ontinue or <Q>uit"));
+  EXPECT_EQ(ReadFile(victim), "victim's file");
+  EXPECT_EQ(SaveTarget(link.string()), "");
+
+  // The user's own link chain is followed to its end.
+  const fs::path own = dir / "OWN.CKF", hop = dir / "hop";
+  fs::create_symlink("victim.ckf", hop);
+  fs::create_symlink(hop, own);
+  EXPECT_EQ(SaveTarget(own.string()), victim.string());
+}
+
 TEST_F(ErrorTrapTest, ReadOnlyFileIsNotReplacedUntilTheUserAllowsIt) {
   RecordingBackend mb;
   ScopedBackend use(&mb);
@@ -167,22 +260,20 @@ TEST_F(ErrorTrapTest, ReadOnlyFileIsNotReplacedUntilTheUserAllowsIt) {
   EXPECT_EQ(ReadFile(file), "new form");
 }
 
-TEST_F(ErrorTrapTest, MissingPrinterDeviceIsUnavailableAndNeverCreated) {
+// A missing printer device is a printer that is not ready: no trap message,
+// the program goes on, and the device is never created as a file.
+TEST_F(ErrorTrapTest, MissingPrinterDeviceIsNotReadyAndNeverCreated) {
   RecordingBackend mb;
   ScopedBackend use(&mb);
   ResetConsole();
   const std::string device = "/dev/cobalt-test-lp-" + std::to_string(getpid());
   setenv("COBALT_LPT2", device.c_str(), 1);
-  mb.Key('c').Key('q').Key(key::Enter);
-  EXPECT_THROW(OpenPrinterPort(2), ExitCalled);
+  PrinterChannel ch = OpenPrinterPort(2);
   unsetenv("COBALT_LPT2");
+  EXPECT_LT(ch.fd, 0);
+  EXPECT_EQ(ch.problem, (std::vector<std::string>{"LPT2 = " + device, "no such device"}));
   EXPECT_FALSE(fs::exists(device));
-  ASSERT_EQ(mb.bottomLines.size(), 3u);  // the message, again after Continue, the last one
-  const std::string unavailable =
-      Shown("\xB3 Error: 68 (Printer/Disk).  Check it out.  Press: <C>ontinue or <Q>uit");
-  EXPECT_EQ(mb.bottomLines[0], unavailable);
-  EXPECT_EQ(mb.bottomLines[1], unavailable);
-  EXPECT_EQ(mb.bottomLines[2], Shown("Error 68.  Can't continue.  Press any key to exit to DOS."));
+  EXPECT_TRUE(mb.bottomLines.empty());
 }
 
 TEST_F(ErrorTrapTest, DiskFullEndsWhateverKeyIsPressed) {

@@ -201,16 +201,21 @@ TEST_F(FileSelectTest, Utf8NamesShowAndStayPickable) {
 // ---- the form-file name prompt ------------------------------------------------
 
 // Load prompt geometry: the name field on row 14, columns 35..46.
-TEST_F(FileSelectTest, PromptAcceptsValidNameInCapitals) {
-  Keys({key::Enter});
-  mb.Type("inv.ckf");
-  Keys({key::Enter, key::Enter});
-  int variant = -1;
-  std::string name, path = dir;
-  FileNamePrompt(variant, ".CKF", name, path);
-  EXPECT_EQ(variant, -1);
-  EXPECT_EQ(name, "INV.CKF");
-  EXPECT_EQ(path, dir + "/");
+// A typed name keeps the case it was typed in.
+TEST_F(FileSelectTest, PromptAcceptsValidNameAsTyped) {
+  for (const char* typed : {"inv.ckf", "Inv.Ckf", "INV.CKF"}) {
+    SCOPED_TRACE(typed);
+    Fresh();
+    Keys({key::Enter});
+    mb.Type(typed);
+    Keys({key::Enter, key::Enter});
+    int variant = -1;
+    std::string name, path = dir;
+    FileNamePrompt(variant, ".CKF", name, path);
+    EXPECT_EQ(variant, -1);
+    EXPECT_EQ(name, typed);
+    EXPECT_EQ(path, dir + "/");
+  }
 }
 
 TEST_F(FileSelectTest, PromptAsksAgain) {
@@ -275,7 +280,7 @@ TEST_F(FileSelectTest, PromptPaths) {
   path = dir;
   FileNamePrompt(variant, ".CKF", name, path);
   EXPECT_EQ(path, "/tmp/forms/");
-  EXPECT_EQ(name, "X");
+  EXPECT_EQ(name, "x");
 
   // A relative path is taken from the working directory, ".." resolved.
   Fresh();

@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <ctime>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "commands/fill_out.h"
+#include "model/error_trap.h"
 #include "model/formats.h"
 #include "model/settings.h"
 #include "support.h"
@@ -337,6 +340,55 @@ TEST_F(FillOutTest, FieldLimitIsTestedBeforeEachRow) {
   }
 }
 
+// The limit dialog comes only when the scan really leaves something out:
+// fields or stamps on the rows after the limit, or fields past the table's
+// last slot; FieldsPastLimit counts the same fields without scanning.
+TEST_F(FillOutTest, FieldLimitWarnsOnlyWhenFieldsAreSkipped) {
+  struct Case {
+    const char* name;
+    int formRows;
+    std::vector<std::pair<int, std::string>> rows;  // text at column 5, after rows 1..24
+    bool dialog;
+    int taken, past;                                 // fields in the table, fields left out
+  } cases[] = {
+      {"exactly 25 fields and plain text below", 60, {{25, Dots(3)}, {40, "Thank you"}}, false,
+       25, 0},
+      {"a 26th field below", 60, {{25, Dots(3)}, {26, Dots(3)}}, true, 25, 1},
+      {"a date stamp below", 60, {{25, Dots(3)}, {40, "&date"}}, true, 25, 1},
+      {"a row that fills the table to its last slot", 25,
+       {{25, [] { std::string t; for (int i = 0; i < 16; ++i) t += Dots(2) + " "; return t; }()}},
+       false, 40, 0},
+      {"a row with fields past the last slot", 60,
+       {{25, [] { std::string t; for (int i = 0; i < 18; ++i) t += Dots(2) + " "; return t; }()}},
+       true, 40, 2},
+      {"past the last slot on the form's last row", 25,
+       {{25, [] { std::string t; for (int i = 0; i < 17; ++i) t += Dots(2) + " "; return t; }()}},
+       true, 40, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InitEditorState();
+    ResetConsole();
+    form.FormRows = c.formRows;
+    ResetWindowHeight();
+    for (int r = 1; r <= 24; ++r) PutGridText(form.FormGrid, r, 5, Dots(3));
+    for (const auto& [row, text] : c.rows) PutGridText(form.FormGrid, row, 5, text);
+    EXPECT_EQ(FieldsPastLimit(form.FormGrid, form.FormRows, 25, "&SEQ", "&DATE", "&TIME"),
+              c.past);
+    ended = false;
+    try {
+      ScanFields(25, "&SEQ", "&DATE", "&TIME");
+    } catch (const ScriptEnd&) {
+      ended = true;  // the script ran out in the limit dialog
+    }
+    EXPECT_EQ(ended, c.dialog);
+    EXPECT_EQ(ScreenHas("I've reached the maximum number of A-E fields:  25"), c.dialog);
+    int taken = 0;
+    while (taken < 40 && form.FieldTable[taken + 1][1] > 0) ++taken;
+    EXPECT_EQ(taken, c.taken);
+  }
+}
+
 TEST_F(FillOutTest, WideFieldsScrollTheWindow) {
   struct Case {
     std::vector<int> keys;
@@ -357,6 +409,60 @@ TEST_F(FillOutTest, WideFieldsScrollTheWindow) {
     EXPECT_EQ(win.NextLeftCol, c.leftCol);
     EXPECT_EQ(win.ScreenCol, c.screenCol);
   }
+}
+
+// Typed data is a change of the form, which the recovery file then holds;
+// moving through the fields without typing, or Esc, changes nothing.
+TEST_F(FillOutTest, TypedDataIsAChangeTheRecoveryFileHolds) {
+  test::ScratchDir dir("fill_out_typed");
+  struct Case {
+    const char* what;
+    std::function<void(MemoryBackend&)> keys;
+    bool changed;
+  } cases[] = {
+      {"fields visited only", [](MemoryBackend& m) { m.Key(key::Tab).Key(key::Tab).Key(key::Esc); },
+       false},
+      {"typing left with Esc", [](MemoryBackend& m) { m.Type("Acme").Key(key::Esc); }, false},
+      {"a name typed", [](MemoryBackend& m) { m.Type("Acme Ltd").Key(key::Tab).Key(key::Esc); },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    InitEditorState();
+    InvoiceForm();
+    form.FormPath = dir.path.string() + "/";
+    form.FormFileName = "INVOICE.CKF";
+    CursorOnRow(4);
+    c.keys(mb);
+    Run();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(form.FormChanged, c.changed);
+    EXPECT_EQ(form.FillOutTyped, c.changed);
+    const std::string recovery = WriteRecoveryFile();
+    EXPECT_EQ(recovery.empty(), !c.changed);
+    if (!recovery.empty()) {
+      EXPECT_NE(test::ReadFile(recovery).find("Name:  Acme Ltd"), std::string::npos);
+      std::filesystem::remove(recovery);
+    }
+  }
+}
+
+// A stamp or field that reaches past the form's last column scrolls the
+// window while it is edited; the editor gets the window back within the form.
+TEST_F(FillOutTest, WindowIsKeptWithinTheFormWhenTheModeEnds) {
+  Config.DateFormat = '1';  // "May 25, 1992": ends at column 81
+  form.FormCols = 80;
+  PutGridText(form.FormGrid, 3, 70, "&DATE");
+  PutGridText(form.FormGrid, 4, 1, Dots(5));
+  CursorOnRow(3);
+  mb.Key(key::Esc);
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(win.LeftCol, 1);
+  EXPECT_EQ(win.NextLeftCol, 1);
+  EXPECT_EQ(win.CursorCol, 70);
+  EXPECT_EQ(win.ScreenCol, 70);
+  EXPECT_EQ(win.CursorCol, win.LeftCol + win.ScreenCol - 1);
 }
 
 TEST_F(FillOutTest, HelpFormIsShownFromTheFormsDirectoryOnly) {

@@ -2,16 +2,22 @@
 // files and plain text, malformed files, the commands and the header rewrite.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <random>
 
+#include "commands/editing.h"
+#include "commands/file_commands.h"
+#include "commands/screen_frame.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/memory_backend.h"
 #include "model/editor_state.h"
+#include "model/error_trap.h"
 #include "model/form.h"
 #include "model/form_file.h"
-#include "commands/file_commands.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -408,15 +414,24 @@ class FormFileCommandTest : public FormFileTest {
 TEST_F(FormFileCommandTest, SaveAddsTheExtensionAndWritesTheFormBytes) {
   PutGridText(form.FormGrid, 2, 3, "Invoice");
   form.FormChanged = true;
+  // A new file keeps the typed spelling; a name in small letters gets the
+  // extension in small letters.
   TypeName("invoice");
   SaveCommand();
-  EXPECT_EQ(form.FormFileName, "INVOICE.CKF");
-  EXPECT_EQ(ReadFile(dir / "INVOICE.CKF"), FormFileBytes());
+  EXPECT_EQ(form.FormFileName, "invoice.ckf");
+  EXPECT_EQ(ReadFile(dir / "invoice.ckf"), FormFileBytes());
   EXPECT_FALSE(form.FormChanged);
 
-  TypeName("inv.frm");
-  SaveCommand();
-  EXPECT_TRUE(fs::exists(dir / "INV.FRM"));
+  const std::pair<const char*, const char*> cases[] = {
+      {"inv.frm", "inv.frm"}, {"Report", "Report.CKF"}, {"MEMO", "MEMO.CKF"}};
+  for (const auto& [typed, stored] : cases) {
+    TypeName(typed);
+    SaveCommand();
+    EXPECT_EQ(form.FormFileName, stored);
+    EXPECT_TRUE(fs::exists(dir / stored)) << stored;
+  }
+  EXPECT_FALSE(fs::exists(dir / "INVOICE.CKF"));
+  EXPECT_FALSE(fs::exists(dir / "REPORT.CKF"));
 }
 
 TEST_F(FormFileCommandTest, SavingOntoAnExistingFileAsksFirst) {
@@ -443,6 +458,7 @@ TEST_F(FormFileCommandTest, NameInAnotherCaseIsTheSameFile) {
   SaveCommand();
   EXPECT_EQ(ReadFile(dir / "invoice.ckf"), FormFileBytes());
   EXPECT_FALSE(fs::exists(dir / "INVOICE.CKF"));
+  EXPECT_EQ(form.FormFileName, "invoice.ckf");  // as the file is spelled
 }
 
 TEST_F(FormFileCommandTest, AfterFillOutSavingOntoTheOwnFileIsRefused) {
@@ -454,7 +470,7 @@ TEST_F(FormFileCommandTest, AfterFillOutSavingOntoTheOwnFileIsRefused) {
   TypeName("other");   // a unique name works
   SaveCommand();
   EXPECT_EQ(ReadFile(dir / "FORM.CKF"), "previous");
-  EXPECT_EQ(ReadFile(dir / "OTHER.CKF"), FormFileBytes());
+  EXPECT_EQ(ReadFile(dir / "other.ckf"), FormFileBytes());
 }
 
 TEST_F(FormFileCommandTest, LoadReadsTheFileAndReportsAMissingOne) {
@@ -573,6 +589,172 @@ TEST_F(FormFileCommandTest, NewFormTakesPresetOrOwnSize) {
   mb.Key(key::Esc);
   NewFormCommand();
   EXPECT_EQ(Row(1), "kept");
+}
+
+// Undo right after a load or a new form keeps the new form's size: what an
+// Alt-I saved of the previous form's size is forgotten.
+TEST_F(FormFileCommandTest, UndoAfterLoadOrNewFormKeepsTheNewForm) {
+  form.FormRows = 30;
+  form.FormCols = 100;
+  PutGridText(form.FormGrid, 30, 90, "corner");
+  WriteFile(dir / "WIDE.CKF", FormFileBytes());
+  FreshForm();
+  form.FormPath = dir.string() + "/";
+
+  auto asAfterAltI = [](int rows, int cols) {
+    ed.LastCommand = key::AltI;
+    ed.SavedSizeRows = rows;
+    ed.SavedSizeCols = cols;
+  };
+  asAfterAltI(60, 80);
+  TypeName("wide");
+  LoadCommand();
+  Undo();
+  EXPECT_EQ(form.FormRows, 30);
+  EXPECT_EQ(form.FormCols, 100);
+  EXPECT_EQ(Row(30), std::string(89, ' ') + "corner");
+  EXPECT_FALSE(form.FormChanged);
+
+  asAfterAltI(46, 135);
+  mb.Key(key::Tab).Key(key::Enter).Key(key::Enter).Key(key::Enter);  // the first preset
+  NewFormCommand();
+  Undo();
+  EXPECT_EQ(form.FormRows, 60);
+  EXPECT_EQ(form.FormCols, 80);
+  EXPECT_FALSE(form.FormChanged);
+}
+
+// An undo that gives the form other cells is a change, one that restores
+// what is there already is not.
+TEST_F(FormFileCommandTest, UndoThatChangesTheGridIsAChange) {
+  ed.LastCommand = key::AltT;
+  PutGridText(form.FormGrid, 1, 1, "typed after the snapshot");
+  Undo();
+  EXPECT_EQ(Row(1), "");
+  EXPECT_TRUE(form.FormChanged);
+  form.FormChanged = false;
+  Undo();
+  EXPECT_FALSE(form.FormChanged);
+}
+
+struct ExitCalled {};
+[[noreturn]] void ThrowOnExit(int) { throw ExitCalled{}; }
+
+// Whether some screen row shows `text`.
+bool ScreenShows(const std::string& text) {
+  for (int r = 1; r <= Screen().rows; ++r)
+    if (ReadScreenText(r, 1, 80).find(text) != std::string::npos) return true;
+  return false;
+}
+
+// A save into a directory that does not exist says so and asks again; the
+// program goes on.
+TEST_F(FormFileCommandTest, SavePromptAsksAgainForAMissingDirectory) {
+  SetExitFunctionForTest(ThrowOnExit);
+  form.FormChanged = true;
+  const std::string missing = dir.string() + "/nosuchdir/";
+  mb.Key(key::CtrlHome).Type(missing).Key(key::Enter).Key(key::CtrlHome).Type("form")
+      .Key(key::Enter).Key(key::Enter);
+  try {
+    SaveCommand();  // the script ends in the message
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_TRUE(ScreenShows("This drive/directory does not exist:"));
+  EXPECT_TRUE(ScreenShows(missing));
+
+  mb.Key(key::CtrlHome).Type(missing).Key(key::Enter).Key(key::CtrlHome).Type("form")
+      .Key(key::Enter).Key(key::Enter);
+  mb.Key(key::Enter);  // OK in the message: the prompt again
+  mb.Key(key::CtrlHome).Type(dir.string() + "/").Key(key::Enter).Key(key::Enter).Key(key::Enter);
+  EXPECT_NO_THROW(SaveCommand());
+  SetExitFunctionForTest(nullptr);
+  EXPECT_EQ(ReadFile(dir / "form.ckf"), FormFileBytes());
+  EXPECT_FALSE(fs::exists(dir / "nosuchdir"));
+  EXPECT_FALSE(form.FormChanged);
+}
+
+// A name picked from the list opens exactly that file, also when another
+// spelling of it exists; a typed name keeps its case and still finds the file.
+TEST_F(FormFileCommandTest, PickedNameOpensThatFile) {
+  PutGridText(form.FormGrid, 1, 1, "capitals");
+  WriteFile(dir / "DUP.CKF", FormFileBytes());
+  PutGridText(form.FormGrid, 1, 1, "mixed   ");
+  WriteFile(dir / "Dup.ckf", FormFileBytes());
+  FreshForm();
+  form.FormPath = dir.string() + "/";
+  mb.Key(key::Enter).Key(key::Enter).Key(key::Tab).Key(key::Enter);  // Directory
+  mb.Key(key::Enter).Key(key::Enter).Key(key::Down).Key(key::Enter);  // the second name
+  LoadCommand();
+  EXPECT_EQ(form.FormFileName, "Dup.ckf");
+  EXPECT_EQ(Row(1), "mixed");
+
+  WriteFile(dir / "solo.ckf", FormFileBytes());
+  TypeName("SOLO");
+  LoadCommand();
+  EXPECT_EQ(form.FormFileName, "solo.ckf");
+}
+
+// A link that belongs to the user is followed, and the replace question
+// names the file it leads to; another user's link is refused with the
+// access error and nothing is written through it.
+TEST_F(FormFileCommandTest, SaveFollowsOnlyTheUsersOwnLinks) {
+  SetExitFunctionForTest(ThrowOnExit);
+  fs::create_directory(dir / "home");
+  const fs::path real = dir / "home" / "real.ckf";
+  WriteFile(real, "previous");
+  fs::create_symlink(real, dir / "REPORT.CKF");
+  form.FormChanged = true;
+  TypeName("REPORT.CKF");
+  try {
+    SaveCommand();  // the script ends in the replace question
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_TRUE(ScreenShows("It is a link to " + real.string()));
+  TypeName("REPORT.CKF");
+  mb.Key(key::Enter);  // replace
+  SaveCommand();
+  EXPECT_EQ(ReadFile(real), FormFileBytes());
+  EXPECT_TRUE(fs::is_symlink(dir / "REPORT.CKF"));
+
+  if (getuid() != 0) GTEST_SKIP() << "making another user's link needs root";
+  WriteFile(real, "previous");
+  fs::create_symlink(real, dir / "PLANTED.CKF");
+  ASSERT_EQ(lchown((dir / "PLANTED.CKF").c_str(), 65534, 65534), 0);
+  form.FormChanged = true;
+  TypeName("PLANTED.CKF");
+  try {
+    SaveCommand();  // the script ends in the trap's question
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_NE(ReadScreenText(Screen().rows, 1, 80).find("Error: 70"), std::string::npos);
+  TypeName("PLANTED.CKF");
+  mb.Key('c');        // Continue: the prompt again
+  mb.Key(key::Esc);   // which is cancelled
+  SaveCommand();
+  SetExitFunctionForTest(nullptr);
+  EXPECT_EQ(ReadFile(real), "previous");
+  EXPECT_TRUE(form.FormChanged);
+}
+
+// Names typed on the screen are code page 437 and are stored in UTF-8; a
+// directory typed that way is found; the title shows the name in code page
+// 437 again.
+TEST_F(FormFileCommandTest, NonAsciiNamesAreUtf8OnDisk) {
+  SetDiskLocaleForTest("C.UTF-8");
+  fs::create_directory(dir / "f\xC3\xBCr");  // "für"
+  form.FormChanged = true;
+  mb.Key(key::CtrlHome).Type(dir.string() + "/f\x81r/").Key(key::Enter).Key(key::CtrlHome)
+      .Type("caf\x82").Key(key::Enter).Key(key::Enter);
+  SaveCommand();
+  EXPECT_EQ(ReadFile(dir / "f\xC3\xBCr" / "caf\xC3\xA9.ckf"), FormFileBytes());
+  EXPECT_EQ(ReadScreenText(2, 35, 12), "caf\x82.ckf    ");
+
+  // A form named on the command line in UTF-8.
+  FreshForm();
+  EXPECT_TRUE(LoadFormFromPath((dir / "f\xC3\xBCr" / "caf\xC3\xA9.ckf").string()));
+  WriteTitleRow();
+  EXPECT_EQ(ReadScreenText(2, 35, 12), "caf\x82.ckf    ");
+  SetDiskLocaleForTest("");
 }
 
 }  // namespace

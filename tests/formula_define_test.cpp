@@ -151,6 +151,32 @@ TEST_F(FormulaDefineTest, RepeatReusesTheAnswersAndTheWidth) {
   ExpectFormula(3, "Col       ", 'A', 'F', 1, {18, 35, 40, 18, 35, 35, 18, 35, 35});
 }
 
+// A decimals field left blank (or cleared to a blank) is an answer like any
+// other: Alt-R reuses it and asks only for the operands.
+TEST_F(FormulaDefineTest, RepeatReusesABlankDecimalsAnswer) {
+  for (const char* decimals : {"", " "}) {
+    SCOPED_TRACE(std::string("decimals '") + decimals + "'");
+    SetUp();
+    PlaceCursor(20, 40);
+    Keys(key::Right, 5);
+    mb.Key(key::Enter);
+    AnswerDialog(0, 1, decimals, "Blank");
+    Keys(key::Up, 10);
+    mb.Key(key::Enter).Key(key::Down).Key(key::Enter);
+    DefineFormulaCommand();
+    ASSERT_EQ(form.FormulaCount, 1);
+
+    ed.Repeating = true;
+    PlaceCursor(21, 35);
+    Keys(key::Up, 10);
+    mb.Key(key::Enter).Key(key::Down).Key(key::Enter);
+    DefineFormulaCommand();
+    EXPECT_TRUE(mb.ScriptDone());
+    ASSERT_EQ(form.FormulaCount, 2);
+    ExpectFormula(2, "Blank     ", 'A', 'F', 0, {21, 35, 40, 11, 35, 35, 12, 35, 35});
+  }
+}
+
 TEST_F(FormulaDefineTest, CancelsLeaveTheTableAsItWas) {
   struct Case {
     const char* name;

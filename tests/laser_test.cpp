@@ -1,6 +1,6 @@
 // Laser line output: the exact PCL bytes for rules, corners, shades, shaded
 // areas, check boxes, arrows, text runs, printer codes and the picture marker.
-#include "fillprint/laser.h"
+#include "print/laser.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "console/console.h"
-#include "model/form.h"
 #include "model/file_io.h"
+#include "model/form.h"
 #include "model/settings.h"
 #include "support.h"
 
@@ -208,7 +208,7 @@ std::vector<LineCase> LineCases() {
 TEST_F(LaserTest, LineBytes) {
   for (const LineCase& c : LineCases()) {
     bool flag = c.flagIn;
-    EXPECT_EQ(LaserLineBytes(c.line, flag), c.bytes) << c.name;
+    EXPECT_EQ(LaserLineBytes(c.line, flag, PrinterCodeTable), c.bytes) << c.name;
     EXPECT_EQ(flag, c.flagOut) << c.name;
   }
 }
@@ -245,7 +245,8 @@ TEST_F(LaserTest, ArrowsAreSmallRasters) {
     bool flag = false;
     std::string expected =
         Pcl("~&f0S~&a 72 H") + c.drawing + Pcl("~&f1S~&a 0 HA~&a 72 H~&a 144 HB\r\n");
-    EXPECT_EQ(LaserLineBytes("A" + Bytes({c.code}) + "B", flag), expected) << c.code;
+    EXPECT_EQ(LaserLineBytes("A" + Bytes({c.code}) + "B", flag, PrinterCodeTable), expected)
+        << c.code;
   }
 }
 
@@ -277,7 +278,7 @@ TEST_F(LaserTest, PrinterCodesSendTheirEntriesTrimmed) {
   };
   for (const Case& c : cases) {
     bool flag = false;
-    EXPECT_EQ(LaserLineBytes(c.line, flag), Framed("", c.secondPass)) << c.name;
+    EXPECT_EQ(LaserLineBytes(c.line, flag, PrinterCodeTable), Framed("", c.secondPass)) << c.name;
   }
 }
 
@@ -286,7 +287,7 @@ TEST_F(LaserTest, PictureMarkerCutsTheLineForThePicture) {
   std::vector<std::string> pieces = LaserLinePieces(
       "A\x03"
       "B",
-      flag, true);
+      flag, true, PrinterCodeTable);
   ASSERT_EQ(pieces.size(), 2u);
   EXPECT_EQ(pieces[0], Pcl("~&f0S~&a 72 H~&f0S"));
   EXPECT_EQ(pieces[1], Pcl("~&f1S~&a 144 H~&f1S~&a 0 HA~&a 72 H~&a 144 HB\r\n"));
@@ -294,33 +295,33 @@ TEST_F(LaserTest, PictureMarkerCutsTheLineForThePicture) {
   // Without the picture file the marker prints nothing and moves nothing.
   EXPECT_EQ(LaserLineBytes("A\x03"
                            "B",
-                           flag),
+                           flag, PrinterCodeTable),
             Framed("", "~&a 0 HA~&a 72 H~&a 144 HB"));
 
   // Every marker gets the picture.
-  EXPECT_EQ(LaserLinePieces("\x03\x03", flag, true).size(), 3u);
+  EXPECT_EQ(LaserLinePieces("\x03\x03", flag, true, PrinterCodeTable).size(), 3u);
 }
 
 TEST_F(LaserTest, PictureFileIsAPlainNameInTheFormsDirectory) {
   test::ScratchDir dir("laser_picture");
   form.FormPath = dir.path.string();
   form.Header.PcxName = " LOGO  ";
-  EXPECT_EQ(LaserPictureFile(), "");
+  EXPECT_EQ(LaserPictureFile(form.Header.PcxName, form.FormPath), "");
   test::WriteFile(dir.path / "logo.pcx", "x");
-  EXPECT_EQ(LaserPictureFile(), "LOGO.PCX");
+  EXPECT_EQ(LaserPictureFile(form.Header.PcxName, form.FormPath), "LOGO.PCX");
   form.Header.PcxName = std::string("LOGO\0\0\0\0", 8);
-  EXPECT_EQ(LaserPictureFile(), "LOGO.PCX");
+  EXPECT_EQ(LaserPictureFile(form.Header.PcxName, form.FormPath), "LOGO.PCX");
 
   form.Header.PcxName = std::string(8, ' ');
   test::WriteFile(dir.path / ".PCX", "x");
-  EXPECT_EQ(LaserPictureFile(), "");
+  EXPECT_EQ(LaserPictureFile(form.Header.PcxName, form.FormPath), "");
 
   std::filesystem::create_directories(dir.path / "sub");
   test::WriteFile(dir.path / "sub" / "A.PCX", "x");
   test::WriteFile(dir.path / "...PCX", "x");
   for (const char* name : {"sub/A", "sub\\A", ".."}) {
     form.Header.PcxName = name;
-    EXPECT_EQ(LaserPictureFile(), "") << name;
+    EXPECT_EQ(LaserPictureFile(form.Header.PcxName, form.FormPath), "") << name;
   }
 }
 
@@ -333,8 +334,11 @@ TEST_F(LaserTest, LaserLineSendsTheBytesToThePort) {
   // A picture marker with no picture file sends no picture.
   std::string line = "\xDA\xC4\xBF \x03 Total\xB3\xFB";
   bool flag = false, expectedFlag = false;
-  std::string expected = LaserLineBytes(line, expectedFlag);
-  LaserLine(line, flag, channel);
+  std::string expected = LaserLineBytes(line, expectedFlag, PrinterCodeTable);
+  LaserLine(line, flag, {}, PrinterCodeTable, [&](std::string_view bytes) {
+    WritePrinter(channel, bytes);
+    return true;
+  });
   ::close(channel.fd);
   EXPECT_EQ(test::ReadFile(path), expected);
   EXPECT_TRUE(flag);

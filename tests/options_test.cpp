@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,6 @@ class OptionsTest : public ::testing::Test {
     InitEditorState();
     Config = DefaultConfig(static_cast<uint8_t>(ed.NormalColour));
     ResetPrinterCodes();
-    ResetOptionsAnswers();
     savedSettingsDir = SettingsDir;
     SettingsDir.clear();
     fs::current_path(scratch.path);
@@ -116,23 +116,86 @@ TEST_F(OptionsTest, LinesResult) {
   }
 }
 
-// The answers stay for the run; a new run starts from 25 lines and both boxes ticked.
-TEST_F(OptionsTest, AnswersAreRemembered) {
-  Keys({key::Enter, key::Enter, key::Enter, key::Down, key::Enter, key::Space, key::Enter,
-        key::Enter, key::Enter});
-  EXPECT_EQ(RunOptions(), 43);
-  EXPECT_EQ(Config.SuppressZeros, '1');
-  PressOptionsButton(1);
-  EXPECT_EQ(RunOptions(), 43);
-  EXPECT_EQ(Config.SuppressZeros, '1');
-  EXPECT_EQ(Config.ThousandsSeparator, '2');
+// The dialogs start from the screen lines and the configuration as they
+// stand, so confirming changes only what the user changed.
+TEST_F(OptionsTest, DialogsStartFromTheCurrentSettings) {
+  const int E = key::Enter, D = key::Down, T = key::Tab;
+  struct Case {
+    const char* name;
+    char suppress, thousands;
+    int windowBottom;
+    std::vector<int> keys;
+    int lines;
+    char suppressAfter, thousandsAfter;
+  };
+  const Case cases[] = {
+      {"OK with both boxes clear", '1', '1', 23, {E, E, E, E, E, E, E}, 25, '1', '1'},
+      {"OK with both boxes ticked", '2', '2', 23, {E, E, E, E, E, E, E}, 25, '2', '2'},
+      {"OK on 43 lines", '1', '2', 41, {E, E, E, E, E, E, E}, 43, '1', '2'},
+      {"OK on 50 lines", '2', '1', 48, {E, E, E, E, E, E, E}, 50, '2', '1'},
+      {"only the lines changed", '1', '1', 23, {E, E, E, D, E, E, E, E}, 43, '1', '1'},
+      {"only the zeros box changed", '2', '2', 23, {E, E, E, E, key::Space, E, E, E}, 25, '1',
+       '2'},
+      {"Date & Time confirmed", '1', '2', 23, {E, E, E, E, E, E, T, T, T, E, E, E, T, E}, 25,
+       '1', '2'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh(true);
+    Config.SuppressZeros = c.suppress;
+    Config.ThousandsSeparator = c.thousands;
+    Keys(c.keys);
+    std::string sequence = form.Header.SequenceNumber;
+    int lines = c.windowBottom;
+    OptionsDialog(sequence, lines);
+    EXPECT_TRUE(mb.ScriptDone());
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(Config.SuppressZeros, c.suppressAfter);
+    EXPECT_EQ(Config.ThousandsSeparator, c.thousandsAfter);
+  }
 
-  ResetOptionsAnswers();
-  Config.SuppressZeros = Config.ThousandsSeparator = '1';
-  PressOptionsButton(1);
-  EXPECT_EQ(RunOptions(), 25);
-  EXPECT_EQ(Config.SuppressZeros, '2');
-  EXPECT_EQ(Config.ThousandsSeparator, '2');
+  // The Date & Time dialog shows the stored date format, time format and
+  // language, and OK keeps them; a stored date format outside 0-9 shows as
+  // the first-run choice.
+  struct DateCase {
+    char date, language, time;
+    char dateAfter, timeAfter;
+  };
+  const DateCase dateCases[] = {
+      {'5', 'F', '2', '5', '2'}, {'0', 'D', '1', '0', '1'}, {'9', 'I', 0, '9', '2'},
+      {'x', 'E', '1', '1', '1'},
+  };
+  for (const DateCase& c : dateCases) {
+    SCOPED_TRACE(std::string("date format ") + c.date);
+    Fresh(true);
+    Config.DateFormat = c.date;
+    Config.Language = c.language;
+    Config.TimeFormat = c.time;
+    PressOptionsButton(4);
+    Keys({E, E, T, E});
+    EXPECT_EQ(RunOptions(), 25);
+    EXPECT_TRUE(mb.ScriptDone());
+    EXPECT_EQ(Config.DateFormat, c.dateAfter);
+    EXPECT_EQ(Config.Language, c.language);
+    EXPECT_EQ(Config.TimeFormat, c.timeAfter);
+  }
+
+  // Settings read from CB.cfg at start-up: choosing 43 lines keeps the
+  // stored formula flags and date format in the file.
+  Fresh(true);
+  std::string bytes = ConfigBytes(Config);
+  bytes[48] = '3';
+  bytes[51] = '1';
+  bytes[52] = '1';
+  test::WriteFile(scratch.path / kConfigFileName, bytes);
+  ASSERT_TRUE(LoadSettings());
+  Keys({E, E, E, D, E, E, E, E});
+  EXPECT_EQ(RunOptions(), 43);
+  const std::string after = ConfigFile();
+  ASSERT_EQ(after.size(), 172u);
+  EXPECT_EQ(after[48], '3');
+  EXPECT_EQ(after[51], '1');
+  EXPECT_EQ(after[52], '1');
 }
 
 // Sequence text and the two names come back; names in capitals, 8 characters.
@@ -223,8 +286,9 @@ TEST_F(OptionsTest, ConfigurationFileRewritten) {
   ASSERT_EQ(after.size(), 200u);
   EXPECT_EQ(after.substr(172), bytes.substr(172));
   EXPECT_EQ(after.substr(0, 51), bytes.substr(0, 51));
-  EXPECT_EQ(after[51], '2');
-  EXPECT_EQ(after[52], '2');
+  // Flags other than "2" show as clear boxes and are stored as "1".
+  EXPECT_EQ(after[51], '1');
+  EXPECT_EQ(after[52], '1');
   EXPECT_EQ(after.substr(53, 119), bytes.substr(53, 119));
 }
 
@@ -260,6 +324,7 @@ TEST_F(OptionsTest, DateAndTimeFormats) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Fresh(true);
+    Config.TimeFormat = '1';
     PressOptionsButton(4);
     Keys(c.keys);
     EXPECT_EQ(RunOptions(), 25);
@@ -424,6 +489,47 @@ TEST_F(OptionsTest, CompanionRefusals) {
   RunCompanion();
   EXPECT_TRUE(ShownAnywhere(" Form hasn't been saved.  Would you like to do it now? "));
   EXPECT_TRUE(mb.ScriptDone());
+}
+
+// The companion program runs only when no one but the user can change it;
+// otherwise the bottom line says why and the editor goes on.
+TEST_F(OptionsTest, CompanionUnderTheOwnershipRule) {
+  if (geteuid() != 0) GTEST_SKIP() << "the case with another owner needs root";
+  const fs::path program = scratch.path / "PD.Exe";
+  const fs::path elsewhere = scratch.path / "mail-program";
+  test::WriteFile(elsewhere, "#!/bin/sh\n");
+  chmod(elsewhere.c_str(), 0755);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;  // empty: it runs
+  } cases[] = {
+      {"the user's own, 755", [&] { fs::copy_file(elsewhere, program); chmod(program.c_str(), 0755); }, ""},
+      {"others can write it", [&] { fs::copy_file(elsewhere, program); chmod(program.c_str(), 0757); },
+       "others can write it"},
+      {"another user's", [&] { fs::copy_file(elsewhere, program); chown(program.c_str(), 1, 1); },
+       "it is not yours"},
+      {"a link to the user's own program", [&] { fs::create_symlink(elsewhere, program); }, "it is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(program);
+    c.make();
+    std::string refused = "stale";
+    const std::string path = CompanionProgramPath(&refused);
+    if (*c.reason == 0) {
+      EXPECT_EQ(path, "./PD.Exe");
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_EQ(path, "");
+      EXPECT_EQ(refused, std::string("PD.Exe refused, ") + c.reason + ".  Press a key");
+      mb.Key(key::Enter);  // the notice; no question, no hand-over
+      RunCompanion();
+      EXPECT_TRUE(mb.ScriptDone());
+      EXPECT_FALSE(ShownAnywhere("Run Post Desk?"));
+    }
+  }
+  fs::remove(program);
 }
 
 // Yes hands the process over to the companion program (run in a child).

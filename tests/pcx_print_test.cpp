@@ -7,11 +7,13 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
 
 #include "console/console.h"
 #include "console/memory_backend.h"
+#include "model/file_io.h"
 #include "model/form.h"
-#include "fillprint/pcx_print.h"
+#include "print/pcx_print.h"
 
 #include "support.h"
 
@@ -65,7 +67,10 @@ class PcxPrintTest : public ::testing::Test {
     PrinterChannel ch;
     ch.port = 1;
     ch.fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    PrintPcx(name, combineWithOr, ch);
+    PrintPcx(form.FormPath, name, combineWithOr, [&](std::string_view bytes) {
+      WritePrinter(ch, bytes);
+      return true;
+    });
     ClosePrinterPort(ch);
     return test::ReadFile(out);
   }
@@ -235,6 +240,30 @@ TEST_F(PcxPrintTest, PrintsThePictureFileOfTheFormsDirectory) {
   EXPECT_EQ(Printed("logo.pcx", true), expected);
   ASSERT_TRUE(PcxRasterBytes(Colour(), false, expected));
   EXPECT_EQ(Printed("LOGO.PCX", false), expected);
+}
+
+// A large raster goes out in blocks; a writer that refuses one stops the
+// picture there.
+TEST_F(PcxPrintTest, LargePictureGoesOutInBlocksUntilTheWriterRefuses) {
+  // 8000 x 100 pixels with no data (white): 100 rows of 1000 bytes.
+  const std::string big = Pcx(0, 0, 7999, 99, 1, 1000, "");
+  test::WriteFile(dir / "BIG.PCX", big);
+  std::string expected, sent;
+  ASSERT_TRUE(PcxRasterBytes(big, true, expected));
+  int blocks = 0;
+  EXPECT_TRUE(PrintPcx(form.FormPath, "BIG.PCX", true, [&](std::string_view bytes) {
+    sent += bytes;
+    ++blocks;
+    return true;
+  }));
+  EXPECT_EQ(sent, expected);
+  EXPECT_GE(blocks, 2);
+  int calls = 0;
+  EXPECT_FALSE(PrintPcx(form.FormPath, "BIG.PCX", true, [&](std::string_view) {
+    ++calls;
+    return false;
+  }));
+  EXPECT_EQ(calls, 1);
 }
 
 TEST_F(PcxPrintTest, NamesOutsideTheFormsDirectoryAndBadFilesPrintNothing) {

@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "model/editor_state.h"
 #include "model/file_io.h"
@@ -241,13 +242,53 @@ TEST_F(SettingsTest, PrinterPortTargets) {
   chmod(ports.c_str(), 0644);
   EXPECT_EQ(PrinterPortTarget(2), "/dev/usb/lp0");
   EXPECT_EQ(PrinterPortTarget(3), "|lp -d office");
-  // A command from a file others may write is not run.
-  chmod(ports.c_str(), 0666);
-  EXPECT_EQ(PrinterPortTarget(3), "LPT3.PRN");
-  EXPECT_EQ(PrinterPortTarget(2), "/dev/usb/lp0");
 
   setenv("COBALT_LPT2", "|cat", 1);
   EXPECT_EQ(PrinterPortTarget(2), "|cat");
+}
+
+// The port settings file is used only when no one but the user can change
+// it; a refused file sends every port to its default file and says why.
+// Debian's usual umask makes it 664 in the user's private group: used.
+TEST_F(SettingsTest, PortSettingsFileThatOthersCanChangeIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "the cases with other owners need root";
+  const fs::path ports = dir / kPortSettingsFileName;
+  const fs::path elsewhere = dir / "elsewhere.cfg";
+  WriteFile(elsewhere, "LPT1=|lp -d office\nLPT2=/victim/file\n");
+  chmod(elsewhere.c_str(), 0644);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;  // empty: the file is used
+  } cases[] = {
+      {"664 in the user's private group",
+       [&] { fs::copy_file(elsewhere, ports); chmod(ports.c_str(), 0664); }, ""},
+      {"664 in a shared group",
+       [&] { fs::copy_file(elsewhere, ports); chmod(ports.c_str(), 0664); chown(ports.c_str(), 0, 4); },
+       "its group can write it"},
+      {"666", [&] { fs::copy_file(elsewhere, ports); chmod(ports.c_str(), 0666); }, "others can write it"},
+      {"another user's file",
+       [&] { fs::copy_file(elsewhere, ports); chown(ports.c_str(), 1, 1); }, "it is not yours"},
+      {"a link to a file the user owns", [&] { fs::create_symlink(elsewhere, ports); }, "it is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ports);
+    c.make();
+    std::string refused = "stale";
+    const std::string lpt1 = PrinterPortTarget(1, &refused);
+    const std::string lpt2 = PrinterPortTarget(2);
+    if (*c.reason == 0) {
+      EXPECT_EQ(lpt1, "|lp -d office");
+      EXPECT_EQ(lpt2, "/victim/file");
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_EQ(lpt1, "LPT1.PRN");
+      EXPECT_EQ(lpt2, "LPT2.PRN");  // file targets follow the same rule
+      EXPECT_EQ(refused, std::string("CB-Lpt.cfg refused, ") + c.reason +
+                             "; using LPT1.PRN.  Press a key");
+    }
+  }
 }
 
 TEST_F(SettingsTest, PrinterPortWritesAFileAfreshAndPipesToACommand) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -210,15 +211,125 @@ TEST(TextHelpersTest, TrimAndAsciiBoxChars) {
 TEST(PrinterStatusTest, DefaultTargetsAreReady) {
   unsetenv("COBALT_LPT2");
   EXPECT_EQ(PrinterStatus(2), 0x90);  // the file LPT2.PRN
-  setenv("COBALT_LPT2", "|lp -o raw", 1);
+  setenv("COBALT_LPT2", "|cat", 1);
   EXPECT_EQ(PrinterStatus(2), 0x90);
   setenv("COBALT_LPT2", "/dev/null", 1);  // a device without a status
   EXPECT_EQ(PrinterStatus(2), 0x90);
   unsetenv("COBALT_LPT2");
-  EXPECT_EQ(PrinterStatusOf("some/file.prn"), 0x90);
   int s = PrinterStatus(1);
   EXPECT_TRUE((s & 0x80) && !(s & 0x20));
   EXPECT_EQ(PrinterStatus(4) & 0x80, 0);
+}
+
+// A target that cannot be opened is not ready, and says why; one that can
+// is ready. A pipe nobody reads is found out without waiting for a reader.
+TEST(PrinterStatusTest, TargetsThatCannotBeOpenedAreNotReady) {
+  test::ScratchDir scratch("printer_status");
+  const fs::path dir = scratch.path;
+  const std::string fifo = (dir / "queue").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string readFifo = (dir / "read-queue").string();
+  ASSERT_EQ(mkfifo(readFifo.c_str(), 0600), 0);
+  int reader = open(readFifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  struct Case {
+    std::string target;
+    const char* problem;  // empty: ready
+  } cases[] = {
+      {(dir / "out.prn").string(), ""},
+      {"/nonexistent-cobalt/dir/out.prn", "/nonexistent-cobalt/dir: no such folder"},
+      {dir.string(), "it is a folder"},
+      {"/dev/null", ""},
+      {"/dev/usb/cobalt-lp9", "no such device"},
+      {fifo, "nothing reads this pipe"},
+      {readFifo, ""},
+      {"|sh -c 'exit 3'", ""},
+      {"|cat > out.prn", ""},
+      {"|cobalt-no-such-command -d office", "cobalt-no-such-command: command not found"},
+      {"|/nonexistent-cobalt/lp", "/nonexistent-cobalt/lp: command not found"},
+      {"|LANG=C lp", ""},  // not read: left to the command's own exit status
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    std::string problem = "stale";
+    int status = PrinterStatusOf(c.target, &problem);
+    if (*c.problem == 0) {
+      EXPECT_EQ(status, 0x90);
+      EXPECT_EQ(problem, "");
+    } else {
+      EXPECT_EQ(status & 0x80, 0);
+      EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;
+    }
+  }
+  close(reader);
+}
+
+// Files the program takes instructions from: only what no one but the user
+// can change is opened; everything else is refused with the reason.
+TEST(OpenTrustedFileTest, OnlyFilesNoOneElseCanChange) {
+  if (geteuid() != 0) GTEST_SKIP() << "the cases with other owners need root";
+  test::ScratchDir scratch("trusted");
+  const fs::path dir = scratch.path;
+  chmod(dir.c_str(), 0755);
+  const fs::path good = dir / "good.cfg";
+  test::WriteFile(good, "LPT1=|lp\n");
+  struct Case {
+    const char* name;
+    std::function<fs::path()> make;
+    const char* problem;  // empty: opened
+  } cases[] = {
+      {"own file, 644", [&] { chmod(good.c_str(), 0644); return good; }, ""},
+      {"group-writable, the user's private group",
+       [&] { chmod(good.c_str(), 0664); chown(good.c_str(), 0, 0); return good; }, ""},
+      {"group-writable, a shared group",
+       [&] { chmod(good.c_str(), 0664); chown(good.c_str(), 0, 4); return good; },
+       "its group can write it"},
+      {"writable by others", [&] { chown(good.c_str(), 0, 0); chmod(good.c_str(), 0646); return good; },
+       "others can write it"},
+      {"another user's file", [&] { chmod(good.c_str(), 0644); chown(good.c_str(), 1, 0); return good; },
+       "it is not yours"},
+      {"a link to the user's own file",
+       [&] {
+         chown(good.c_str(), 0, 0);
+         fs::create_symlink(good, dir / "link.cfg");
+         return dir / "link.cfg";
+       },
+       "it is a link"},
+      {"a pipe (opened without waiting)",
+       [&] { mkfifo((dir / "fifo.cfg").c_str(), 0600); return dir / "fifo.cfg"; }, "it is not a plain file"},
+      {"a folder others can write into",
+       [&] {
+         fs::create_directory(dir / "open");
+         chmod((dir / "open").c_str(), 0777);
+         test::WriteFile(dir / "open" / "a.cfg", "x");
+         chmod((dir / "open" / "a.cfg").c_str(), 0644);
+         return dir / "open" / "a.cfg";
+       },
+       "others can write its folder"},
+      {"the same folder, sticky",
+       [&] { chmod((dir / "open").c_str(), 01777); return dir / "open" / "a.cfg"; }, ""},
+      {"a folder that belongs to another user",
+       [&] {
+         fs::create_directory(dir / "theirs");
+         test::WriteFile(dir / "theirs" / "a.cfg", "x");
+         chmod((dir / "theirs" / "a.cfg").c_str(), 0644);
+         chown((dir / "theirs").c_str(), 1, 1);
+         return dir / "theirs" / "a.cfg";
+       },
+       "its folder is not yours"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = c.make();
+    std::string problem = "stale";
+    int fd = OpenTrustedFile(path.string(), O_RDONLY, problem);
+    EXPECT_EQ(problem, c.problem);
+    EXPECT_EQ(fd >= 0, *c.problem == 0);
+    if (fd >= 0) close(fd);
+  }
+  std::string problem = "stale";
+  EXPECT_EQ(OpenTrustedFile((dir / "missing.cfg").string(), O_RDONLY, problem), -1);
+  EXPECT_EQ(problem, "");
 }
 
 }  // namespace

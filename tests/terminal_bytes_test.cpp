@@ -56,7 +56,6 @@ class TerminalBytesTest : public ::testing::Test {
   void SetUp() override {
     savedSettingsDir = SettingsDir;
     SettingsDir = scratch.path.string();
-    ResetOptionsAnswers();
     ResetConsole();
     TerminalOutput terminal;
     terminal.colours = ColourMode::Palette256;

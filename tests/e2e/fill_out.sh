@@ -2,7 +2,7 @@
 # End to end in tmux: a stored invoice form loaded with F4 and filled out with
 # Alt-F: the sequence stamp, numbers-only and right-justified fields, the key
 # help rows, the header of the stored file rewritten with the new number, and
-# leaving without the save question.
+# leaving with the save question for the typed data.
 set -euo pipefail
 BIN=${1:?usage: fill_out.sh path/to/cobalt-k}
 SOCK="cbk-fill-$$"
@@ -67,8 +67,11 @@ wait_row 25 "'/'=Menus"
 [[ "$(stored_sequence)" == "0000000042" ]] || fail "stored sequence: '$(stored_sequence)'"
 [[ "$(row 7)" == "Price:      9.5" ]] || fail "grid after fill-out: '$(row 7)'"
 
-# No save question after fill-out: Esc goes straight to the exit question.
+# Typed data is not lost without a word: Esc asks to save first; No goes on
+# to the exit question.
 keys Escape
+wait_screen "Form hasn't been saved.  Would you like to do it now?"
+keys Tab Enter
 wait_screen "Exit to DOS.  Are you sure?"
 keys Enter
 for _ in $(seq 100); do [[ -f "$WORK/status" ]] && break; sleep 0.1; done

@@ -1,12 +1,25 @@
 # Shared harness of the end-to-end tests that drive cobalt-k in tmux: sourced
 # after BIN and SOCK are set. Gives a private tmux server with escape-time 0,
 # a scratch directory WORK (removed on exit) and helpers that read the pane
-# "e2e" and send keys to it.
+# "e2e" and send keys to it. A test that runs the program again in a fresh
+# session calls `new_server NAME` first: a server whose last session ended
+# is on its way out, and a session started on it can die with it.
 BIN=$(realpath "$BIN")
 export LC_ALL=C.UTF-8
 WORK=$(mktemp -d)
+SOCK_BASE=$SOCK
+SERVERS=("$SOCK")
 tm() { tmux -L "$SOCK" -f "$WORK/tmux.conf" "$@"; }
-cleanup() { tm kill-server 2>/dev/null || true; rm -rf "$WORK"; }
+# Ends the current server and makes `tm` talk to a new one of its own.
+new_server() {
+  tm kill-server 2>/dev/null || true
+  SOCK="$SOCK_BASE-$1"
+  SERVERS+=("$SOCK")
+}
+cleanup() {
+  for s in "${SERVERS[@]}"; do tmux -L "$s" kill-server 2>/dev/null || true; done
+  rm -rf "$WORK"
+}
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; echo "--- screen ---"; tm capture-pane -p -t e2e || true; exit 1; }
 printf 'set -g escape-time 0\n' > "$WORK/tmux.conf"

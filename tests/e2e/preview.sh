@@ -32,8 +32,8 @@ wait_row 30 "Picture written to $WORK/NONAME-preview.png"
 tm send-keys -t e2e Escape
 wait_row 1 "File   Draw"
 wait_row 25 "Row:1│60 Col:1│80"
-tm kill-session -t e2e
 
+new_server linux
 tm new-session -d -s e2e -x 80 -y 25 \
   "ASAN_OPTIONS=detect_leaks=0 COBALT_GRAPHICS=symbols TERM=linux '$BIN'; sleep 60"
 wait_row 25 "Row:1│60 Col:1│80"

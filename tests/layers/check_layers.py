@@ -12,7 +12,7 @@ import re
 import sys
 
 # Bottom layer first.
-LAYERS = ["console", "model", "dialogs", "print", "fillprint", "commands", "editor"]
+LAYERS = ["console", "model", "dialogs", "print", "commands", "editor"]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"')
 

@@ -1,15 +1,18 @@
 // Printing a PCX picture on a laser printer: the header, the run-length
 // decoding of the colour planes and the PCL raster rows.
-#include "fillprint/pcx_print.h"
+#include "print/pcx_print.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-#include "model/form.h"
-#include "model/form_file.h"
+#include "console/system.h"
 
 namespace {
 
@@ -150,24 +153,44 @@ void NextScanLine(PcxScan& s, bool combineWithOr, std::string& row) {
 }
 
 // Builds the raster graphics of a PCX file piece by piece, handing each
-// piece to `emit`; false when the header is unusable (nothing emitted).
+// piece to `emit`, which returns false to stop; false when the header is
+// unusable (nothing emitted) or `emit` stopped.
 template <class Emit>
 bool BuildPcxRaster(std::string_view file, bool combineWithOr, Emit emit) {
   PcxScan s;
   if (!ReadPcxHeader(file, s.header)) return false;
   s.data = file;
   s.planes.resize(static_cast<size_t>(s.header.planes));
-  emit(std::string{kEsc} + "*t300R" + kEsc + "*r1A");
+  if (!emit(std::string{kEsc} + "*t300R" + kEsc + "*r1A")) return false;
   const std::string rowCommand =
       std::string{kEsc} + "*b" + std::to_string(s.header.rowBytes) + "W";
   std::string row;
   for (int y = 0; y < s.header.height; ++y) {
     NextScanLine(s, combineWithOr, row);
-    emit(rowCommand);
-    emit(row);
+    if (!emit(rowCommand) || !emit(row)) return false;
   }
-  emit(std::string{kEsc} + "*rB");
-  return true;
+  return emit(std::string{kEsc} + "*rB");
+}
+
+// Reads a whole plain file without blocking on a FIFO or device; false when
+// it cannot be opened, is not a plain file or a read fails.
+bool ReadPictureFile(const std::string& path, std::string& bytes) {
+  bytes.clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  char buffer[65536];
+  while (ok) {
+    const int n = ReadBytes(fd, buffer, sizeof buffer);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  return ok;
 }
 
 // True for a plain file name: not empty, no directory part, no "..".
@@ -178,27 +201,41 @@ bool IsPlainFileName(const std::string& name) {
 
 }  // namespace
 
+// The whole raster of a picture's bytes as one string.
 bool PcxRasterBytes(const std::string& pcxFileBytes, bool combineWithOr, std::string& out) {
   out.clear();
-  return BuildPcxRaster(pcxFileBytes, combineWithOr, [&](std::string_view piece) { out += piece; });
+  return BuildPcxRaster(pcxFileBytes, combineWithOr, [&](std::string_view piece) {
+    out += piece;
+    return true;
+  });
 }
 
-void PrintPcx(const std::string& fileName, bool combineWithOr, PrinterChannel& channel) {
-  if (!IsPlainFileName(fileName)) return;
-  const std::string path = FormDiskPath(form.FormPath, fileName);
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
+// The directory with its separator and the name as spelled on disk.
+std::string PictureFilePath(const std::string& dir, const std::string& name) {
+  std::string d = dir;
+  std::replace(d.begin(), d.end(), '\\', '/');
+  if (!d.empty() && d.back() != '/') d += '/';
+  return d + ExistingNameIgnoringCase(d.empty() ? "." : d, name);
+}
+
+// Reads the picture file and sends its raster in blocks.
+bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineWithOr,
+              const ByteWriter& write) {
+  if (!IsPlainFileName(fileName)) return true;
   std::string file;
-  if (!ReadWholeFile(path, file)) return;
-  // The rows go out in blocks, so a large picture is never held whole.
+  if (!ReadPictureFile(PictureFilePath(dir, fileName), file)) return true;
+  // The rows go out in blocks, so a large picture's raster is never held whole.
   constexpr size_t kBlock = 65536;
   std::string pending;
+  bool going = true;
   BuildPcxRaster(file, combineWithOr, [&](std::string_view piece) {
     pending += piece;
     if (pending.size() >= kBlock) {
-      WritePrinter(channel, pending);
+      going = write(pending);
       pending.clear();
     }
+    return going;
   });
-  if (!pending.empty()) WritePrinter(channel, pending);
+  if (going && !pending.empty()) going = write(pending);
+  return going;
 }

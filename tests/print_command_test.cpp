@@ -3,6 +3,9 @@
 // dialog, landscape and page length.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
@@ -14,9 +17,9 @@
 #include "dialogs/dialog.h"
 #include "editor/editor_commands.h"
 #include "editor/main_loop.h"
+#include "commands/print_command.h"
 #include "model/editor_state.h"
 #include "model/form.h"
-#include "fillprint/print_engine.h"
 #include "model/settings.h"
 #include "support.h"
 
@@ -38,10 +41,30 @@ int ScriptedStatus(int) {
   return s;
 }
 
+// A memory backend that keeps the whole screen each time the program looks
+// for input, so what a dialog or the bottom line said can be checked later.
+class ScreenRecordingBackend : public MemoryBackend {
+ public:
+  bool NextEvent(InputEvent& event, bool wait) override {
+    std::string screen;
+    for (int row = 1; row <= Screen().rows; ++row) screen += ReadScreenText(row, 1, 80) + "\n";
+    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
+    return MemoryBackend::NextEvent(event, wait);
+  }
+  // Whether some screen the program waited on showed `text`.
+  bool Showed(const std::string& text) const {
+    for (const std::string& s : screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> screens;
+};
+
 class PrintEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    mb = MemoryBackend();
+    static_cast<MemoryBackend&>(mb) = MemoryBackend();
+    mb.screens.clear();
     ResetConsole();
     MouseReset();
     InitEditorState();
@@ -101,7 +124,7 @@ class PrintEngineTest : public ::testing::Test {
   }
 
   test::ScratchDir scratch{"print_engine"};
-  MemoryBackend mb;
+  ScreenRecordingBackend mb;
   ScopedBackend use{&mb};
 };
 
@@ -198,7 +221,7 @@ TEST_F(PrintEngineTest, OverlayLineClampsColumns) {
   form.FormulaTable[2].resultLeft = 6;
   form.FormulaTable[2].resultRight = 4;   // right before left: nothing
   std::string line;
-  OverlayLine(1, line, fields);
+  OverlayLine(form, 1, fields, line);
   EXPECT_EQ(line, "ab       jkl");
 }
 
@@ -350,6 +373,55 @@ TEST_F(PrintEngineTest, PrinterErrorDialog) {
   EXPECT_TRUE(Printed(2).ends_with("\x1B" "E"));
 }
 
+// A port that cannot be opened or a print command that fails is a printer
+// error: the question shows what is wrong, Cancel returns to the editor,
+// and the program goes on.
+TEST_F(PrintEngineTest, PortProblemsAskThePrinterErrorQuestion) {
+  PutGridText(form.FormGrid, 1, 1, "x");
+  const std::string printed = "x" + std::string(11, ' ') + "\r\n\f";
+
+  setenv("COBALT_LPT1", "/nonexistent-cobalt/dir/out.prn", 1);
+  Options("1", 3);
+  mb.Key(key::Tab).Key(key::Enter);  // Cancel
+  Print();
+  EXPECT_TRUE(mb.ScriptDone());
+  EXPECT_TRUE(mb.Showed("Printer error"));
+  EXPECT_TRUE(mb.Showed(" LPT1 = /nonexistent-cobalt/dir/out.prn "));
+  EXPECT_TRUE(mb.Showed(" /nonexistent-cobalt/dir: no such folder "));
+
+  SetUp();
+  PutGridText(form.FormGrid, 1, 1, "x");
+  const fs::path log = scratch.path / "log.prn";
+  const std::string command =
+      "|cat >> '" + log.string() + "'; echo 'lp: queue office is disabled' >&2; exit 3";
+  setenv("COBALT_LPT1", command.c_str(), 1);
+  Options("1", 3);
+  mb.Key(key::Tab).Key(key::Enter);  // Cancel
+  Print();
+  EXPECT_TRUE(mb.ScriptDone());
+  EXPECT_EQ(test::ReadFile(log), printed);
+  EXPECT_TRUE(mb.Showed(" The command ended with exit status 3. "));
+  EXPECT_TRUE(mb.Showed(" lp: queue office is disabled "));
+}
+
+// A port settings file that others can change is not used: the bottom line
+// says so and why, and the job goes to the port's default file.
+TEST_F(PrintEngineTest, RefusedPortSettingsAreSaidOnTheBottomLine) {
+  const fs::path cwd = fs::current_path();
+  ASSERT_EQ(chdir(scratch.path.c_str()), 0);
+  unsetenv("COBALT_LPT1");
+  test::WriteFile(scratch.path / "CB-Lpt.cfg", "LPT1=|cat > stolen\n");
+  chmod((scratch.path / "CB-Lpt.cfg").c_str(), 0666);
+  PutGridText(form.FormGrid, 1, 1, "x");
+  Options("1", 3);
+  mb.Key(key::Enter);  // the notice
+  Print();
+  fs::current_path(cwd);
+  EXPECT_TRUE(mb.Showed("CB-Lpt.cfg refused, others can write it; using LPT1.PRN.  Press a key"));
+  EXPECT_EQ(test::ReadFile(scratch.path / "LPT1.PRN"), "x" + std::string(11, ' ') + "\r\n\f");
+  EXPECT_FALSE(fs::exists(scratch.path / "stolen"));
+}
+
 // A wide form or a landscape size asks about landscape on the laser.
 TEST_F(PrintEngineTest, LandscapeQuestionAndPageLength) {
   const std::string tail = kLaserFonts + "\x1B&l 1X\r\n\r\n" + "\x1B" "E";
@@ -450,13 +522,13 @@ TEST_F(PrintRunTest, AsIsPrintsTheCellsAsTheyStand) {
   EXPECT_EQ(Printed(), rows + "\f" + rows + "\f");
 }
 
-// Translate: line characters as ASCII, shades and the picture marker as
-// blanks, the other markers unchanged.
+// Translate: line characters as ASCII, shades, the shading delimiters and
+// the picture marker as blanks, the other markers unchanged.
 TEST_F(PrintRunTest, TranslatePrintsLineCharactersAsAscii) {
   const std::string rows = "+---+--+    " + kCrLf +
                            "|No.|  | " + " " + kEntry1 + "  " + kCrLf +
                            "+---+--+    " + kCrLf +
-                           test::Bytes({247, ' ', 'T', 'o', 't', ' ', 247}) + "    \xFB" + kCrLf +
+                           "  Tot      \xFB" + kCrLf +
                            "   x       " + " " + kCrLf;
   Options("1", 4);
   Print();

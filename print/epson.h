@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "model/file_io.h"
+#include "print/print_output.h"
 
 // The line spacing in force: the two line-feed commands (each ESC "3" and a
 // count byte) sent after the first and after the second pass of every line;
@@ -23,8 +23,11 @@ LineSpacingPair InitialLineSpacing(char printerKind);
 // The bytes that print one prepared line on an LQ ("Q") or FX ("F") printer;
 // a spacing character 233..236 replaces `spacing` at once, so its own line
 // already ends with the new line feeds and the lines after it keep them.
-std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacingPair& spacing);
+// Printer-code characters send their entries from `codes`.
+std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacingPair& spacing,
+                           const PrinterCodes& codes);
 
-// Prints one prepared line on the channel (the bytes of EpsonLineBytes).
-void EpsonLine(const std::string& line, PrinterChannel& channel, char printerKind,
-               LineSpacingPair& spacing);
+// Prints one prepared line (the bytes of EpsonLineBytes); false when `write`
+// ended the print.
+bool EpsonLine(const std::string& line, char printerKind, LineSpacingPair& spacing,
+               const PrinterCodes& codes, const ByteWriter& write);

@@ -1,7 +1,7 @@
 // Laser (PCL) output of one print line: a first pass draws the line, block,
 // shade, arrow and check-box characters at their cells, a second pass prints
 // the text and the printer codes at their columns.
-#include "fillprint/laser.h"
+#include "print/laser.h"
 
 #include <array>
 #include <cstdint>
@@ -11,9 +11,7 @@
 
 #include "console/system.h"
 #include "model/form.h"
-#include "model/form_file.h"
-#include "fillprint/pcx_print.h"
-#include "model/settings.h"
+#include "print/pcx_print.h"
 
 namespace {
 
@@ -205,17 +203,20 @@ int AreaShade(std::string_view area) {
 
 }  // namespace
 
+// A computed number with its blanks (or the minus sign).
 std::string LaserNumber(int value) {
   if (value < 0) return "-" + std::to_string(-static_cast<long>(value)) + " ";
   return " " + std::to_string(value) + " ";
 }
 
+// The move to a column in decipoints.
 std::string PositionToColumn(int col) {
   return std::string(1, kEsc) + "&a" + LaserNumber((col - 1) * 72) + "H";
 }
 
+// Both passes of one line, cut at each picture marker when there is a picture.
 std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHeightFlag,
-                                         bool pictureExists) {
+                                         bool pictureExists, const PrinterCodes& codes) {
   std::string line = text;
   const int length = static_cast<int>(line.size());
   auto at = [&](int col) { return static_cast<uint8_t>(line[col - 1]); };
@@ -263,12 +264,8 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
   // Second pass: text runs and printer codes at their columns.
   for (int col = 1; col <= length;) {
     const int code = at(col);
-    const int entry = PrinterCodeEntry(code);
-    if (entry != 0) {
-      pieces.back() += PositionToColumn(col);
-      if (entry >= 1 && entry < static_cast<int>(PrinterCodeTable.size())) {
-        pieces.back() += TrimSpacesAndNuls(PrinterCodeTable[entry]);
-      }
+    if (PrinterCodeEntry(code) != 0) {
+      pieces.back() += PositionToColumn(col) + PrinterCodeBytes(codes, code);
       ++col;
     } else if (code >= 33 && code <= 175) {
       const int start = col;
@@ -285,12 +282,15 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
   return pieces;
 }
 
-std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag) {
-  return LaserLinePieces(line, shadeHeightFlag, false).front();
+// The single piece of a line printed without a picture.
+std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag,
+                           const PrinterCodes& codes) {
+  return LaserLinePieces(line, shadeHeightFlag, false, codes).front();
 }
 
-std::string LaserPictureFile() {
-  std::string name = TrimSpacesAndNuls(form.Header.PcxName);
+// The picture file named by the form, when it is a plain file in `dir`.
+std::string LaserPictureFile(const std::string& pcxName, const std::string& dir) {
+  std::string name = TrimSpacesAndNuls(pcxName);
   // Only a plain file name in the form's directory is looked at.
   if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
       name.find("..") != std::string::npos) {
@@ -298,16 +298,19 @@ std::string LaserPictureFile() {
   }
   name += ".PCX";
   std::error_code ec;
-  if (!std::filesystem::is_regular_file(FormDiskPath(form.FormPath, name), ec)) return "";
+  if (!std::filesystem::is_regular_file(PictureFilePath(dir, name), ec)) return "";
   return name;
 }
 
-void LaserLine(const std::string& line, bool& shadeHeightFlag, PrinterChannel& channel) {
+// Sends the pieces of a line with the picture between them.
+bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPicture& picture,
+               const PrinterCodes& codes, const ByteWriter& write) {
   const bool hasMarker = line.find(static_cast<char>(kPictureMarker)) != std::string::npos;
-  const std::string picture = hasMarker ? LaserPictureFile() : "";
-  std::vector<std::string> pieces = LaserLinePieces(line, shadeHeightFlag, !picture.empty());
+  const bool withPicture = hasMarker && !picture.file.empty();
+  std::vector<std::string> pieces = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
   for (size_t i = 0; i < pieces.size(); ++i) {
-    WritePrinter(channel, pieces[i]);
-    if (i + 1 < pieces.size()) PrintPcx(picture, true, channel);
+    if (!write(pieces[i])) return false;
+    if (i + 1 < pieces.size() && !PrintPcx(picture.dir, picture.file, true, write)) return false;
   }
+  return true;
 }

@@ -1,15 +1,13 @@
 // Epson LQ/FX output of one print line: the text in the printer's font,
 // line characters as 12-column bit images, a filler pass for the vertical
 // strokes, and the line-spacing and tab-stop marker characters.
-#include "fillprint/epson.h"
+#include "print/epson.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 
-#include "console/system.h"
 #include "model/form.h"
-#include "model/settings.h"
 
 namespace {
 
@@ -203,7 +201,8 @@ LineSpacingPair InitialLineSpacing(char printerKind) {
 // so the line that holds it already ends with the new line feeds. The line
 // is taken to at most the grid's 200 columns, so every count and column
 // number fits its bytes.
-std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacingPair& spacing) {
+std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacingPair& spacing,
+                           const PrinterCodes& codes) {
   const bool fx = printerKind == 'F';
   const size_t width = std::min<size_t>(line.size(), kGridCols);
   auto at = [&](size_t i) { return static_cast<uint8_t>(line[i]); };
@@ -220,9 +219,9 @@ std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacin
     }
     if (c >= 233 && c <= 236) {
       ChangeLineSpacing(out, c, fx, spacing);
-    } else if (int entry = PrinterCodeEntry(c); entry != 0) {
+    } else if (PrinterCodeEntry(c) != 0) {
       out += ' ';
-      out += TrimSpacesAndNuls(PrinterCodeTable[entry]);
+      out += PrinterCodeBytes(codes, c);
     } else if (c == 252) {
       AppendTabStop(out, static_cast<int>(i + 1));
     } else if (c >= 32 && c <= 175) {
@@ -246,8 +245,8 @@ std::string EpsonLineBytes(const std::string& line, char printerKind, LineSpacin
   return out;
 }
 
-// Sends one line to the printer; write errors go to the error trap.
-void EpsonLine(const std::string& line, PrinterChannel& channel, char printerKind,
-               LineSpacingPair& spacing) {
-  WritePrinter(channel, EpsonLineBytes(line, printerKind, spacing));
+// Hands the bytes of one line to the writer.
+bool EpsonLine(const std::string& line, char printerKind, LineSpacingPair& spacing,
+               const PrinterCodes& codes, const ByteWriter& write) {
+  return write(EpsonLineBytes(line, printerKind, spacing, codes));
 }

@@ -1,0 +1,228 @@
+// The print command (F6): the print options and the printer test, the
+// landscape question, and the print core's job sent to the port with
+// progress, pause and abort.
+#include "commands/print_command.h"
+
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "console/console.h"
+#include "console/system.h"
+#include "dialogs/catalogue.h"
+#include "model/editor_state.h"
+#include "model/error_trap.h"
+#include "model/file_io.h"
+#include "model/settings.h"
+
+DialogValues PrintOptionValues;
+
+namespace {
+
+constexpr int kMessageColour = 112;
+
+PrinterStatusFunction statusForTest = nullptr;
+
+// A number as it appears in the progress messages: a blank (or the minus
+// sign) before it and a blank after it.
+std::string NumberText(int n) { return (n < 0 ? "" : " ") + std::to_string(n) + " "; }
+
+// The integer value at the start of a typed text (blanks skipped, 0 when
+// there are no digits).
+int IntegerValue(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && text[i] == ' ') ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  int value = 0;
+  while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])) && value < 10000)
+    value = value * 10 + (text[i++] - '0');
+  return negative ? -value : value;
+}
+
+// Whether a check box or radio value is set.
+bool Ticked(const std::string& value) { return !value.empty() && value != " "; }
+
+// The status byte of a port's configured target; `problem` says why a
+// target that cannot be opened is not ready.
+int PortStatus(int port, std::vector<std::string>& problem) {
+  problem.clear();
+  if (statusForTest) return statusForTest(port);
+  const std::string target = PrinterPortTarget(port);
+  std::string why;
+  int status = PrinterStatusOf(target, &why);
+  if (!why.empty()) problem = {"LPT" + std::to_string(port) + " = " + target, why};
+  return status;
+}
+
+// The printer-error question, with what is wrong shown in it: 1 Try Again,
+// 3 Switch Printer Ports, -1 Cancel. Its answer reuses the print options'
+// storage, so they start again from their defaults.
+int PrinterErrorQuestion(const std::vector<std::string>& problem) {
+  ErrorBeep();
+  PrintOptionValues.clear();
+  DialogValues values(6);
+  for (size_t i = 0; i < problem.size() && i < 4; ++i) {
+    if (values.size() < 5 + i) values.resize(5 + i);
+    values[4 + i] = problem[i];
+  }
+  int number = 101;
+  ShowDialog(number, values);
+  return number;
+}
+
+// Ready: bit 7 (not busy) set and bit 5 (paper out) clear.
+bool PrinterReady(int status) { return (status & 0x80) != 0 && (status & 0x20) == 0; }
+
+// Reads the answers of the print-options dialog.
+void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
+  s.copies = IntegerValue(v[4]);
+  static const char kinds[] = {'L', 'Q', 'F', 'O', 'T'};
+  s.printerKind = 'L';
+  for (int i = 0; i < 5; ++i)
+    if (v[6 + i] == RadioMark) s.printerKind = kinds[i];
+  s.port = 1;
+  for (int i = 0; i < 3; ++i)
+    if (v[13 + i] == RadioMark) s.port = 1 + i;
+  s.overlayMode = 0;
+  if (Ticked(v[17])) s.overlayMode = Ticked(v[18]) ? -1 : 1;
+}
+
+// Asks about landscape for a wide laser print and keeps the page length;
+// false when the user cancels.
+bool AskLandscape(PrintSettings& s) {
+  int answer = AskDialog(9);
+  if (answer == -1) return false;
+  if (answer != 1) return true;
+  DialogValues values(6);
+  values[5] = ed.LaserPageLength;
+  int number = 927;
+  ShowDialog(number, values);
+  if (number == -1) return false;
+  std::string code = values[5];
+  while (!code.empty() && code.back() == ' ') code.pop_back();
+  ed.LaserPageLength = code;
+  s.landscape = true;
+  s.pageLengthCode = code;
+  return true;
+}
+
+// Looks for the pause and abort keys between rows; false to abort.
+bool CheckPause(int copy, int copies) {
+  int row = 0, col = 0;
+  int key = PollKey(row, col);
+  if (key == 0) return true;
+  if (key == 27) return false;
+  if (AskDialog(955) == -1) return false;
+  PrintingBox(copy, copies);
+  return true;
+}
+
+// Sends the open form's job to the port, showing the progress and taking
+// the pause and abort keys between rows; false when the user aborted.
+bool PrintToPort(const PrintSettings& settings, PrinterChannel& channel) {
+  const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  PrintSink sink;
+  sink.write = [&](std::string_view bytes) {
+    WritePrinter(channel, bytes);
+    return !channel.stopped;
+  };
+  sink.step = [](const PrintProgress& p) {
+    switch (p.step) {
+      case PrintStep::Alignment:
+        return AskDialog(102) != -1;
+      case PrintStep::CopyStart:
+        PrintingBox(p.copy, p.copies);
+        return true;
+      case PrintStep::RowStart:
+        WriteText(13, 25, kMessageColour,
+                  "Printing Line " + NumberText(p.row) + " of " + NumberText(p.lastRow));
+        return true;
+      case PrintStep::RowEnd:
+        return CheckPause(p.copy, p.copies);
+    }
+    return true;
+  };
+  return RunPrintJob(job, sink);
+}
+
+}  // namespace
+
+// Replaces the printer-status test (tests only).
+void SetPrinterStatusForTest(PrinterStatusFunction status) { statusForTest = status; }
+
+// Asks for copies, printer kind, port and overlay, then tests the printer.
+bool PrintOptions(PrintSettings& settings) {
+  while (true) {
+    int number = 10;
+    ShowDialog(number, PrintOptionValues);
+    if (number != 1) return false;
+    ReadPrintOptions(PrintOptionValues, settings);
+    if (settings.copies <= 0) return false;
+    if (ed.PrinterPort.size() < 4) ed.PrinterPort = "LPT1:BIN";
+    ed.PrinterPort[3] = static_cast<char>('0' + settings.port);
+    std::string refused;
+    PrinterPortTarget(settings.port, &refused);
+    if (!refused.empty() && !statusForTest) BottomLineNotice(refused);
+    bool switchPorts = false;
+    std::vector<std::string> problem;
+    while (!PrinterReady(PortStatus(settings.port, problem))) {
+      number = PrinterErrorQuestion(problem);
+      if (number == -1) return false;
+      if (number == 3) {
+        switchPorts = true;
+        break;
+      }
+    }
+    if (!switchPorts) return true;
+  }
+}
+
+// Shows the pause box and the copy being printed.
+void PrintingBox(int copy, int copies) {
+  AskDialog(199);
+  WriteText(11, 25, kMessageColour,
+            "Printing Copy " + NumberText(copy) + " of " + NumberText(copies));
+}
+
+// The print command.
+void PrintForm() {
+  int cursorRow = win.CursorRow, cursorCol = win.CursorCol;
+  int lines = Screen().rows;
+  CellBuffer saved;
+  SaveRect(1, 1, lines, 80, saved);
+  PrintSettings settings;
+  // A port that cannot be opened or a print command that fails asks the
+  // printer-error question: Try Again prints again, Switch Printer Ports
+  // asks the options again, Cancel ends the command.
+  bool askOptions = true;
+  while (!askOptions || PrintOptions(settings)) {
+    PrintSettings run = settings;
+    PrinterChannel channel = OpenPrinterPort(run.port);
+    if (channel.fd >= 0) {
+      try {
+        // A cancelled landscape question leaves the printer reset, as every
+        // laser job begins; a job given up (cancelled or aborted) also ends
+        // its print command.
+        if (run.printerKind == 'L' && LandscapeOffered(form) && !AskLandscape(run)) {
+          WritePrinter(channel, LaserResetBytes());
+          channel.cancelled = true;
+        } else if (!PrintToPort(run, channel) && !channel.stopped) {
+          channel.cancelled = true;  // aborted between rows
+        }
+      } catch (...) {
+        ClosePrinterPort(channel);
+        throw;
+      }
+      ClosePrinterPort(channel);
+    }
+    if (channel.problem.empty()) break;
+    RestoreRect(1, 1, lines, 80, saved);
+    int answer = PrinterErrorQuestion(channel.problem);
+    if (answer == -1) break;
+    askOptions = answer == 3;
+  }
+  RestoreRect(1, 1, lines, 80, saved);
+  win.CursorRow = cursorRow;
+  win.CursorCol = cursorCol;
+}

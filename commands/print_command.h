@@ -1,0 +1,25 @@
+// The print command (F6): the print options, the printer test, the
+// landscape question, then the print core's bytes sent to the port with
+// progress, pause and abort.
+#pragma once
+
+#include "dialogs/dialog.h"
+#include "print/print_core.h"
+
+// The print-options dialog's values, kept for the whole run (empty: the
+// dialog starts from its defaults).
+extern DialogValues PrintOptionValues;
+
+// The print command: options, printer test, set-up, then every row up to
+// the last non-blank one, once per copy.
+void PrintForm();
+// Asks for the print options and tests the printer; false when cancelled.
+// Sets ed.PrinterPort's port digit.
+bool PrintOptions(PrintSettings& settings);
+// The pause box with "Printing Copy n of m".
+void PrintingBox(int copy, int copies);
+
+// Test hook: the status byte of a port comes from `status` instead of the
+// port's target (nullptr restores the real test).
+using PrinterStatusFunction = int (*)(int port);
+void SetPrinterStatusForTest(PrinterStatusFunction status);

@@ -1,0 +1,26 @@
+// The commands that run from a script without a screen: printing a form
+// (--print) and writing a preview page as a PNG file (--preview).
+#pragma once
+
+#include <string>
+
+#include "editor/command_line.h"
+
+// Prints the form of `line` with its print choices; asks nothing. Returns
+// the exit status (0 printed, 1 failure with a message on standard error).
+int RunPrintCommand(const CommandLine& line);
+// Writes preview page `line.page` of the form of `line` as the PNG file
+// `line.png`; returns the exit status.
+int RunPreviewCommand(const CommandLine& line);
+
+// Loads the form file or text file `argument` as the open form without a
+// screen; false with `error` set when it is missing, refused or cut short.
+bool LoadFormForScript(const std::string& argument, std::string& error);
+
+// Hands one complete print job to `target`: "-" standard output,
+// "|command" the input of `/bin/sh -c command`, a device path (tested for
+// ready first, never created), or a file path (written whole under a
+// temporary name, then renamed, so no half job is left). False with `error`
+// set when the target is not ready, cannot be opened or written, or the
+// command fails.
+bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error);

@@ -1,0 +1,363 @@
+// The command line: reading the options, the checks of the form argument,
+// the help, version and usage texts, and the choice between the editor and
+// the commands that run without a screen.
+#include "editor/command_line.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string_view>
+
+#include "console/system.h"
+#include "model/form_file.h"
+
+#ifndef COBALT_VERSION
+#define COBALT_VERSION "0"
+#endif
+
+namespace {
+
+constexpr std::string_view kProgram = "cobalt-k";
+constexpr std::string_view kFormMagic = "C~K Form";
+// How much of a file is looked at to tell text from other files.
+constexpr size_t kFirstBlock = 4096;
+constexpr int kMaxCopies = 99;
+constexpr int kMaxPage = 999;
+// The page-length field of the print dialog holds ten characters.
+constexpr size_t kMaxPageLengthCode = 10;
+
+// The options that take a value.
+bool TakesValue(std::string_view option) {
+  static constexpr std::string_view kWithValue[] = {"--print",  "--preview", "--printer",
+                                                    "--copies", "--page-length", "--port",
+                                                    "--output", "--png",     "--page"};
+  return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
+}
+
+// The options of --print and of --preview, refused without them.
+bool IsPrintOption(std::string_view o) {
+  return o == "--printer" || o == "--copies" || o == "--overlay" || o == "--overlay-dot" ||
+         o == "--landscape" || o == "--page-length" || o == "--port" || o == "--output";
+}
+bool IsPreviewOption(std::string_view o) { return o == "--png" || o == "--page"; }
+
+// A whole decimal number within low..high; false for anything else.
+bool ReadNumber(std::string_view text, int low, int high, int& value) {
+  if (text.empty() || text.size() > 6) return false;
+  int v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + (c - '0');
+  }
+  if (v < low || v > high) return false;
+  value = v;
+  return true;
+}
+
+// The printer-kind letter of a --printer value; 0 for an unknown one.
+char PrinterKindOf(std::string_view value) {
+  std::string v(value);
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (v == "laser") return 'L';
+  if (v == "lq") return 'Q';
+  if (v == "fx") return 'F';
+  if (v == "asis") return 'O';
+  if (v == "translate") return 'T';
+  return 0;
+}
+
+// Whether a page-length code can go into the printer after its escape
+// character: printable ASCII, as long as the dialog's field.
+bool PageLengthCodeUsable(std::string_view code) {
+  if (code.size() > kMaxPageLengthCode) return false;
+  return std::all_of(code.begin(), code.end(), [](char c) { return c >= 33 && c <= 126; });
+}
+
+// A usage error with its one-line reason.
+CommandLine Mistake(CommandLine line, std::string error) {
+  line.action = ProgramAction::UsageError;
+  line.error = std::move(error);
+  return line;
+}
+
+// Applies one option and its value to `line`; the reason when it is wrong.
+std::string ApplyOption(CommandLine& line, std::string_view option, const std::string& value) {
+  PrintChoices& p = line.print;
+  if (option == "--print" || option == "--preview") {
+    if (!line.form.empty()) return "only one form can be named (" + line.form + " and " + value + ")";
+    if (value.empty()) return std::string(option) + " needs a form";
+    line.form = value;
+    line.action = option == "--print" ? ProgramAction::Print : ProgramAction::Preview;
+  } else if (option == "--printer") {
+    p.printerKind = PrinterKindOf(value);
+    if (!p.printerKind) return "unknown printer '" + value + "' (laser, lq, fx, asis or translate)";
+  } else if (option == "--copies") {
+    if (!ReadNumber(value, 1, kMaxCopies, p.copies)) return "--copies takes a number from 1 to 99";
+  } else if (option == "--overlay") {
+    if (p.overlayMode == -1) return "--overlay and --overlay-dot exclude each other";
+    p.overlayMode = 1;
+  } else if (option == "--overlay-dot") {
+    if (p.overlayMode == 1) return "--overlay and --overlay-dot exclude each other";
+    p.overlayMode = -1;
+  } else if (option == "--landscape") {
+    p.landscape = true;
+  } else if (option == "--page-length") {
+    std::string code = value;
+    while (!code.empty() && code.back() == ' ') code.pop_back();
+    if (!PageLengthCodeUsable(code))
+      return "--page-length takes a printer code of up to 10 characters, such as &l66P";
+    p.pageLengthCode = code;
+  } else if (option == "--port") {
+    if (!ReadNumber(value, 1, 3, p.port)) return "--port takes 1, 2 or 3";
+  } else if (option == "--output") {
+    if (value.empty()) return "--output needs a target";
+    p.output = value;
+  } else if (option == "--png") {
+    if (value.empty()) return "--png needs a file name";
+    line.png = value;
+  } else if (option == "--page") {
+    if (!ReadNumber(value, 1, kMaxPage, line.page)) return "--page takes a page number from 1";
+  } else {
+    return "unknown option " + std::string(option);
+  }
+  return {};
+}
+
+// The checks that need the whole line: options that belong to --print or
+// --preview, and those that need one another.
+std::string CheckCombination(const CommandLine& line, const std::vector<std::string>& seen) {
+  for (const std::string& o : seen) {
+    if (IsPrintOption(o) && line.action != ProgramAction::Print) return o + " is an option of --print";
+    if (IsPreviewOption(o) && line.action != ProgramAction::Preview)
+      return o + " is an option of --preview";
+  }
+  auto given = [&](std::string_view o) { return std::find(seen.begin(), seen.end(), o) != seen.end(); };
+  const bool pageLength = given("--page-length");
+  if (given("--port") && given("--output")) return "--port and --output exclude each other";
+  if (line.action == ProgramAction::Print) {
+    if (line.print.landscape && line.print.printerKind != 'L') return "--landscape is for the laser printer";
+    if (pageLength && !line.print.landscape) return "--page-length goes with --landscape";
+  }
+  if (line.action == ProgramAction::Preview && line.png.empty()) return "--preview needs --png OUT.png";
+  return {};
+}
+
+// The text of errno `e`.
+std::string ErrorText(int e) { return std::strerror(e); }
+
+// Whether the path's directory part exists (as a directory).
+bool DirectoryExists(const std::string& dir) {
+  struct stat st;
+  return ::stat(dir.empty() ? "." : dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+// Reads the arguments left to right into a CommandLine.
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine line;
+  std::vector<std::string> seen;
+  bool optionsEnd = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (!optionsEnd && (arg == "/M" || arg == "/m")) {
+      line.monochrome = true;
+      continue;
+    }
+    if (!optionsEnd && arg == "--") {
+      optionsEnd = true;
+      continue;
+    }
+    const bool option = !optionsEnd && arg.size() > 1 && arg[0] == '-';
+    if (!option) {
+      if (arg.empty()) return Mistake(line, "an empty form name");
+      if (!line.form.empty()) return Mistake(line, "only one form can be named (" + line.form + " and " + arg + ")");
+      line.form = arg;
+      continue;
+    }
+    if (arg == "--help" || arg == "-h") {
+      line.action = ProgramAction::Help;
+      return line;
+    }
+    if (arg == "--version" || arg == "-V") {
+      line.action = ProgramAction::Version;
+      return line;
+    }
+    std::string name = arg, value;
+    const size_t equals = arg.find('=');
+    const bool inline_value = arg.rfind("--", 0) == 0 && equals != std::string::npos;
+    if (inline_value) {
+      name = arg.substr(0, equals);
+      value = arg.substr(equals + 1);
+    }
+    if (TakesValue(name)) {
+      if (!inline_value) {
+        if (i + 1 >= args.size()) return Mistake(line, name + " needs a value");
+        value = args[++i];
+      }
+    } else if (inline_value) {
+      if (name == "--help" || name == "--version" || name == "--overlay" ||
+          name == "--overlay-dot" || name == "--landscape")
+        return Mistake(line, name + " takes no value");
+    }
+    if (std::string error = ApplyOption(line, name, value); !error.empty()) return Mistake(line, error);
+    seen.push_back(name);
+  }
+  if (std::string error = CheckCombination(line, seen); !error.empty()) return Mistake(line, error);
+  return line;
+}
+
+// The usage lines of every form of the command line.
+std::string UsageText() {
+  return "Usage: cobalt-k [/M] [FORM]\n"
+         "       cobalt-k --print FORM [--printer laser|lq|fx|asis|translate] [--copies N]\n"
+         "                [--overlay | --overlay-dot] [--landscape [--page-length CODE]]\n"
+         "                [--port 1|2|3 | --output TARGET]\n"
+         "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
+         "       cobalt-k --help | --version\n";
+}
+
+// The usage, then every option, the environment and the exit statuses.
+std::string HelpText() {
+  return UsageText() +
+         "\n"
+         "Design business forms on a character grid, fill them out and print them on\n"
+         "PCL laser printers, Epson LQ and FX printers or any printer as text.\n"
+         "\n"
+         "Editor:\n"
+         "  FORM                 the form file (.CKF) or text file to open; a name that\n"
+         "                       does not exist starts a new form that F2 saves under it;\n"
+         "                       a name without a \".\" also finds NAME.CKF\n"
+         "  /M                   monochrome colours on a colour terminal\n"
+         "\n"
+         "Printing without the screen (it asks nothing):\n"
+         "  --print FORM         print FORM as F6 does with the same choices\n"
+         "  --printer KIND       laser (default), lq, fx, asis or translate\n"
+         "  --copies N           1 to 99 copies (default 1)\n"
+         "  --overlay            print only field contents and formula results\n"
+         "  --overlay-dot        the same, after an alignment dot\n"
+         "  --landscape          laser: landscape, for forms wider than 80 columns\n"
+         "  --page-length CODE   laser page length with --landscape (default &l66P)\n"
+         "  --port 1|2|3         the printer port LPT1..LPT3 (default 1)\n"
+         "  --output TARGET      instead of a port: a file or device path, \"|command\"\n"
+         "                       (the command gets the whole job on its input) or \"-\"\n"
+         "                       for standard output\n"
+         "\n"
+         "Preview without the screen:\n"
+         "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"
+         "  --png OUT.png        the 640 x 350 PNG file to write\n"
+         "  --page N             the preview page to write (default 1)\n"
+         "\n"
+         "  -h, --help           this text\n"
+         "  -V, --version        the program's version\n"
+         "  --                   the next argument is the form, even if it starts with -\n"
+         "\n"
+         "Environment:\n"
+         "  COBALT_LPT1, COBALT_LPT2, COBALT_LPT3\n"
+         "                       the target of a printer port (a path or \"|command\");\n"
+         "                       otherwise the LPTn line of CB-Lpt.cfg, else LPTn.PRN\n"
+         "  COBALT_GRAPHICS      the preview's picture in the terminal: sixel, kitty or\n"
+         "                       symbols\n"
+         "\n"
+         "Exit status:\n"
+         "  0  done (the editor was left, the job was printed, the picture written)\n"
+         "  1  failure, with a message on standard error (a form that cannot be read,\n"
+         "     a printer that is not ready, a target that cannot be opened, a print\n"
+         "     command that failed, no terminal for the editor, a fatal error)\n"
+         "  2  wrong usage (an unknown option, a second form, a wrong value)\n"
+         "\n"
+         "See cobalt-k(1) for the keys, files and printer ports.\n";
+}
+
+// "cobalt-k VERSION".
+std::string VersionText() { return std::string(kProgram) + " " + COBALT_VERSION + "\n"; }
+
+// Finds the file a form argument names as a load would and looks at it.
+FormArgument CheckFormArgument(const std::string& argument) {
+  FormArgument out;
+  std::string file = argument;
+  std::replace(file.begin(), file.end(), '\\', '/');
+  std::string dir, name;
+  if (const size_t slash = file.rfind('/'); slash != std::string::npos) {
+    dir = file.substr(0, slash + 1);
+    name = file.substr(slash + 1);
+  } else {
+    name = file;
+  }
+  out.dir = dir;
+  struct stat st;
+  if (name.empty()) {
+    // A path ending in "/" names a directory.
+    out.kind = FormFileKind::Refused;
+    out.message = ::stat(file.c_str(), &st) == 0 ? "is a directory" : "is not a file name";
+    return out;
+  }
+  // The name as a load finds it: without regard to case, and with the form
+  // extension when it has none.
+  std::string path = FormDiskPath(dir, name);
+  if (::stat(path.c_str(), &st) != 0 && errno == ENOENT) {
+    std::string withExtension = FormDiskPath(dir, WithDefaultExtension(name));
+    struct stat st2;
+    if (::stat(withExtension.c_str(), &st2) == 0) path = withExtension;
+  }
+  out.path = path;
+  out.name = path.substr(path.rfind('/') == std::string::npos ? 0 : path.rfind('/') + 1);
+  if (::stat(path.c_str(), &st) != 0) {
+    int e = errno;
+    if (e == ENOENT && DirectoryExists(dir)) {
+      out.kind = FormFileKind::Missing;
+      out.name = WithDefaultExtension(name);
+      if (!ValidPath(out.name)) {
+        out.kind = FormFileKind::Refused;
+        out.message = "does not exist, and a form cannot be saved under that name";
+      }
+      return out;
+    }
+    out.kind = FormFileKind::Refused;
+    out.message = e == ENOENT ? "the directory " + dir + " does not exist" : ErrorText(e);
+    return out;
+  }
+  out.kind = FormFileKind::Refused;
+  if (S_ISDIR(st.st_mode)) {
+    out.message = "is a directory";
+    return out;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    out.message = "is not a regular file";
+    return out;
+  }
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    out.message = ErrorText(errno);
+    return out;
+  }
+  std::string block(kFirstBlock, '\0');
+  size_t got = 0;
+  while (got < block.size()) {
+    ssize_t n = ::read(fd, block.data() + got, block.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int e = errno;
+      ::close(fd);
+      out.message = ErrorText(e);
+      return out;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  block.resize(got);
+  if (block.starts_with(kFormMagic)) {
+    out.kind = FormFileKind::Form;
+  } else if (block.find('\0') == std::string::npos) {
+    out.kind = FormFileKind::Text;
+  } else {
+    out.message = "is neither a form file nor a text file";
+  }
+  return out;
+}

@@ -1,0 +1,63 @@
+// The command line: what the program is asked to do (edit a form, print or
+// preview one from a script, help, version), the checks of the form named on
+// it, and the texts of --help, --version and the usage line.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// What a command line asks the program to do.
+enum class ProgramAction { Edit, Print, Preview, Help, Version, UsageError };
+
+// The print choices of --print; what is not given takes the print dialog's
+// first defaults (1 copy, Laser, LPT1, no overlay, portrait, "&l66P").
+struct PrintChoices {
+  int copies = 1;
+  char printerKind = 'L';  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate
+  int port = 1;            // 1..3, used when `output` is empty
+  int overlayMode = 0;     // 0 normal, 1 overlay, -1 overlay with the alignment dot
+  bool landscape = false;
+  std::string pageLengthCode = "&l66P";
+  std::string output;      // a file or device path, "|command" or "-"; empty: the port
+};
+
+// A command line read into its parts.
+struct CommandLine {
+  ProgramAction action = ProgramAction::Edit;
+  bool monochrome = false;  // "/M"
+  std::string form;         // the form argument, or the form of --print or --preview
+  PrintChoices print;
+  std::string png;          // --png of --preview
+  int page = 1;             // --page of --preview
+  std::string error;        // for UsageError: what is wrong, one line
+};
+
+// Reads the arguments after the program name; --help and --version take
+// effect where they stand, the first mistake makes a UsageError.
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// The usage lines shown with a usage error and at the top of --help.
+std::string UsageText();
+// The whole --help text: usage, every option, the form argument, "/M",
+// environment and exit statuses.
+std::string HelpText();
+// The --version text: the program's name and version.
+std::string VersionText();
+
+// What a form argument names on disk.
+enum class FormFileKind { Form, Text, Missing, Refused };
+
+// A form argument checked before the screen is touched.
+struct FormArgument {
+  FormFileKind kind = FormFileKind::Missing;
+  std::string path;     // the file as found on disk (names matched without regard to case)
+  std::string dir;      // its directory as the form keeps it ("" or ending in "/")
+  std::string name;     // its name; for Missing the name a save would use
+  std::string message;  // for Refused (and for Missing where it cannot be saved): why
+};
+
+// Looks at the file a form argument names: a form file (its magic), a text
+// file (no NUL byte in its first block), missing, or refused (a directory,
+// not a regular file, unreadable, neither form nor text, a missing directory,
+// a name no save would take).
+FormArgument CheckFormArgument(const std::string& argument);

@@ -1,0 +1,39 @@
+// Laser (PCL) output of one print line: line characters as rules and
+// raster images, shading, printer codes and the picture marker.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "print/print_output.h"
+
+// Where laser printing finds the form's picture: the directory searched and
+// the picture's file name (empty when the form has no picture file).
+struct LaserPicture {
+  std::string dir;
+  std::string file;
+};
+
+// Prints one prepared line: the pieces of LaserLinePieces with the picture
+// sent at each marker; the flag is in and out. False when `write` ended the
+// print.
+bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPicture& picture,
+               const PrinterCodes& codes, const ByteWriter& write);
+// ESC "&a" (col - 1) * 72 "H": moves the print position to a column.
+std::string PositionToColumn(int col);
+
+// A number as laser commands carry it: a blank (or a minus sign) before the
+// digits and a blank after them.
+std::string LaserNumber(int value);
+// The bytes of one line cut where the picture goes: LaserLine sends piece 0,
+// the picture, piece 1, the picture, ... (one piece more than pictures).
+// `pictureExists` says whether the form's picture file is there; the flag
+// is in and out as for LaserLine.
+std::vector<std::string> LaserLinePieces(const std::string& line, bool& shadeHeightFlag,
+                                         bool pictureExists, const PrinterCodes& codes);
+// The bytes of one line when the form has no picture file.
+std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag,
+                           const PrinterCodes& codes);
+// The form's picture file: `pcxName` without blanks and NULs plus ".PCX",
+// when that names a plain file in directory `dir` that exists; else "".
+std::string LaserPictureFile(const std::string& pcxName, const std::string& dir);

@@ -1,0 +1,25 @@
+// Printing a PCX picture on a laser printer at the picture marker.
+#pragma once
+
+#include <string>
+
+#include "print/print_output.h"
+
+// The path of `name` in directory `dir` ("" is the current directory), the
+// name spelled as it exists there when it exists only in another case.
+std::string PictureFilePath(const std::string& dir, const std::string& name);
+
+// Sends the picture file `fileName` (the picture name plus ".PCX", a plain
+// file name in directory `dir`) as raster graphics; `combineWithOr` selects
+// OR (true) or AND of the colour planes. A name with a directory part, a
+// file that is missing, not a plain file, unreadable or unusable sends
+// nothing. False when `write` ended the print.
+bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineWithOr,
+              const ByteWriter& write);
+
+// The PCL raster graphics for the bytes of a PCX file: resolution, raster
+// start, one row command and row per scan line of the picture's height,
+// raster end. False (and `out` empty) when the header is unusable: shorter
+// than 68 bytes, a width or height outside 1..32767, no colour planes or more
+// than 4, or fewer bytes per plane line than a row needs.
+bool PcxRasterBytes(const std::string& pcxFileBytes, bool combineWithOr, std::string& out);

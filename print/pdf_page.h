@@ -1,0 +1,89 @@
+// The printed page of a PCL laser stream: a small PCL 5 interpreter that
+// turns the stream into pages of drawing operations (rectangles, text runs,
+// raster images) placed on the paper as a PCL printer places them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+// All lengths on a drawn page are printer dots of 1/300 inch.
+constexpr double kDotsPerInch = 300.0;
+
+// Which paper the pages go on: the system's (libpaper), or a named size.
+enum class PaperChoice { System, Letter, Legal, A4 };
+
+// A paper size with the logical page offsets a PCL printer uses on it.
+struct PaperSize {
+  std::string name;               // lower case, as libpaper names it
+  double width = 0, height = 0;   // portrait, in dots
+  double portraitOffset = 75;     // left edge of the logical page in portrait
+  double landscapeOffset = 60;    // the same in landscape (along the long edge)
+  int pclSizeCode = 0;            // the ESC &l#A code, 0 when it has none
+};
+
+// What the caller chooses for a rendering.
+struct PageOptions {
+  PaperChoice paper = PaperChoice::System;
+  double dpi = 150;   // picture resolution of PNG and RGB output
+  std::string title;  // document title of a PDF in code page 437 (may be empty)
+};
+
+// How a rectangle is filled.
+enum class FillKind { Black, White, Shade, Hatch };
+
+// A filled rectangle; `level` is the shade in percent or the hatch pattern 1-6.
+struct RectOp {
+  double x = 0, y = 0, w = 0, h = 0;
+  FillKind fill = FillKind::Black;
+  int level = 0;
+};
+
+// A run of characters on one baseline, one every `advance` dots from `x`.
+struct TextOp {
+  double x = 0, y = 0;  // left edge of the first cell and the baseline
+  std::u32string text;
+  double advance = 30;  // dots from one character to the next
+  double sizePt = 12;   // font size in points
+  bool bold = false, italic = false, underline = false;
+};
+
+// Rows of raster dots (set bit = black, first pixel in the high bit) whose
+// pixels are `pixel` dots square, the first row's top left at x, y.
+struct RasterOp {
+  double x = 0, y = 0;
+  double pixel = 1;
+  int widthPixels = 0;
+  std::vector<std::string> rows;  // each (widthPixels + 7) / 8 bytes
+};
+
+using PageOp = std::variant<RectOp, TextOp, RasterOp>;
+
+// One printed page as shown upright (a landscape page is wider than high),
+// printed `copies` times in a row.
+struct PageDrawing {
+  double width = 0, height = 0;  // in dots
+  bool landscape = false;
+  std::string paperName;
+  int copies = 1;
+  std::vector<PageOp> ops;  // in drawing order
+};
+
+// The paper of a choice: the system's paper comes from libpaper
+// (/etc/papersize, $PAPERSIZE); false with `error` when it is unknown.
+bool ResolvePaper(PaperChoice choice, PaperSize& paper, std::string& error);
+// The known PCL paper size of a libpaper name ("letter", "a4", ...); false
+// when the name is not one of them.
+bool PclPaperByName(std::string_view name, PaperSize& paper);
+
+// Interprets a PCL stream into its pages on `paper`. With `paperFixed` the
+// stream's page size and page length commands do not change the paper.
+// A stream that marks no page gives no pages.
+std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
+                                      bool paperFixed);
+// The number of sheets the pages print on (each page counted per copy).
+int SheetCount(const std::vector<PageDrawing>& pages);
+// The page printed on sheet `sheet` (0-based), or nullptr past the end.
+const PageDrawing* PageOfSheet(const std::vector<PageDrawing>& pages, int sheet);

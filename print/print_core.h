@@ -1,0 +1,81 @@
+// The print core: a form, its print settings and the printer codes in, the
+// printer's bytes out, for each printer kind. It asks nothing and shows
+// nothing; the caller's sink takes the bytes and may stop the job between
+// rows (pause, abort, progress), and several forms may go one after another
+// into one sink.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "model/form.h"
+#include "print/print_output.h"
+
+// How one form is printed.
+struct PrintSettings {
+  int copies = 1;          // a laser printer makes the copies itself
+  char printerKind = 'L';  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate
+  int port = 1;            // 1..3: where the print command sends the bytes
+  int overlayMode = 0;     // 0 normal, 1 overlay, -1 overlay with dot and pause
+  bool landscape = false;  // laser: page length and landscape before the fonts
+  std::string pageLengthCode;  // laser page length without its escape; none when empty
+};
+
+// One form to print: what it is printed from and where its picture is.
+struct PrintJob {
+  const FormData& form;          // grid, size, formulas and fields (overlay), PcxName
+  PrintSettings settings;
+  const PrinterCodes& printerCodes;
+  std::string pictureDir;        // the directory of the form's picture ("" = current)
+};
+
+// The points of a job at which the sink is asked whether to go on.
+enum class PrintStep {
+  Alignment,  // after the alignment dot (overlay -1)
+  CopyStart,  // before the first row of a copy
+  RowStart,   // before a row's bytes
+  RowEnd,     // after a row's bytes
+};
+
+// Where a job stands at a step; rows count 1..lastRow, copies 1..copies
+// (one for a laser job, whose printer makes the copies).
+struct PrintProgress {
+  PrintStep step = PrintStep::CopyStart;
+  int copy = 0, copies = 0;
+  int row = 0, lastRow = 0;
+};
+
+// Takes a job's bytes in order (`write` is required) and says at each step
+// whether to go on (an empty `step` always goes on).
+struct PrintSink {
+  ByteWriter write;
+  std::function<bool(const PrintProgress&)> step;
+};
+
+// Prints one form into the sink: the set-up of its kind, then every row up
+// to the last non-blank one, once per copy, each copy ending with the page
+// end. False when the sink stopped the job (nothing more was sent).
+bool RunPrintJob(const PrintJob& job, const PrintSink& sink);
+// All bytes of one form's job.
+std::string PrintJobBytes(const PrintJob& job);
+
+// Whether a laser print of the form offers landscape: the two landscape
+// sizes, or a form wider than 80 columns.
+bool LandscapeOffered(const FormData& form);
+// The first bytes of every laser job (reset, portrait), sent before the
+// landscape question.
+std::string LaserResetBytes();
+// The last form row that is not blank; 0 when all are blank.
+int LastPrintRow(const FormData& form);
+// The print line of `row` for the settings: as wide as the form, overlay or
+// translated as chosen, field placeholders blanked.
+std::string PrintLine(const FormData& form, int row, const PrintSettings& settings);
+// Turns field placeholders (250) and their kind letters into blanks.
+void BlankFieldMarkers(std::string& line);
+// The overlay line of `row`: printer codes, code 252, field contents (slots
+// 1.. of `fieldTable` up to the first empty one) and formula results of the
+// row, blanks elsewhere; as wide as the form.
+void OverlayLine(const FormData& form, int row, const std::array<FieldDef, 41>& fieldTable,
+                 std::string& line);

@@ -1,0 +1,111 @@
+// Reading data files (CSV as spreadsheets write it) and checking their
+// records against the fields of a form.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "model/data_file.h"
+
+namespace {
+
+using Records = std::vector<std::vector<std::string>>;
+
+TEST(DataFileTest, ReadsWhatSpreadsheetsWrite) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool header;
+    Records records;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"plain, LF", "Ann,12\nBob,7\n", false, {{"Ann", "12"}, {"Bob", "7"}}, {}},
+      {"numbers with commas only", "1,2,3\n", false, {{"1", "2", "3"}}, {}},
+      {"CR LF, no last line end", "Ann,12\r\nBob,7", false, {{"Ann", "12"}, {"Bob", "7"}}, {}},
+      {"semicolons (a European spreadsheet)", "Ann;12,50\nBob;7,00\n", false,
+       {{"Ann", "12,50"}, {"Bob", "7,00"}}, {}},
+      {"quotes, doubled quotes, delimiters inside quotes",
+       "\"Smith, Ann\",\"say \"\"hi\"\"\",\"\"\n", false, {{"Smith, Ann", "say \"hi\"", ""}}, {}},
+      {"byte-order mark and a header row", "\xEF\xBB\xBFName,Amount\r\nAnn,12\r\n", true,
+       {{"Ann", "12"}}, {"Name", "Amount"}},
+      {"blank lines are skipped", "Ann,1\n\n\nBob,2\n", false, {{"Ann", "1"}, {"Bob", "2"}}, {}},
+      {"UTF-8 letters become code page 437", "Caf\xC3\xA9,\xC2\xBD\n", false,
+       {{"Caf\x82", "\xAB"}}, {}},
+      {"empty values", "a,,c\n", false, {{"a", "", "c"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFile data;
+    std::string error;
+    ASSERT_TRUE(ParseDataFile(c.bytes, c.header, data, error)) << error;
+    EXPECT_EQ(data.records, c.records);
+    EXPECT_EQ(data.columnNames, c.names);
+  }
+}
+
+TEST(DataFileTest, RefusesWhatCannotFillAForm) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    bool header;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"empty file", "", false, "the data file holds no records"},
+      {"only blank lines", "\r\n\n", false, "the data file holds no records"},
+      {"only the header", "Name,Amount\n", true, "the data file holds column names but no records"},
+      {"a character code page 437 lacks", "Ann,12\nBob,\xE2\x82\xAC" "5\n", false,
+       "record 2, value 2: '\xE2\x82\xAC' has no form in code page 437"},
+      {"bytes that are no UTF-8", "Ann,\xFF\n", false, "record 1, value 2: is not UTF-8 text"},
+      {"a line break inside a quoted value", "\"two\nlines\",x\n", false,
+       "record 1, value 1: holds a control character (code 10); a field takes one line of text"},
+      {"a tab", "a\tb\n", false,
+       "record 1, value 1: holds a control character (code 9); a field takes one line of text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFile data;
+    std::string error;
+    EXPECT_FALSE(ParseDataFile(c.bytes, c.header, data, error));
+    EXPECT_EQ(error, c.error);
+  }
+  DataFile data;
+  std::string error;
+  EXPECT_FALSE(ParseDataFile("Ann,\"open quote\n", false, data, error));
+  EXPECT_EQ(error.rfind("record 1: ", 0), 0u) << error;
+}
+
+TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {
+  const std::vector<DataField> fields = {{10, false}, {6, true}};
+  struct Case {
+    const char* name;
+    Records records;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {"fits", {{"Ann", "$1,2.5"}, {"Bob", "-3E2"}}, ""},
+      {"fewer values than fields", {{"Ann"}}, ""},
+      {"empty values past the last field", {{"Ann", "1", "", ""}}, ""},
+      {"more values than fields", {{"Ann", "1"}, {"Bob", "2", "x"}},
+       "record 2, value 3: the record has 3 values, but the form has 2 fields"},
+      {"a letter in a numbers-only field", {{"Ann", "12a"}},
+       "record 1, value 2: 'a' is not allowed in a numbers-only field"},
+      {"a blank in a numbers-only field", {{"Ann", "1 2"}},
+       "record 1, value 2: ' ' is not allowed in a numbers-only field"},
+      {"wider than its field", {{"Ann", "1"}, {"Bartholomew", "2"}},
+       "record 2, value 1: 'Bartholomew' has 11 characters, but its field holds 10"},
+      {"accented letters are named as they read", {{"Caf\x82 Noir & Co", "1"}},
+       "record 1, value 1: 'Caf\xC3\xA9 Noir & Co' has 14 characters, but its field holds 10"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFile data;
+    data.records = c.records;
+    std::string error;
+    EXPECT_EQ(CheckRecords(data, fields, error), c.error.empty());
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
