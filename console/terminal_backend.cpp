@@ -507,8 +507,12 @@ class TerminalBackend : public ConsoleBackend {
     return true;
   }
 
-  // The next frame repaints everything.
-  void Invalidate() { InvalidateOutput(out_); }
+  // The next frame repaints everything (sent even when the screen has not
+  // changed since).
+  void Invalidate() {
+    InvalidateOutput(out_);
+    if (havePresented_) FramePresented(gate_, NowMs());
+  }
 
   // While a picture is shown, what redraws it on a repaint.
   std::function<void()> pictureRedraw;

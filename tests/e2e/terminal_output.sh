@@ -5,8 +5,9 @@
 # changed form; a terminal that cannot place the cursor (TERM=dumb) is
 # refused with a message and status 1 before anything is sent; colours,
 # blanks and glyphs reach the pane as the screen has them, also with LANG=C
-# and --ascii; Ctrl-L repaints the whole screen; clicks outside the 80 x N
-# screen are not presses.
+# and --ascii; Ctrl-L repaints the whole screen; the mouse pointer shows
+# only while the terminal reports the mouse on the screen of a focused
+# window; clicks outside the 80 x N screen are not presses.
 set -euo pipefail
 BIN=${1:?usage: terminal_output.sh path/to/cobalt-k}
 SOCK="cbk-output-$$"
@@ -70,11 +71,31 @@ shown=$(tm capture-pane -p -e -t e2e)
 [[ "$shown" == *"48;5;19m"* ]] || fail "the form is not in the PC's blue"
 [[ "$shown" == *"48;5;248m"* ]] || fail "the status row is not in the PC's light grey"
 [[ "$shown" != *"[44m"* && "$shown" != *"[47m"* ]] || fail "theme colours used"
-# Ctrl-L: everything again, the screen unchanged.
-before=$(tm capture-pane -p -e -t e2e)
+# The mouse pointer (the inverted cell, blue becoming brown) shows only once
+# the terminal has reported the mouse, goes when the window loses the focus
+# and while the mouse is outside the screen.
+pointer() { [[ "$(tm capture-pane -p -e -t e2e | sed -n 10p)" == *"48;5;130m"* ]]; }
+raw() { tm send-keys -t e2e -H $(printf "$1" | od -An -tx1); sleep 0.3; }
+! pointer || fail "pointer before any mouse report"
+raw '\033[<35;40;10M'
+pointer || fail "no pointer after a mouse report"
+raw '\033[O'
+! pointer || fail "pointer after the focus went"
+raw '\033[I\033[<35;90;10M'
+! pointer || fail "pointer while the mouse is outside the screen"
+raw '\033[<35;40;10M'
+pointer || fail "no pointer when the mouse came back"
+raw '\033[<35;40;11M'
+# Ctrl-L: everything again, the screen unchanged (tmux keeps the foreground
+# a blank was written with, so only text and backgrounds are compared).
+backgrounds() { tm capture-pane -p -e -t e2e | grep -o '48;5;[0-9]*m' | sort | uniq -c; }
+before=$(tm capture-pane -p -t e2e; backgrounds)
+# Something else writes to the terminal: the screen is gone.
+printf '\033[0m\033[H\033[2Jspoiled' > "$(pane '#{pane_tty}')"
+wait_row 1 "spoiled"
 keys C-l
 sleep 0.3
-[ "$(tm capture-pane -p -e -t e2e)" = "$before" ] || fail "Ctrl-L changed the screen"
+[ "$(tm capture-pane -p -t e2e; backgrounds)" = "$before" ] || fail "Ctrl-L did not bring the screen back"
 
 # LANG=C and --ascii: lines from the line-drawing set (tmux keeps them as
 # line-drawing characters, which capture-pane -e shows between SO and SI),
