@@ -169,8 +169,10 @@ bool CharacterKey(const KeyDecoder& d, long ch, int mods, size_t rawLength, Keys
   }
   int code;
   if (!d.utf8 && ch >= 128 && ch < 256) {
-    // A byte of the locale's character set.
+    // A byte of the terminal's character set.
+    locale_t previous = d.charset ? uselocale(d.charset) : static_cast<locale_t>(0);
     wint_t wide = btowc(static_cast<int>(ch));
+    if (previous) uselocale(previous);
     if (wide == WEOF) return false;
     ch = static_cast<long>(wide);
   }
@@ -277,12 +279,14 @@ bool OpenKeyDecoder(KeyDecoder& d, const char* term) {
   d.mouseRow = d.mouseCol = 0;
   d.focus = 0;
   d.utf8 = true;
+  d.charset = static_cast<locale_t>(0);
   d.linuxConsole = term && std::strncmp(term, "linux", 5) == 0;
   return true;
 }
 
-void SetKeyDecoderCharset(KeyDecoder& d, bool utf8) {
+void SetKeyDecoderCharset(KeyDecoder& d, bool utf8, locale_t charset) {
   d.utf8 = utf8;
+  d.charset = charset;
   if (!d.tk) return;
   int flags = termkey_get_flags(d.tk) & ~(TERMKEY_FLAG_UTF8 | TERMKEY_FLAG_RAW);
   termkey_set_flags(d.tk, flags | (utf8 ? TERMKEY_FLAG_UTF8 : TERMKEY_FLAG_RAW));

@@ -3,6 +3,8 @@
 // buttons held. Works on bytes handed to it, so it needs no terminal.
 #pragma once
 
+#include <locale.h>
+
 #include <cstddef>
 #include <string_view>
 
@@ -23,17 +25,19 @@ struct KeyDecoder {
   // focus, -1 it lost it, 0 none.
   int focus = 0;
   // Typed characters arrive in UTF-8; otherwise one byte each in the
-  // locale's character set.
+  // character set of `charset` (a locale object, so that the program's own
+  // locale stays "C").
   bool utf8 = true;
+  locale_t charset = static_cast<locale_t>(0);
 };
 
 // Starts a decoder for the terminal type `term` (its terminfo key strings);
 // false when the library cannot start one.
 bool OpenKeyDecoder(KeyDecoder& decoder, const char* term);
 void CloseKeyDecoder(KeyDecoder& decoder);
-// Reads typed characters as UTF-8 or as single bytes of the locale's
-// character set.
-void SetKeyDecoderCharset(KeyDecoder& decoder, bool utf8);
+// Reads typed characters as UTF-8 or as single bytes of the character set
+// of `charset` (the decoder does not own it).
+void SetKeyDecoderCharset(KeyDecoder& decoder, bool utf8, locale_t charset = static_cast<locale_t>(0));
 
 // Bytes the decoder can take now.
 size_t KeyDecoderSpace(const KeyDecoder& decoder);

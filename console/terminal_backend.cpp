@@ -235,9 +235,10 @@ TerminalBackend* g_active = nullptr;  // the terminal backend in use, if any
 
 class TerminalBackend : public ConsoleBackend {
  public:
-  TerminalBackend(const std::string& term, const TerminfoEntry& info, bool utf8Locale) {
+  TerminalBackend(const std::string& term, const TerminfoEntry& info, locale_t charset,
+                  bool utf8Locale) {
     OpenKeyDecoder(decoder_, term.c_str());
-    SetKeyDecoderCharset(decoder_, utf8Locale);
+    SetKeyDecoderCharset(decoder_, utf8Locale, charset);
     linuxConsole_ = term.rfind("linux", 0) == 0;
     // An unknown terminal is taken as a colour one.
     int colours = info.found ? info.colours : 8;
@@ -251,7 +252,7 @@ class TerminalBackend : public ConsoleBackend {
     out_.backColourErase = info.backColourErase || !info.found || linuxConsole_ ||
                            term.rfind("tmux", 0) == 0 || std::getenv("TMUX") != nullptr;
     if (!utf8Locale || g_asciiOutput) {
-      std::string codeset = g_asciiOutput ? "" : nl_langinfo(CODESET);
+      std::string codeset = g_asciiOutput || !charset ? "" : nl_langinfo_l(CODESET, charset);
       out_.glyphs = FallbackGlyphs(info.acsc, info.smacs, info.rmacs, codeset, info.enacs);
     }
     ReadSize(out_);
@@ -576,8 +577,11 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
   std::string term = TerminalType();
   TerminfoEntry info = ReadTerminfo(term);
   if (!TerminalRefusal(term, info).empty()) return nullptr;
-  std::setlocale(LC_CTYPE, "");
-  bool utf8Locale = std::string_view(nl_langinfo(CODESET)) == "UTF-8";
+  // The terminal's character set is the environment's; the program's own
+  // locale stays "C", so that the character classes of code page 437 bytes
+  // do not change with it.
+  static locale_t charset = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  bool utf8Locale = !charset || std::string_view(nl_langinfo_l(CODESET, charset)) == "UTF-8";
 
   // Raw input: no line editing, echo, signals, flow control or CR mapping.
   termios raw = g_term.saved;
@@ -597,7 +601,7 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
   g_term.enter = linuxConsole ? kEnterModeLinux : kEnterMode;
   g_term.leave = linuxConsole ? kLeaveModeLinux : kLeaveMode;
 
-  auto backend = std::make_unique<TerminalBackend>(term, info, utf8Locale);
+  auto backend = std::make_unique<TerminalBackend>(term, info, charset, utf8Locale);
   InstallHandlers();
   EnterMode();
   backend->AskTerminal();

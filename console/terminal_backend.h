@@ -12,8 +12,8 @@ struct TerminfoEntry;
 
 // Puts the terminal into the program's mode (alternate screen, raw input,
 // mouse reporting) and returns the backend; null when stdin/stdout is not a
-// terminal or the terminal is refused (see TerminalRefusal). Sets the
-// character type locale from the environment.
+// terminal or the terminal is refused (see TerminalRefusal). The terminal's
+// character set is the environment's locale (LANG, LC_ALL, LC_CTYPE).
 std::unique_ptr<ConsoleBackend> CreateTerminalBackend();
 // Why the program cannot run on the terminal it was started on (not a
 // terminal, or one that cannot place the cursor); empty when it can. Sends

@@ -1,13 +1,20 @@
 // The terminal backend's pieces that need no terminal: which terminals are
-// refused, the answers to the start-up queries, and the signals that end
-// the program through the termination handler.
+// refused, the answers to the start-up queries, the signals that end the
+// program through the termination handler, and keys in a terminal's own
+// character set.
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <signal.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "console/console.h"
+#include "console/key_decoder.h"
 #include "console/terminal_backend.h"
 #include "console/terminfo.h"
 
@@ -97,6 +104,32 @@ TEST(TerminalBackendTest, EverySignalThatEndsTheProgramGoesThroughTheHandler) {
   // job control stops the program rather than ending it.
   for (int sig : {SIGPIPE, SIGSEGV, SIGABRT, SIGTSTP, SIGCONT, SIGWINCH, SIGCHLD})
     EXPECT_EQ(std::find(s.begin(), s.end(), sig), s.end()) << strsignal(sig);
+}
+
+TEST(TerminalBackendTest, KeysAreReadInTheTerminalsCharacterSet) {
+  // A Latin-1 locale built for the test (localedef, from Debian's locales).
+  std::string dir = (std::filesystem::temp_directory_path() / "cobalt-latin1").string();
+  std::string command = "localedef -i en_US -f ISO-8859-1 '" + dir + "/latin1' >/dev/null 2>&1";
+  std::filesystem::create_directories(dir);
+  if (std::system(command.c_str()) != 0 && !std::filesystem::exists(dir + "/latin1/LC_CTYPE"))
+    GTEST_SKIP() << "localedef could not build a Latin-1 locale";
+  setenv("LOCPATH", dir.c_str(), 1);
+  locale_t latin1 = newlocale(LC_CTYPE_MASK, "latin1", static_cast<locale_t>(0));
+  unsetenv("LOCPATH");
+  ASSERT_NE(latin1, static_cast<locale_t>(0));
+
+  KeyDecoder d;
+  ASSERT_TRUE(OpenKeyDecoder(d, "xterm-256color"));
+  SetKeyDecoderCharset(d, false, latin1);
+  // e-acute, pound sign and a letter as Latin-1 bytes; the section sign
+  // has a code page 437 form (21) among the control codes, so it is not taken.
+  PushKeyBytes(d, "\xE9\xA3\xA7" "a");
+  std::vector<int> codes;
+  InputEvent ev;
+  while (DecodeNext(d, ev, true) == DecodeResult::Event) codes.push_back(KeyCodeOf(ev.key));
+  EXPECT_EQ(codes, (std::vector<int>{130, 156, 'a'}));
+  CloseKeyDecoder(d);
+  freelocale(latin1);
 }
 
 }  // namespace
