@@ -271,7 +271,7 @@ class TerminalBackend : public ConsoleBackend {
     haveDeviceAttributes_ = a.haveDeviceAttributes;
     std::string leave = g_term.leave;
     if (!linuxConsole_) leave.insert(leave.find("\x1b[?25h") + 6, "\x1b[" + std::to_string(a.cursorStyle) + " q");
-    if (out_.glyphs.lineDrawing['\xC4' & 0xFF]) leave.insert(0, out_.glyphs.leaveLineDrawing);
+    leave.insert(0, out_.glyphs.leaveLineDrawing);  // empty unless the set is used
     leave.resize(std::min(leave.size(), sizeof g_term.leaveBuffer - 1));
     std::memcpy(g_term.leaveBuffer, leave.c_str(), leave.size() + 1);
     g_term.leave = g_term.leaveBuffer;
