@@ -180,9 +180,13 @@ void SetStyle(TerminalOutput& out, const Style& to, std::string& s) {
 }
 
 // Appends what gives a blank cell its background: a blank shows no
-// foreground, so a rendition with the right background serves as it is.
-void SetBlankStyle(TerminalOutput& out, const Style& to, std::string& s) {
-  if (out.fg < 0 || out.bg < 0 || out.blink < 0) SetStyle(out, to, s);
+// foreground, so a rendition with the right background serves as it is;
+// when the background changes anyway, the foreground of `next` (the text
+// that follows on it, if any) comes with it.
+void SetBlankStyle(TerminalOutput& out, const Style& to, const Style* next, std::string& s) {
+  if (out.fg >= 0 && out.bg >= 0 && out.blink >= 0 && out.bg == to.bg) return;
+  if (next && next->bg == to.bg) SetStyle(out, *next, s);
+  else if (out.fg < 0 || out.bg < 0 || out.blink < 0) SetStyle(out, to, s);
   else SetStyle(out, Style{out.fg, to.bg, out.blink}, s);
 }
 
@@ -474,6 +478,18 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
       uint16_t vis = visual[c - 1];
       Style style = StyleOf(out, cell >> 8, bright);
       cellsSent = true;
+      // The text after a run of this blank on the row, whose colours the
+      // blank's colour change can bring along.
+      Style nextStyle{};
+      const Style* next = nullptr;
+      if (IsBlank(cell)) {
+        int n = c;
+        while (n < kScreenCols && visual[n] == vis) ++n;
+        if (n < kScreenCols && dirty[n + 1] && !IsBlank(wantRow[n])) {
+          nextStyle = StyleOf(out, wantRow[n] >> 8, bright);
+          next = &nextStyle;
+        }
+      }
       if (IsBlank(cell) && CanErase(out, style)) {
         // A run of this blank: erase it when that is shorter than spaces.
         int end = c, lastDirty = c;
@@ -488,7 +504,7 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
         // move that the spaces would not have needed.
         if (static_cast<int>(erase.size()) + (toEnd ? 0 : 3) < length) {
           MoveTo(out, r, c, out.shown, bright, body);
-          SetBlankStyle(out, style, body);
+          SetBlankStyle(out, style, next, body);
           body += erase;
           int last = toEnd ? kScreenCols : lastDirty;
           std::fill(shownRow + (c - 1), shownRow + last, vis);
@@ -497,7 +513,7 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
         }
       }
       MoveTo(out, r, c, out.shown, bright, body);
-      if (IsBlank(cell)) SetBlankStyle(out, style, body);
+      if (IsBlank(cell)) SetBlankStyle(out, style, next, body);
       else SetStyle(out, style, body);
       SetLineDrawing(out, cell & 0xFF, body);
       body += out.glyphs.text[cell & 0xFF];
