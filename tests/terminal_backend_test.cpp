@@ -6,8 +6,11 @@
 
 #include <locale.h>
 #include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -113,23 +116,32 @@ TEST(TerminalBackendTest, KeysAreReadInTheTerminalsCharacterSet) {
   std::filesystem::create_directories(dir);
   if (std::system(command.c_str()) != 0 && !std::filesystem::exists(dir + "/latin1/LC_CTYPE"))
     GTEST_SKIP() << "localedef could not build a Latin-1 locale";
-  setenv("LOCPATH", dir.c_str(), 1);
-  locale_t latin1 = newlocale(LC_CTYPE_MASK, "latin1", static_cast<locale_t>(0));
-  unsetenv("LOCPATH");
-  ASSERT_NE(latin1, static_cast<locale_t>(0));
-
-  KeyDecoder d;
-  ASSERT_TRUE(OpenKeyDecoder(d, "xterm-256color"));
-  SetKeyDecoderCharset(d, false, latin1);
-  // e-acute, pound sign and a letter as Latin-1 bytes; the section sign
-  // has a code page 437 form (21) among the control codes, so it is not taken.
-  PushKeyBytes(d, "\xE9\xA3\xA7" "a");
-  std::vector<int> codes;
-  InputEvent ev;
-  while (DecodeNext(d, ev, true) == DecodeResult::Event) codes.push_back(KeyCodeOf(ev.key));
-  EXPECT_EQ(codes, (std::vector<int>{130, 156, 'a'}));
-  CloseKeyDecoder(d);
-  freelocale(latin1);
+  // In a child process: glibc keeps what LOCPATH made it allocate.
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("LOCPATH", dir.c_str(), 1);
+    locale_t latin1 = newlocale(LC_CTYPE_MASK, "latin1", static_cast<locale_t>(0));
+    if (!latin1) _exit(2);
+    KeyDecoder d;
+    OpenKeyDecoder(d, "xterm-256color");
+    SetKeyDecoderCharset(d, false, latin1);
+    // e-acute, pound sign and a letter as Latin-1 bytes; the section sign
+    // has a code page 437 form (21) among the control codes, so it is not taken.
+    PushKeyBytes(d, "\xE9\xA3\xA7" "a");
+    std::vector<int> codes;
+    InputEvent ev;
+    while (DecodeNext(d, ev, true) == DecodeResult::Event) codes.push_back(KeyCodeOf(ev.key));
+    bool ok = codes == std::vector<int>{130, 156, 'a'};
+    if (!ok)
+      for (int c : codes) std::fprintf(stderr, "code %d\n", c);
+    _exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 2) << "the Latin-1 locale did not load";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "keys read wrongly (codes on standard error)";
 }
 
 }  // namespace
