@@ -14,19 +14,25 @@
 #include <functional>
 #include <string_view>
 
+#include "commands/print_command.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keycode.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
+#include "model/settings.h"
+#include "print/page_job.h"
 
 namespace {
 
 constexpr std::string_view kKeyLine = " <F1> = Compress    <F2> = Expand    <PgUp>    <Esc> ";
 constexpr int kKeyLineColumn = 15;
-// The key that writes the picture as a PNG file, and the line that says so.
+// The key that writes the picture as a PNG file, the key that switches to
+// the printed page and back, and the line that says so.
 constexpr int kSaveKey = key::F10;
-constexpr std::string_view kSaveHint = "<F10> = Save as PNG file";
+constexpr int kPrintedKey = key::F3;
+constexpr std::string_view kSaveHint = "<F3> = Printed page    <F10> = Save as PNG file";
 constexpr int kShadowColour = 0;
 
 PreviewState g_last;
@@ -87,16 +93,28 @@ std::vector<uint8_t> Rgba(const PreviewPicture& p, int width, int height, int dr
   return out;
 }
 
-// The terminal bytes of the picture in `mode`, fitted at the screen's 4:3
-// shape into `cols` x `rows` cells of cellWidth x cellHeight pixels.
-std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode mode, int cols,
-                         int rows, int cellWidth, int cellHeight) {
-  int areaW = cols * cellWidth, areaH = rows * cellHeight;
-  int shownW = std::min(areaW, areaH * 4 / 3);
-  int shownH = shownW * 3 / 4;
-  int canvasCols = std::max(1, shownW / cellWidth);
-  int canvasRows = std::max(1, shownH / cellHeight);
+// Where a picture is shown: the cells it takes and the pixels of a cell.
+struct CanvasSize {
+  int cols = 1, rows = 1;
+  int cellWidth = 10, cellHeight = 20;
+};
 
+// The cells that show a picture of `aspect` (width / height) as large as it
+// fits into `cols` x `rows` cells.
+CanvasSize FitCanvas(double aspect, int cols, int rows, int cellWidth, int cellHeight) {
+  const int areaW = cols * cellWidth, areaH = rows * cellHeight;
+  const int shownW = std::min(areaW, static_cast<int>(areaH * aspect));
+  const int shownH = static_cast<int>(shownW / aspect);
+  return {std::max(1, shownW / cellWidth), std::max(1, shownH / cellHeight), cellWidth,
+          cellHeight};
+}
+
+// The terminal bytes of an RGBA picture of w x h pixels shown in `mode` on
+// the canvas `size`.
+std::string CanvasBytes(const std::vector<uint8_t>& rgba, int w, int h, GraphicsMode mode,
+                        const CanvasSize& size) {
+  const int canvasCols = size.cols, canvasRows = size.rows;
+  const int cellWidth = size.cellWidth, cellHeight = size.cellHeight;
   ChafaTermDb* db = chafa_term_db_get_default();
   gchar** envp = g_get_environ();
   ChafaTermInfo* info = chafa_term_db_detect(db, envp);
@@ -131,10 +149,6 @@ std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode m
     chafa_canvas_config_set_symbol_map(config, symbols);
   }
   ChafaCanvas* canvas = chafa_canvas_new(config);
-  // Pixel modes get the picture at the size shown; symbols 8 x 8 pixels a cell.
-  int w = mode == GraphicsMode::Symbols ? canvasCols * 8 : canvasCols * cellWidth;
-  int h = mode == GraphicsMode::Symbols ? canvasRows * 8 : canvasRows * cellHeight;
-  std::vector<uint8_t> rgba = Rgba(p, w, h, drawColour);
   chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), w, h, w * 4);
 
   GString* printed = chafa_canvas_print(canvas, info);
@@ -157,10 +171,40 @@ std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode m
   return bytes;
 }
 
-// Shows the picture in the terminal with `notice` on the line below it;
+// The terminal bytes of the preview picture in `mode`, fitted at the
+// screen's 4:3 shape into `cols` x `rows` cells of cellWidth x cellHeight
+// pixels.
+std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode mode, int cols,
+                         int rows, int cellWidth, int cellHeight) {
+  const CanvasSize size = FitCanvas(4.0 / 3.0, cols, rows, cellWidth, cellHeight);
+  // Pixel modes get the picture at the size shown; symbols 8 x 8 pixels a cell.
+  int w = mode == GraphicsMode::Symbols ? size.cols * 8 : size.cols * cellWidth;
+  int h = mode == GraphicsMode::Symbols ? size.rows * 8 : size.rows * cellHeight;
+  return CanvasBytes(Rgba(p, w, h, drawColour), w, h, mode, size);
+}
+
+// The terminal bytes of a printed page in `mode`, drawn at the size it is
+// shown in `cols` x `rows` cells; empty when it cannot be drawn.
+std::string PrintedPageBytes(const PageDrawing& page, GraphicsMode mode, int cols, int rows,
+                             int cellWidth, int cellHeight) {
+  const CanvasSize size = FitCanvas(page.width / page.height, cols, rows, cellWidth, cellHeight);
+  RgbImage image;
+  std::string error;
+  if (!DrawPageRgbFit(page, size.cols * cellWidth, size.rows * cellHeight, image, error))
+    return {};
+  std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4, 255);
+  for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height; i < n; ++i)
+    for (int b = 0; b < 3; ++b) rgba[i * 4 + b] = image.pixels[i * 3 + b];
+  return CanvasBytes(rgba, image.width, image.height, mode, size);
+}
+
+// A picture's terminal bytes for `mode` and the cells it may take.
+using PictureMaker =
+    std::function<std::string(GraphicsMode mode, int cols, int rows, int cellWidth, int cellHeight)>;
+
+// Shows a picture in the terminal with `notice` on the line below it;
 // nothing happens without a terminal.
-void ShowPicture(const PreviewState& st, std::string_view notice) {
-  const PreviewPicture& p = st.picture;
+void ShowOnTerminal(const PictureMaker& picture, std::string_view notice) {
   GraphicsMode mode = TerminalGraphicsMode();
   if (mode == GraphicsMode::None) return;
   TerminalGeometry g = TerminalSize();
@@ -173,10 +217,32 @@ void ShowPicture(const PreviewState& st, std::string_view notice) {
   int rows = g.rows - 1;  // the last line carries the notice
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   if (mode == GraphicsMode::Kitty) out += "\x1b_Ga=d\x1b\\";
-  out += PictureBytes(p, st.set.drawColour, mode, g.cols, rows, cellWidth, cellHeight);
+  out += picture(mode, g.cols, rows, cellWidth, cellHeight);
   out += "\x1b[0m\x1b[" + std::to_string(g.rows) + ";1H\x1b[2K";
   out += std::string(notice.substr(0, static_cast<size_t>(g.cols - 1)));
   WriteTerminalGraphics(out);
+}
+
+// Shows the preview picture with `notice` below it.
+void ShowPicture(const PreviewState& st, std::string_view notice) {
+  ShowOnTerminal(
+      [&](GraphicsMode mode, int cols, int rows, int cellWidth, int cellHeight) {
+        return PictureBytes(st.picture, st.set.drawColour, mode, cols, rows, cellWidth,
+                            cellHeight);
+      },
+      notice);
+}
+
+// Shows the printed sheet the state points at with `notice` below it.
+void ShowPrintedPage(PreviewState& st, std::string_view notice) {
+  ++st.printedShown;
+  const PageDrawing* page = PageOfSheet(st.printedPages, st.printedSheet);
+  if (!page) return;
+  ShowOnTerminal(
+      [&](GraphicsMode mode, int cols, int rows, int cellWidth, int cellHeight) {
+        return PrintedPageBytes(*page, mode, cols, rows, cellWidth, cellHeight);
+      },
+      notice);
 }
 
 // Removes what the preview put on the terminal that text does not cover.
@@ -194,20 +260,112 @@ std::string SavePicture(const PreviewPicture& p) {
   return "Picture written to " + where.string();
 }
 
+// Makes the printed pages of the form once per preview.
+void MakePrintedPages(PreviewState& st) {
+  if (st.printedMade) return;
+  st.printedMade = true;
+  const PrintJob job{form, PrintedPageSettings(), PrinterCodeTable, form.FormPath};
+  PageOptions options;
+  if (!PrintedPagesOfJob(job, options, st.printedPages, st.printedError))
+    st.printedPages.clear();
+  st.printedSheet = 0;
+}
+
+// The line under the printed page: where it stands and the keys.
+std::string PrintedNotice(const PreviewState& st) {
+  const int sheets = SheetCount(st.printedPages);
+  std::string where = sheets > 1 ? "Printed page " + std::to_string(st.printedSheet + 1) + " of " +
+                                       std::to_string(sheets) + "  <PgDn> <PgUp>"
+                                 : "Printed page";
+  return where + "  <F3> = Screen picture  <F10> = Save as PNG  <Esc>";
+}
+
+// Writes the printed sheet shown as a PNG file in the current directory and
+// returns the line that says how it went.
+std::string SavePrintedPage(const PreviewState& st) {
+  const PageDrawing* page = PageOfSheet(st.printedPages, st.printedSheet);
+  if (!page) return "Nothing to save";
+  PageDrawing one = *page;
+  one.copies = 1;
+  PageOptions options;
+  options.dpi = kDefaultPngDpi;
+  std::vector<std::string> pngs;
+  std::string error;
+  const std::string name = PrintedPagePngName(st.printedSheet, SheetCount(st.printedPages));
+  if (!RenderPagesToPng({one}, options, pngs, error) ||
+      !WriteFilesWhole({{name, std::move(pngs.front())}}, error))
+    return "Could not write " + name + ": " + error;
+  std::error_code ec;
+  return "Picture written to " + (std::filesystem::current_path(ec) / name).string();
+}
+
+// Shows the printed page until F3 goes back to the screen picture (0 is
+// returned) or a key leaves it: Esc or a right click leave the preview, F1
+// and F2 go back and apply. PgDn and PgUp turn the sheets, F10 writes the
+// sheet as a PNG file; other keys are ignored. `redraw` is how the caller
+// shows its picture again after a resize.
+int PrintedPageView(PreviewState& st, const std::function<void()>& redraw) {
+  st.showingPrinted = true;
+  std::string notice = PrintedNotice(st);
+  ShowPrintedPage(st, notice);
+  SetTerminalPictureRedraw([&] { ShowPrintedPage(st, notice); });
+  struct Back {
+    PreviewState& st;
+    const std::function<void()>& redraw;
+    ~Back() {
+      st.showingPrinted = false;
+      SetTerminalPictureRedraw(redraw);
+    }
+  } back{st, redraw};
+  const int sheets = SheetCount(st.printedPages);
+  int r = 0, c = 0;
+  for (;;) {
+    const int k = WaitKey(r, c);
+    if (k == kPrintedKey) return 0;
+    if (k == key::Esc || k == key::MouseRight || k == key::F1 || k == key::F2) return k;
+    if (k == key::PgDn || k == key::PgUp) {
+      const int next = st.printedSheet + (k == key::PgDn ? 1 : -1);
+      if (next < 0 || next >= sheets) continue;
+      st.printedSheet = next;
+      notice = PrintedNotice(st);
+    } else if (k == kSaveKey) {
+      notice = SavePrintedPage(st);
+    } else {
+      continue;
+    }
+    ShowPrintedPage(st, notice);
+  }
+}
+
 // Shows a finished page and waits for a key; the save key writes the
-// picture, says so, and waits again.
+// picture, says so, and waits again; F3 shows the printed page until it
+// is pressed again.
 // A resize or a stop meanwhile shows the picture again (at the new size).
 int WaitPageKey(PreviewState& st) {
   ++st.pagesShown;
   std::string notice(kSaveHint);
   ShowPicture(st, notice);
-  SetTerminalPictureRedraw([&] { ShowPicture(st, notice); });
+  const std::function<void()> redraw = [&] { ShowPicture(st, notice); };
+  SetTerminalPictureRedraw(redraw);
   struct RedrawEnd {
     ~RedrawEnd() { SetTerminalPictureRedraw(nullptr); }
   } end;
   int r = 0, c = 0;
   for (;;) {
     int k = WaitKey(r, c);
+    if (k == kPrintedKey) {
+      MakePrintedPages(st);
+      if (st.printedPages.empty()) {
+        ErrorBeep();
+        notice = st.printedError + "  " + std::string(kSaveHint);
+      } else {
+        k = PrintedPageView(st, redraw);
+        if (k != 0) return k;
+        notice = kSaveHint;
+      }
+      ShowPicture(st, notice);
+      continue;
+    }
     if (k != kSaveKey) return k;
     notice = SavePicture(st.picture);
     ShowPicture(st, notice);
@@ -434,6 +592,13 @@ bool WritePreviewPng(const PreviewPicture& picture, const std::string& path) {
     return false;
   }
   return true;
+}
+
+// The form's stem, "-page.png", numbered among several sheets.
+std::string PrintedPagePngName(int sheet, int sheets) {
+  std::string stem = std::filesystem::path(form.FormFileName).filename().stem().string();
+  if (stem.empty() || stem == "." || stem == "..") stem = "NONAME";
+  return PngPageFileName(stem + "-page.png", sheet, sheets);
 }
 
 const PreviewState& LastPreview() { return g_last; }

@@ -1,12 +1,15 @@
 // The graphics preview of the whole form: a page of form rows at a time,
 // drawn with 8 x 8 character bitmaps into an in-memory picture, which the
-// terminal shows and which can be written as a PNG file.
+// terminal shows and which can be written as a PNG file; F3 switches to the
+// printed page and back.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "print/pdf_page.h"
 
 // An indexed-colour picture: one PC colour number (0..15) a pixel.
 struct PreviewPicture {
@@ -38,6 +41,14 @@ struct PreviewState {
   bool bold = false, underline = false, italic = false;
   bool shadow = false, text = false;
   int pagesShown = 0;  // how often a finished page was shown
+  // The printed page (F3): the laser kind's pages of the form, made when
+  // first asked for, the sheet shown and whether it is showing.
+  bool printedMade = false;
+  std::vector<PageDrawing> printedPages;
+  std::string printedError;  // why there are no pages
+  int printedSheet = 0;
+  int printedShown = 0;  // how often the printed page was shown
+  bool showingPrinted = false;
 };
 
 // The settings for display type `adapter` and a form of `formRows` rows.
@@ -62,6 +73,11 @@ std::string PreviewPngName();
 // Writes the picture as an indexed-colour PNG file (through a temporary file
 // renamed over `path`); false when it cannot be written.
 bool WritePreviewPng(const PreviewPicture& picture, const std::string& path);
+
+// The name a printed page's picture is written under: the form's name
+// without its extension (NONAME for a new form) and "-page.png", numbered
+// when the form prints on several sheets.
+std::string PrintedPagePngName(int sheet, int sheets);
 
 // The state of the last preview, as it was when the preview was left.
 const PreviewState& LastPreview();

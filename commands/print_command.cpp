@@ -4,24 +4,29 @@
 #include "commands/print_command.h"
 
 #include <cctype>
+#include <filesystem>
 #include <string_view>
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "model/editor_state.h"
 #include "model/error_trap.h"
 #include "model/file_io.h"
 #include "model/settings.h"
+#include "print/page_job.h"
 
 DialogValues PrintOptionValues;
 
 namespace {
 
 constexpr int kMessageColour = 112;
+constexpr int kDialogReplace = 922;
 
 PrinterStatusFunction statusForTest = nullptr;
+
 
 // A number as it appears in the progress messages: a blank (or the minus
 // sign) before it and a blank after it.
@@ -77,9 +82,9 @@ bool PrinterReady(int status) { return (status & 0x80) != 0 && (status & 0x20) =
 // Reads the answers of the print-options dialog.
 void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
   s.copies = IntegerValue(v[4]);
-  static const char kinds[] = {'L', 'Q', 'F', 'O', 'T'};
+  static const char kinds[] = {'L', 'Q', 'F', 'O', 'T', kPdfKind};
   s.printerKind = 'L';
-  for (int i = 0; i < 5; ++i)
+  for (int i = 0; i < 6; ++i)
     if (v[6 + i] == RadioMark) s.printerKind = kinds[i];
   s.port = 1;
   for (int i = 0; i < 3; ++i)
@@ -88,20 +93,22 @@ void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
   if (Ticked(v[17])) s.overlayMode = Ticked(v[18]) ? -1 : 1;
 }
 
-// Asks about landscape for a wide laser print and keeps the page length;
-// false when the user cancels.
+// Asks about landscape for a wide laser print or PDF; the laser's page
+// length is kept for the next print, a PDF's starts from the system's paper
+// each time; false when the user cancels.
 bool AskLandscape(PrintSettings& s) {
+  const bool pdf = s.printerKind == kPdfKind;
   int answer = AskDialog(9);
   if (answer == -1) return false;
   if (answer != 1) return true;
   DialogValues values(6);
-  values[5] = ed.LaserPageLength;
+  values[5] = pdf ? PageLengthCodeFor(PaperChoice::System) : ed.LaserPageLength;
   int number = 927;
   ShowDialog(number, values);
   if (number == -1) return false;
   std::string code = values[5];
   while (!code.empty() && code.back() == ' ') code.pop_back();
-  ed.LaserPageLength = code;
+  if (!pdf) ed.LaserPageLength = code;
   s.landscape = true;
   s.pageLengthCode = code;
   return true;
@@ -118,19 +125,18 @@ bool CheckPause(int copy, int copies) {
   return true;
 }
 
-// Sends the open form's job to the port, showing the progress and taking
-// the pause and abort keys between rows; false when the user aborted.
-bool PrintToPort(const PrintSettings& settings, PrinterChannel& channel) {
+// Runs the open form's job into `write`, showing the progress and taking
+// the pause and abort keys between rows; false when the user aborted. A
+// PDF is not put on paper, so its alignment dot asks nothing.
+bool PrintWithProgress(const PrintSettings& settings, const ByteWriter& write) {
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   PrintSink sink;
-  sink.write = [&](std::string_view bytes) {
-    WritePrinter(channel, bytes);
-    return !channel.stopped;
-  };
-  sink.step = [](const PrintProgress& p) {
+  sink.write = write;
+  const bool pdf = settings.printerKind == kPdfKind;
+  sink.step = [pdf](const PrintProgress& p) {
     switch (p.step) {
       case PrintStep::Alignment:
-        return AskDialog(102) != -1;
+        return pdf || AskDialog(102) != -1;
       case PrintStep::CopyStart:
         PrintingBox(p.copy, p.copies);
         return true;
@@ -146,7 +152,95 @@ bool PrintToPort(const PrintSettings& settings, PrinterChannel& channel) {
   return RunPrintJob(job, sink);
 }
 
+// Sends the open form's job to the port with progress, pause and abort.
+bool PrintToPort(const PrintSettings& settings, PrinterChannel& channel) {
+  return PrintWithProgress(settings, [&](std::string_view bytes) {
+    WritePrinter(channel, bytes);
+    return !channel.stopped;
+  });
+}
+
+// Shows a message on the bottom line until a key is pressed.
+void BottomLineMessage(const std::string& text) {
+  const int bottom = Screen().rows;
+  CellBuffer saved;
+  SaveRect(bottom, 1, bottom, 80, saved);
+  std::string line = " " + text + "  Press any key.";
+  line.resize(80, ' ');
+  WriteText(bottom, 1, kMessageColour, line);
+  int row = 0, col = 0;
+  WaitKey(row, col);
+  RestoreRect(bottom, 1, bottom, 80, saved);
+}
+
+// Prints the open form as the PDF file named after it in the current
+// directory: the replace question, the landscape question, the job with
+// progress, then the file written whole, or nothing when it is cancelled or
+// fails; a message names the file or the failure.
+void PrintToPdf(PrintSettings& settings) {
+  const std::string name = ExistingPathIgnoringCase(PdfFileName());
+  const std::string shown = DiskNameToCp437(name);
+  std::string target = name;
+  if (FileExists(name)) {
+    // A link is followed only when it is the user's own, as a save does.
+    target = SaveTarget(name);
+    if (target.empty()) {
+      ErrorBeep();
+      BottomLineMessage(shown + " is another user's link; nothing was written.");
+      return;
+    }
+    DialogValues values(6);
+    if (target != name) values[1] = DiskNameToCp437(target);
+    int number = kDialogReplace;
+    ShowDialog(number, values);
+    if (number != 1) return;
+  }
+  if (LandscapeOffered(form) && !AskLandscape(settings)) return;
+  std::string stream;
+  if (!PrintWithProgress(settings, [&](std::string_view bytes) {
+        stream += bytes;
+        return true;
+      }))
+    return;
+  PageOptions options;
+  options.title = form.FormFileName.empty() ? "NONAME" : DiskNameToCp437(form.FormFileName);
+  std::vector<PageDrawing> pages;
+  std::string pdf, error;
+  if (!PrintedPages(stream, options, pages, error) ||
+      !RenderPagesToPdf(pages, options, pdf, error) ||
+      !WriteFilesWhole({{target, std::move(pdf)}}, error)) {
+    ErrorBeep();
+    BottomLineMessage(error == "Nothing to print" ? "Nothing to print: no PDF file was written."
+                                                  : DiskNameToCp437(error));
+    return;
+  }
+  const int sheets = SheetCount(pages);
+  BottomLineMessage("Printed to " + shown + " (" + std::to_string(sheets) +
+                    (sheets == 1 ? " page)." : " pages)."));
+}
+
 }  // namespace
+
+// The stem of the form's file name with ".pdf".
+std::string PdfFileName() {
+  std::string stem = std::filesystem::path(form.FormFileName).filename().stem().string();
+  if (stem.empty() || stem == "." || stem == "..") stem = "NONAME";
+  return stem + ".pdf";
+}
+
+// The dialog's last choices as a one-copy PDF job of the open form.
+PrintSettings PrintedPageSettings() {
+  PrintSettings settings;
+  DialogValues values = PrintOptionValues;
+  if (values.size() >= 20) ReadPrintOptions(values, settings);
+  settings.copies = 1;
+  settings.printerKind = kPdfKind;
+  if (LandscapeOffered(form)) {
+    settings.landscape = true;
+    settings.pageLengthCode = PageLengthCodeFor(PaperChoice::System);
+  }
+  return settings;
+}
 
 // Replaces the printer-status test (tests only).
 void SetPrinterStatusForTest(PrinterStatusFunction status) { statusForTest = status; }
@@ -159,6 +253,7 @@ bool PrintOptions(PrintSettings& settings) {
     if (number != 1) return false;
     ReadPrintOptions(PrintOptionValues, settings);
     if (settings.copies <= 0) return false;
+    if (settings.printerKind == kPdfKind) return true;  // a file: no printer to test
     if (ed.PrinterPort.size() < 4) ed.PrinterPort = "LPT1:BIN";
     ed.PrinterPort[3] = static_cast<char>('0' + settings.port);
     std::string refused;
@@ -194,10 +289,15 @@ void PrintForm() {
   PrintSettings settings;
   // A port that cannot be opened or a print command that fails asks the
   // printer-error question: Try Again prints again, Switch Printer Ports
-  // asks the options again, Cancel ends the command.
+  // asks the options again, Cancel ends the command. The PDF kind writes its
+  // file instead and reports on the bottom line.
   bool askOptions = true;
   while (!askOptions || PrintOptions(settings)) {
     PrintSettings run = settings;
+    if (run.printerKind == kPdfKind) {
+      PrintToPdf(run);
+      break;
+    }
     PrinterChannel channel = OpenPrinterPort(run.port);
     if (channel.fd >= 0) {
       try {

@@ -3,6 +3,8 @@
 // progress, pause and abort.
 #pragma once
 
+#include <string>
+
 #include "dialogs/dialog.h"
 #include "print/print_core.h"
 
@@ -11,8 +13,16 @@
 extern DialogValues PrintOptionValues;
 
 // The print command: options, printer test, set-up, then every row up to
-// the last non-blank one, once per copy.
+// the last non-blank one, once per copy; the PDF kind writes the file
+// PdfFileName() in the current directory instead of using a port.
 void PrintForm();
+// The PDF file the print command writes for the open form: its name without
+// the extension (NONAME for a new form) and ".pdf".
+std::string PdfFileName();
+// The settings of the printed page the preview shows: the print dialog's
+// last overlay choice, one copy, and for a wide form landscape with the
+// page length of the system's paper.
+PrintSettings PrintedPageSettings();
 // Asks for the print options and tests the printer; false when cancelled.
 // Sets ed.PrinterPort's port digit.
 bool PrintOptions(PrintSettings& settings);

@@ -124,7 +124,8 @@ void DateTimeOptions(Build& d) {
   d.items = {"", " English ", " German  ", " Spanish ", " French  ", " Italian "};
 }
 
-// Dialog 10: copies, printer, port and overlay printing.
+// Dialog 10: copies, printer (five printer kinds and the PDF file), port
+// and overlay printing.
 void PrintOptions(Build& d) {
   d.Lines(19);
   if (d.values.size() < 20) {
@@ -141,7 +142,7 @@ void PrintOptions(Build& d) {
   d.script[8] = "( ) Epson FX";
   d.script[9] = "( ) Print As-Is";
   d.script[10] = "( ) Translate";
-  d.script[11] = " ";
+  d.script[11] = "( ) PDF file";
   d.script[12] = "Which printer port?";
   d.script[13] = "( ) LPT1";
   d.script[14] = "( ) LPT2";

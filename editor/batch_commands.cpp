@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "commands/preview.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "editor/main_loop.h"
 #include "model/editor_state.h"
@@ -26,6 +27,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/settings.h"
+#include "print/page_job.h"
 #include "print/print_core.h"
 
 extern char** environ;
@@ -291,16 +293,31 @@ int RunPrintCommand(const CommandLine& line) {
   std::string error;
   if (!LoadFormForScript(line.form, error)) return Fail(error);
   const PrintChoices& c = line.print;
-  if (c.printerKind == 'L' && c.landscape && !LandscapeOffered(form))
+  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
   PrintSettings settings;
   settings.copies = c.copies;
   settings.printerKind = c.printerKind;
   settings.port = c.port;
   settings.overlayMode = c.overlayMode;
-  settings.landscape = c.printerKind == 'L' && c.landscape;
+  settings.landscape = (c.printerKind == 'L' || pages) && c.landscape;
   settings.pageLengthCode = c.pageLengthCode;
+  // The page kinds' landscape page is as long as their paper unless the
+  // command line names a length.
+  if (pages && !c.pageLengthGiven) settings.pageLengthCode = PageLengthCodeFor(c.paper);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  if (pages) {
+    PageOptions options;
+    options.paper = c.paper;
+    options.dpi = c.dpi;
+    options.title = DiskNameToCp437(form.FormFileName);
+    const bool written = c.printerKind == kPdfKind
+                             ? WritePdfJob(job, options, c.output, error)
+                             : WritePngJob(job, options, c.output, error);
+    if (!written) return Fail(line.form + ": " + error);
+    return 0;
+  }
   const std::string bytes = PrintJobBytes(job);
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);

@@ -15,6 +15,8 @@
 
 #include "console/system.h"
 #include "model/form_file.h"
+#include "print/pdf_render.h"
+#include "print/print_core.h"
 
 #ifndef COBALT_VERSION
 #define COBALT_VERSION "0"
@@ -33,17 +35,21 @@ constexpr size_t kMaxPageLengthCode = 10;
 
 // The options that take a value.
 bool TakesValue(std::string_view option) {
-  static constexpr std::string_view kWithValue[] = {"--print",  "--preview", "--printer",
-                                                    "--copies", "--page-length", "--port",
-                                                    "--output", "--png",     "--page"};
+  static constexpr std::string_view kWithValue[] = {
+      "--print", "--preview", "--printer", "--copies", "--page-length", "--port",
+      "--output", "--png",    "--page",    "--paper",  "--dpi"};
   return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
 }
 
 // The options of --print and of --preview, refused without them.
 bool IsPrintOption(std::string_view o) {
   return o == "--printer" || o == "--copies" || o == "--overlay" || o == "--overlay-dot" ||
-         o == "--landscape" || o == "--page-length" || o == "--port" || o == "--output";
+         o == "--landscape" || o == "--page-length" || o == "--port" || o == "--output" ||
+         o == "--paper" || o == "--dpi";
 }
+
+// Whether a printer kind draws the printed page (PDF, PNG).
+bool PageKind(char kind) { return kind == kPdfKind || kind == kPngKind; }
 bool IsPreviewOption(std::string_view o) { return o == "--png" || o == "--page"; }
 
 // A whole decimal number within low..high; false for anything else.
@@ -68,7 +74,20 @@ char PrinterKindOf(std::string_view value) {
   if (v == "fx") return 'F';
   if (v == "asis") return 'O';
   if (v == "translate") return 'T';
+  if (v == "pdf") return kPdfKind;
+  if (v == "png") return kPngKind;
   return 0;
+}
+
+// The paper of a --paper value; false for an unknown one.
+bool PaperOf(std::string_view value, PaperChoice& paper) {
+  std::string v(value);
+  for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (v == "letter") paper = PaperChoice::Letter;
+  else if (v == "legal") paper = PaperChoice::Legal;
+  else if (v == "a4") paper = PaperChoice::A4;
+  else return false;
+  return true;
 }
 
 // Whether a page-length code can go into the printer after its escape
@@ -95,7 +114,8 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     line.action = option == "--print" ? ProgramAction::Print : ProgramAction::Preview;
   } else if (option == "--printer") {
     p.printerKind = PrinterKindOf(value);
-    if (!p.printerKind) return "unknown printer '" + value + "' (laser, lq, fx, asis or translate)";
+    if (!p.printerKind)
+      return "unknown printer '" + value + "' (laser, lq, fx, asis, translate, pdf or png)";
   } else if (option == "--copies") {
     if (!ReadNumber(value, 1, kMaxCopies, p.copies)) return "--copies takes a number from 1 to 99";
   } else if (option == "--overlay") {
@@ -112,6 +132,14 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     if (!PageLengthCodeUsable(code))
       return "--page-length takes a printer code of up to 10 characters, such as &l66P";
     p.pageLengthCode = code;
+    p.pageLengthGiven = true;
+  } else if (option == "--paper") {
+    if (!PaperOf(value, p.paper)) return "--paper takes letter, legal or a4";
+  } else if (option == "--dpi") {
+    if (!ReadNumber(value, static_cast<int>(kMinPictureDpi), static_cast<int>(kMaxPictureDpi),
+                    p.dpi))
+      return "--dpi takes a number from " + std::to_string(static_cast<int>(kMinPictureDpi)) +
+             " to " + std::to_string(static_cast<int>(kMaxPictureDpi));
   } else if (option == "--port") {
     if (!ReadNumber(value, 1, 3, p.port)) return "--port takes 1, 2 or 3";
   } else if (option == "--output") {
@@ -140,8 +168,16 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
   const bool pageLength = given("--page-length");
   if (given("--port") && given("--output")) return "--port and --output exclude each other";
   if (line.action == ProgramAction::Print) {
-    if (line.print.landscape && line.print.printerKind != 'L') return "--landscape is for the laser printer";
+    const char kind = line.print.printerKind;
+    if (line.print.landscape && kind != 'L' && !PageKind(kind))
+      return "--landscape is for the laser printer, pdf and png";
     if (pageLength && !line.print.landscape) return "--page-length goes with --landscape";
+    if (given("--paper") && !PageKind(kind)) return "--paper is for --printer pdf or png";
+    if (given("--dpi") && kind != kPngKind) return "--dpi is for --printer png";
+    if (PageKind(kind) && given("--port")) return "--printer pdf and png write to --output, not a port";
+    if (PageKind(kind) && line.print.output.empty())
+      return std::string("--printer ") + (kind == kPdfKind ? "pdf" : "png") +
+             " needs --output (a file, - or \"|command\")";
   }
   if (line.action == ProgramAction::Preview && line.png.empty()) return "--preview needs --png OUT.png";
   return {};
@@ -218,6 +254,8 @@ std::string UsageText() {
          "       cobalt-k --print FORM [--printer laser|lq|fx|asis|translate] [--copies N]\n"
          "                [--overlay | --overlay-dot] [--landscape [--page-length CODE]]\n"
          "                [--port 1|2|3 | --output TARGET]\n"
+         "       cobalt-k --print FORM --printer pdf|png --output TARGET [--paper letter|legal|a4]\n"
+         "                [--dpi N] [--copies N] [--overlay | --overlay-dot] [--landscape ...]\n"
          "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
          "       cobalt-k --help | --version\n";
 }
@@ -237,16 +275,24 @@ std::string HelpText() {
          "\n"
          "Printing without the screen (it asks nothing):\n"
          "  --print FORM         print FORM as F6 does with the same choices\n"
-         "  --printer KIND       laser (default), lq, fx, asis or translate\n"
+         "  --printer KIND       laser (default), lq, fx, asis or translate; pdf or png\n"
+         "                       for the page the laser prints, as a PDF document or\n"
+         "                       PNG pictures (one a page, numbered when several)\n"
          "  --copies N           1 to 99 copies (default 1)\n"
          "  --overlay            print only field contents and formula results\n"
          "  --overlay-dot        the same, after an alignment dot\n"
-         "  --landscape          laser: landscape, for forms wider than 80 columns\n"
-         "  --page-length CODE   laser page length with --landscape (default &l66P)\n"
+         "  --landscape          laser, pdf, png: landscape, for forms wider than 80\n"
+         "                       columns\n"
+         "  --page-length CODE   laser page length with --landscape (default &l66P; for\n"
+         "                       pdf and png the length of their paper)\n"
+         "  --paper SIZE         pdf, png: letter, legal or a4 (default: the system's\n"
+         "                       paper, /etc/papersize or PAPERSIZE)\n"
+         "  --dpi N              png: pixels an inch, 10 to 600 (default 150)\n"
          "  --port 1|2|3         the printer port LPT1..LPT3 (default 1)\n"
          "  --output TARGET      instead of a port: a file or device path, \"|command\"\n"
          "                       (the command gets the whole job on its input) or \"-\"\n"
-         "                       for standard output\n"
+         "                       for standard output; pdf and png need it, for example\n"
+         "                       --output invoice.pdf or --output '|lp' for any printer\n"
          "\n"
          "Preview without the screen:\n"
          "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"

@@ -6,19 +6,28 @@
 #include <string>
 #include <vector>
 
+#include "print/pdf_page.h"
+
 // What a command line asks the program to do.
 enum class ProgramAction { Edit, Print, Preview, Help, Version, UsageError };
 
 // The print choices of --print; what is not given takes the print dialog's
 // first defaults (1 copy, Laser, LPT1, no overlay, portrait, "&l66P").
+// The page kinds (PDF, PNG) draw the laser kind's page on the system's paper
+// or the one --paper names; landscape pages take the page length of that
+// paper unless --page-length says otherwise.
 struct PrintChoices {
   int copies = 1;
-  char printerKind = 'L';  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate
+  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate, P PDF, N PNG
+  char printerKind = 'L';
   int port = 1;            // 1..3, used when `output` is empty
   int overlayMode = 0;     // 0 normal, 1 overlay, -1 overlay with the alignment dot
   bool landscape = false;
   std::string pageLengthCode = "&l66P";
+  bool pageLengthGiven = false;  // --page-length was on the command line
   std::string output;      // a file or device path, "|command" or "-"; empty: the port
+  PaperChoice paper = PaperChoice::System;  // the page kinds' paper
+  int dpi = 150;           // the PNG pictures' resolution
 };
 
 // A command line read into its parts.

@@ -287,6 +287,9 @@ bool DpiOk(double dpi, std::string& error) {
 // The leak checker's default suppressions: fontconfig loses a few bytes
 // once while parsing its configuration files, which no caller can free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The leak checker's default options: the suppressions it used are not
+// listed on standard error, which script commands keep for their messages.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<PageDrawing>& pages,
@@ -308,7 +311,17 @@ bool RenderPclToPdf(std::string_view pcl, const PageOptions& options, std::strin
                     std::string& error) {
   pdfBytes.clear();
   std::vector<PageDrawing> pages;
-  if (!PclPages(pcl, options, pages, error)) return false;
+  return PclPages(pcl, options, pages, error) && RenderPagesToPdf(pages, options, pdfBytes, error);
+}
+
+// One PDF page per sheet, each drawn with the same fonts.
+bool RenderPagesToPdf(const std::vector<PageDrawing>& pages, const PageOptions& options,
+                      std::string& pdfBytes, std::string& error) {
+  pdfBytes.clear();
+  if (pages.empty()) {
+    error = "Nothing to print";
+    return false;
+  }
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
   std::string bytes;
@@ -345,7 +358,18 @@ bool RenderPclToPng(std::string_view pcl, const PageOptions& options,
   pngFiles.clear();
   if (!DpiOk(options.dpi, error)) return false;
   std::vector<PageDrawing> pages;
-  if (!PclPages(pcl, options, pages, error)) return false;
+  return PclPages(pcl, options, pages, error) && RenderPagesToPng(pages, options, pngFiles, error);
+}
+
+// One PNG picture per sheet; copies repeat their page's picture.
+bool RenderPagesToPng(const std::vector<PageDrawing>& pages, const PageOptions& options,
+                      std::vector<std::string>& pngFiles, std::string& error) {
+  pngFiles.clear();
+  if (!DpiOk(options.dpi, error)) return false;
+  if (pages.empty()) {
+    error = "Nothing to print";
+    return false;
+  }
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
   std::vector<std::string> files;

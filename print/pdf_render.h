@@ -27,9 +27,17 @@ bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<Page
 // The PDF document of a stream, one PDF page per printed sheet.
 bool RenderPclToPdf(std::string_view pcl, const PageOptions& options, std::string& pdfBytes,
                     std::string& error);
+// The PDF document of drawn pages, one PDF page per printed sheet; false
+// with `error` when there are no pages.
+bool RenderPagesToPdf(const std::vector<PageDrawing>& pages, const PageOptions& options,
+                      std::string& pdfBytes, std::string& error);
 // The PNG files of a stream at options.dpi, one per printed sheet.
 bool RenderPclToPng(std::string_view pcl, const PageOptions& options,
                     std::vector<std::string>& pngFiles, std::string& error);
+// The PNG files of drawn pages at options.dpi, one per printed sheet; false
+// with `error` when there are no pages.
+bool RenderPagesToPng(const std::vector<PageDrawing>& pages, const PageOptions& options,
+                      std::vector<std::string>& pngFiles, std::string& error);
 // Draws one page at `dpi` into an RGB picture.
 bool DrawPageRgb(const PageDrawing& page, double dpi, RgbImage& image, std::string& error);
 // Draws one page as large as fits into maxWidth x maxHeight pixels.

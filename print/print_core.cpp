@@ -50,7 +50,7 @@ std::string TextLineBytes(const std::string& line, const PrinterCodes& codes) {
 
 // The set-up bytes of the kind, with the laser copies count.
 std::string SetUpBytes(const PrintSettings& s) {
-  if (s.printerKind == 'L') {
+  if (LaserStreamKind(s.printerKind)) {
     std::string bytes = LaserResetBytes();
     if (s.landscape) {
       if (!s.pageLengthCode.empty()) bytes += kEsc + s.pageLengthCode;
@@ -69,6 +69,11 @@ bool Step(const PrintSink& sink, const PrintProgress& progress) {
 }
 
 }  // namespace
+
+// L, P and N.
+bool LaserStreamKind(char printerKind) {
+  return printerKind == 'L' || printerKind == kPdfKind || printerKind == kPngKind;
+}
 
 // Landscape sizes 4 and 5, or more than 80 columns.
 bool LandscapeOffered(const FormData& form) {
@@ -146,7 +151,7 @@ std::string PrintLine(const FormData& form, int row, const PrintSettings& settin
 bool RunPrintJob(const PrintJob& job, const PrintSink& sink) {
   const PrintSettings& s = job.settings;
   const char kind = s.printerKind;
-  const bool laser = kind == 'L', epson = kind == 'Q' || kind == 'F';
+  const bool laser = LaserStreamKind(kind), epson = kind == 'Q' || kind == 'F';
   if (const std::string setUp = SetUpBytes(s); !setUp.empty() && !sink.write(setUp)) return false;
 
   PrintProgress progress;

@@ -16,7 +16,9 @@
 // How one form is printed.
 struct PrintSettings {
   int copies = 1;          // a laser printer makes the copies itself
-  char printerKind = 'L';  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate
+  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate; P PDF and N PNG
+  // draw the laser kind's page, so their bytes are the laser stream
+  char printerKind = 'L';
   int port = 1;            // 1..3: where the print command sends the bytes
   int overlayMode = 0;     // 0 normal, 1 overlay, -1 overlay with dot and pause
   bool landscape = false;  // laser: page length and landscape before the fonts
@@ -60,6 +62,12 @@ struct PrintSink {
 bool RunPrintJob(const PrintJob& job, const PrintSink& sink);
 // All bytes of one form's job.
 std::string PrintJobBytes(const PrintJob& job);
+
+// The kinds whose job is the printed page drawn (PDF, PNG) rather than
+// bytes for a printer.
+constexpr char kPdfKind = 'P', kPngKind = 'N';
+// Whether a kind sends the laser stream: the laser and the page kinds.
+bool LaserStreamKind(char printerKind);
 
 // Whether a laser print of the form offers landscape: the two landscape
 // sizes, or a form wider than 80 columns.

@@ -1,14 +1,17 @@
 // The command line: the options read into their struct, the form argument's
 // checks, the built program run with a table of command lines (exit status
 // and output), the print job's targets, the editor started on a form that
-// does not exist yet, and --preview against the preview's own picture.
+// does not exist yet, --preview against the preview's own picture, and the
+// PDF and PNG kinds.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -21,12 +24,28 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/settings.h"
+#include "print/print_core.h"
 #include "run_program.h"
 #include "support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+
+// The standard output of a shell command; the test fails when it fails.
+std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
+}
 
 // A small form file: a box, a field, a printer-code marker, two rows.
 std::string SmallFormBytes() {
@@ -85,6 +104,23 @@ TEST(CommandLineParse, OptionsAndTheirValues) {
   EXPECT_EQ(preview.png, "o.png");
   EXPECT_EQ(preview.page, 2);
   EXPECT_TRUE(ParseCommandLine({"/M"}).monochrome);
+
+  // The page kinds, their paper and resolution.
+  CommandLine pdf = ParseCommandLine(
+      {"--print", "w.ckf", "--printer", "PDF", "--paper", "A4", "--landscape", "--output", "w.pdf"});
+  EXPECT_EQ(pdf.action, ProgramAction::Print) << pdf.error;
+  EXPECT_EQ(pdf.print.printerKind, kPdfKind);
+  EXPECT_EQ(pdf.print.paper, PaperChoice::A4);
+  EXPECT_TRUE(pdf.print.landscape);
+  EXPECT_FALSE(pdf.print.pageLengthGiven);
+  CommandLine png = ParseCommandLine({"--print", "w", "--printer", "png", "--dpi", "300",
+                                      "--output", "p.png", "--paper", "legal"});
+  EXPECT_EQ(png.action, ProgramAction::Print) << png.error;
+  EXPECT_EQ(png.print.printerKind, kPngKind);
+  EXPECT_EQ(png.print.dpi, 300);
+  EXPECT_EQ(png.print.paper, PaperChoice::Legal);
+  EXPECT_EQ(ParseCommandLine({"--print", "w", "--printer", "png", "--output", "p.png"}).print.dpi,
+            150);
 }
 
 TEST(CommandLineParse, MistakesAreUsageErrors) {
@@ -110,6 +146,14 @@ TEST(CommandLineParse, MistakesAreUsageErrors) {
       {{"--print", "a", "--landscape", "--page-length", "&l84P\x1b"}, "up to 10 characters"},
       {{"--print", "a", "--landscape", "--page-length", "&l84P&l84P1"}, "up to 10 characters"},
       {{"--print", "a", "--printer", "fx", "--landscape"}, "for the laser printer"},
+      {{"--print", "a", "--printer", "pdf"}, "--printer pdf needs --output"},
+      {{"--print", "a", "--printer", "png", "--port", "2"}, "not a port"},
+      {{"--print", "a", "--paper", "a4"}, "--paper is for --printer pdf or png"},
+      {{"--print", "a", "--printer", "pdf", "--output", "x", "--paper", "a3"}, "letter, legal or a4"},
+      {{"--print", "a", "--printer", "pdf", "--output", "x", "--dpi", "100"}, "--dpi is for --printer png"},
+      {{"--print", "a", "--printer", "png", "--output", "x", "--dpi", "9"}, "from 10 to 600"},
+      {{"--print", "a", "--printer", "png", "--output", "x", "--dpi", "601"}, "from 10 to 600"},
+      {{"--dpi", "100"}, "--dpi is an option of --print"},
       {{"--print", "a", "--output="}, "--output needs a target"},
       {{"--copies", "3"}, "--copies is an option of --print"},
       {{"a", "--landscape"}, "--landscape is an option of --print"},
@@ -256,6 +300,60 @@ TEST_F(ProgramTest, CommandLinesAndTheirExitStatus) {
                 e.path().filename() == "forms" || e.path().filename() == "empty.txt" ||
                 e.path().filename() == "CUT.CKF")
         << e.path();
+}
+
+// The page kinds from the command line: a PDF file, standard output and a
+// command's input, PNG pictures one a sheet; a failing command, a form with
+// nothing to print and a landscape PDF on the paper named.
+TEST_F(ProgramTest, PdfAndPngFromTheCommandLine) {
+  const fs::path dir = scratch.path;
+  test::RunResult r =
+      test::RunBinary({"--print", "INVOICE.CKF", "--printer", "pdf", "--output", "out.pdf",
+                       "--paper", "letter", "--copies", "2"},
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::string info = RunTool("pdfinfo '" + (dir / "out.pdf").string() + "'");
+  EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\n"))) << info;
+  EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
+  EXPECT_NE(RunTool("pdftotext '" + (dir / "out.pdf").string() + "' -").find("Name:"),
+            std::string::npos);
+
+  r = test::RunBinary({"--print", "INVOICE.CKF", "--printer", "pdf", "--output", "-"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 5), "%PDF-");
+  r = test::RunBinary({"--print", "INVOICE.CKF", "--printer", "pdf", "--output", "|cat > piped.pdf"},
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir / "piped.pdf").substr(0, 5), "%PDF-");
+  r = test::RunBinary({"--print", "INVOICE.CKF", "--printer", "pdf", "--output", "|cat >/dev/null; exit 5"},
+                      dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("failed with exit status 5"), std::string::npos) << r.err;
+
+  r = test::RunBinary({"--print", "INVOICE.CKF", "--printer", "png", "--output", "page.png",
+                       "--dpi", "50", "--copies", "2"},
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(test::ReadFile(dir / "page-1.png").substr(1, 3), "PNG");
+  EXPECT_EQ(test::ReadFile(dir / "page-2.png").substr(1, 3), "PNG");
+  EXPECT_FALSE(fs::exists(dir / "page.png"));
+
+  test::WriteFile(dir / "blank.txt", "   \r\n");
+  r = test::RunBinary({"--print", "blank.txt", "--printer", "pdf", "--output", "blank.pdf"}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("blank.txt: Nothing to print"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "blank.pdf"));
+
+  // A wide form in landscape on A4: the page length follows the paper.
+  std::string wide(100, 'w');
+  test::WriteFile(dir / "wide.txt", wide + "\r\n");
+  r = test::RunBinary({"--print", "wide.txt", "--printer", "pdf", "--landscape", "--paper", "a4",
+                       "--output", "wide.pdf"},
+                      dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(RunTool("pdfinfo '" + (dir / "wide.pdf").string() + "'").find("841.89 x 595.276"),
+            std::string::npos);
 }
 
 // Every option --help names is in the manual page, and so are the exit

@@ -1,5 +1,6 @@
 // The graphics preview: the picture of form rows with their effects, the
-// paging keys on the in-memory console, and the PNG file.
+// paging keys on the in-memory console, the PNG file, and the printed page
+// that F3 shows.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "model/settings.h"
 #include "support.h"
 #include "commands/preview.h"
+#include "print/pdf_page.h"
 
 namespace {
 
@@ -527,6 +529,84 @@ TEST_F(PreviewTest, AltPFromTheEditorPutsTheScreenBack) {
   for (int r = 1; r <= before.rows; ++r)
     for (int c = 1; c <= 80; ++c) ASSERT_EQ(Screen().At(r, c), before.At(r, c)) << r << "," << c;
   EXPECT_EQ(Screen().pointerVisible, before.pointerVisible);
+}
+
+}  // namespace
+
+namespace {
+
+// The text of a printed page's text runs, one run a line.
+std::string PageText(const PageDrawing& page) {
+  std::string text;
+  for (const PageOp& op : page.ops)
+    if (const auto* t = std::get_if<TextOp>(&op)) {
+      for (char32_t c : t->text) text += c < 128 ? static_cast<char>(c) : '?';
+      text += '\n';
+    }
+  return text;
+}
+
+// F3 at a finished page shows the printed page (the laser kind's page of the
+// form) and F3 again the screen picture, which then takes its keys as
+// before; Esc on the printed page leaves the preview; a blank form has no
+// printed page to show.
+TEST_F(PreviewTest, F3SwitchesBetweenTheScreenAndThePrintedPage) {
+  form.FormRows = 30;
+  PutGridText(form.FormGrid, 1, 1, "Printed text");
+  PassPolls(30);
+  mb.Key(key::F3).Key(key::PgDn).Key('x').Key(key::F3).Key(key::F3).Key(key::Esc);
+  EXPECT_TRUE(Run());
+  const PreviewState& st = LastPreview();
+  EXPECT_EQ(st.printedShown, 2);  // PgDn past the only sheet and 'x' change nothing
+  EXPECT_FALSE(st.showingPrinted);
+  EXPECT_EQ(st.pagesShown, 1);
+  ASSERT_EQ(st.printedPages.size(), 1u);
+  EXPECT_NE(PageText(st.printedPages[0]).find("Printed text"), std::string::npos);
+
+  // Back on the screen picture F1 compresses as usual.
+  SetUp();
+  form.FormRows = 30;
+  PutGridText(form.FormGrid, 1, 1, "x");
+  PassPolls(30);
+  mb.Key(key::F3).Key(key::F3).Key(key::F1);
+  PassPolls(60);
+  mb.Key(key::Esc);
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(LastPreview().set.colPitch, 5);
+  EXPECT_EQ(LastPreview().printedShown, 1);
+
+  SetUp();
+  form.FormRows = 30;
+  PassPolls(30);
+  const long bells = mb.bells;
+  mb.Key(key::F3).Key(key::Esc);
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(LastPreview().printedShown, 0);
+  EXPECT_EQ(LastPreview().printedError, "Nothing to print");
+  EXPECT_GT(mb.bells, bells);
+}
+
+// Several sheets: PgDn and PgUp turn them within the pages there are, F10
+// writes the sheet shown as a PNG file.
+TEST_F(PreviewTest, PrintedSheetsTurnAndSave) {
+  test::ScratchDir dir("preview_printed");
+  std::string cwd = std::filesystem::current_path().string();
+  ASSERT_EQ(chdir(dir.path.c_str()), 0);
+  form.FormRows = 125;
+  form.FormFileName = "LONG.CKF";
+  for (int r = 1; r <= 125; r += 4) PutGridText(form.FormGrid, r, 1, "Row " + std::to_string(r));
+  PassPolls(60);  // the first screen page is full after 42 rows
+  mb.Key(key::F3).Key(key::PgDn).Key(key::F10).Key(key::PgUp).Key(key::PgUp).Key(key::Esc);
+  const bool ended = Run();
+  const bool saved = std::filesystem::exists(dir.path / "LONG-page-2.png");
+  ASSERT_EQ(chdir(cwd.c_str()), 0);
+  EXPECT_TRUE(ended);
+  const PreviewState& st = LastPreview();
+  EXPECT_GE(SheetCount(st.printedPages), 2);
+  EXPECT_EQ(st.printedSheet, 0);
+  EXPECT_EQ(st.printedShown, 4);  // the second PgUp has no sheet to go to
+  EXPECT_TRUE(saved);
+  EXPECT_EQ(PrintedPagePngName(0, 1), "LONG-page.png");
 }
 
 }  // namespace

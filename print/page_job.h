@@ -1,0 +1,61 @@
+// Print jobs of the page kinds: the laser kind's stream of a job drawn as
+// its printed pages and handed whole, as a PDF document or as PNG pictures,
+// to a file, standard output or the input of a command.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "print/pdf_page.h"
+#include "print/pdf_render.h"
+#include "print/print_core.h"
+
+// The default resolution of PNG pictures of the printed page.
+constexpr double kDefaultPngDpi = 150;
+
+// The laser page-length command (without its escape) that selects `paper`
+// in portrait: its length in lines of 1/6 inch ("&l66P" letter, "&l70P" A4).
+std::string PageLengthCodeFor(const PaperSize& paper);
+// The page-length command of the paper `choice` names (the system's paper
+// for System); "&l66P" when the paper is unknown.
+std::string PageLengthCodeFor(PaperChoice choice);
+
+// The printed pages of a laser stream on the chosen paper; false with
+// `error` when the paper is unknown or the stream marks no page ("Nothing
+// to print").
+bool PrintedPages(std::string_view laserStream, const PageOptions& options,
+                  std::vector<PageDrawing>& pages, std::string& error);
+// The printed pages of a job: its bytes made as the laser kind makes them
+// (whatever kind the job names), then drawn.
+bool PrintedPagesOfJob(const PrintJob& job, const PageOptions& options,
+                       std::vector<PageDrawing>& pages, std::string& error);
+
+// One output file: where it goes and all of its bytes.
+struct OutputFile {
+  std::string path;
+  std::string bytes;
+};
+
+// Writes every file whole: each under a temporary name in its own
+// directory, renamed over its name only once all are written, so a failure
+// leaves no new file and the old ones as they were. A name that is a
+// symbolic link writes the file the link points to; an existing file that
+// may not be written is refused. False with `error` naming the file.
+bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error);
+// Hands complete output to `target`: "-" standard output; "|command" the
+// input of `/bin/sh -c command`, started only now and failing when the
+// command fails; an existing device or pipe written into as it is; else a
+// file written whole. False with `error` set.
+bool DeliverOutput(const std::string& target, std::string_view bytes, std::string& error);
+
+// Makes the PDF document of a job (copies as pages) and hands it to
+// `target` as DeliverOutput does. `sheets`, when given, gets the page count.
+bool WritePdfJob(const PrintJob& job, const PageOptions& options, const std::string& target,
+                 std::string& error, int* sheets = nullptr);
+// Makes the PNG pictures of a job at options.dpi, one per printed sheet, and
+// writes them: to the file `target`, numbered before the extension when
+// there are several (PngPageFileName); a single picture may also go to "-"
+// or a "|command".
+bool WritePngJob(const PrintJob& job, const PageOptions& options, const std::string& target,
+                 std::string& error, int* sheets = nullptr);
