@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "model/form.h"
 #include "model/settings.h"

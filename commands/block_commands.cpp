@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "console/keycode.h"
 #include "dialogs/catalogue.h"

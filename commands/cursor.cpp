@@ -200,12 +200,8 @@ void DrawFormWindow(int raw, int& topRow, int& leftCol) {
                 shown, leftCol + 1, count, ed.NormalColour, -1, raw);
 }
 
-// Drops pending keystrokes and waits until no mouse button is held.
-void DrainKeys() {
-  int row = 0, col = 0;
-  while (PollKey(row, col) != 0) {
-  }
-}
+// Waits until no mouse button is held; keys typed meanwhile stay pending.
+void DrainKeys() { WaitButtonsReleased(); }
 
 namespace {
 // True for the KeyCodes that end the marking loop's read.
@@ -227,7 +223,10 @@ int ReadMarkingKey(bool mouseFlag, bool& dragging) {
     bool moved = row != win.NextScreenRow || col != win.NextScreenCol;
     if (mouse && code == key::MouseLeft) {
       dragging = true;
-      if (!moved) continue;
+      if (!moved) {
+        WaitForInput();
+        continue;
+      }
     } else if (mouse && dragging && code == 0) {
       dragging = false;
       return key::MouseLeft;
@@ -240,6 +239,7 @@ int ReadMarkingKey(bool mouseFlag, bool& dragging) {
       win.NextScreenCol = col;
       return 0;
     }
+    WaitForInput();
   }
 }
 }  // namespace

@@ -18,7 +18,7 @@ void CommitCursor();
 // Draws the window from topRow, leftCol (both corrected in place); raw 0
 // shows control and marker characters as blanks.
 void DrawFormWindow(int raw, int& topRow, int& leftCol);
-// Drops pending keystrokes and waits until no mouse button is held.
+// Waits until no mouse button is held; pending keystrokes are kept.
 void DrainKeys();
 // Copies the committed cursor and window into the working set.
 void CopyCursorToWorking();

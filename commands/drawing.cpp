@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "model/editor_state.h"
 #include "model/form.h"

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "console/keycode.h"
 #include "console/widgets.h"
@@ -138,6 +140,28 @@ void TextEntry() {
   }
   if (key == key::Esc) return;
   PutAtCursor(text);
+}
+
+namespace {
+int g_pasteFirst = 0;  // the first key of the paste the editor has begun to read
+}  // namespace
+
+// Notes the first key of a paste that the editor loop has read.
+void NotePasteStart(int firstCode) { g_pasteFirst = firstCode; }
+
+// Pasted text: each pasted line goes on the next form row, from the cursor
+// column on, cut at the form's last column; rows below the form are dropped.
+void PasteText() {
+  std::vector<std::string> lines = TakePastedLines(g_pasteFirst);
+  g_pasteFirst = 0;
+  if (win.CursorCol < 1 || win.CursorCol > form.FormCols) return;
+  int room = form.FormCols - win.CursorCol + 1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int row = win.CursorRow + static_cast<int>(i);
+    if (row < 1 || row > form.FormRows) break;
+    std::string line = lines[i].substr(0, static_cast<size_t>(room));
+    PutGridText(form.FormGrid, row, win.CursorCol, line);
+  }
 }
 
 // Ins: a blank at the cursor, the rest of the row one place right.

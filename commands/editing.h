@@ -5,6 +5,11 @@
 #include <string>
 
 void TextEntry();
+// Notes the first key of a paste the editor loop has read (13 for a line break).
+void NotePasteStart(int firstCode);
+// Writes the paste begun with NotePasteStart: each line on the next form row
+// from the cursor column.
+void PasteText();
 void InsertBlank();
 void DeleteCharacter();
 void PlaceCode(int code);          // Alt-Z 247, Alt-G 252, Ctrl-P 3, printer-code markers

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "console/keycode.h"
 #include "console/widgets.h"

@@ -372,12 +372,8 @@ int WaitPageKey(PreviewState& st) {
   }
 }
 
-// Discards keys typed ahead.
-void DiscardKeys() {
-  int r = 0, c = 0;
-  for (int i = 0; i < 1000 && PollKey(r, c) != 0; ++i) {
-  }
-}
+// The keys the drawing acts on at once.
+bool TakenWhileDrawing(int k) { return IsStepBackKey(k) || k == key::PgDn; }
 
 // Hides the text cursor and the mouse pointer for the preview and brings
 // them back afterwards, however the preview is left.
@@ -654,12 +650,11 @@ void GraphicsPreview() {
   g_last = NewPreviewState(VideoAdapter());
   TextScreenHidden hidden;
   int r = 0, c = 0;
+  // Only the keys that change the drawing are taken while it runs; any
+  // other key waits for the page's end.
   RunPreviewLoop(
-      g_last, [&] { return PollKey(r, c); },
-      [](PreviewState& st, bool last) {
-        if (last) DiscardKeys();
-        return WaitPageKey(st);
-      });
+      g_last, [&] { return PollKeyIf(TakenWhileDrawing, r, c); },
+      [](PreviewState& st, bool) { return WaitPageKey(st); });
 }
 
 // The preview loop without keys, stopped at the page asked for.

@@ -8,11 +8,13 @@ constexpr int kScreenCols = 80;
 constexpr int kMaxScreenRows = 50;
 
 // One keystroke as the PC keyboard delivers it: a character code, or 0 and a
-// scan code for an extended key, and whether Ctrl was held.
+// scan code for an extended key, whether Ctrl was held, and whether it came
+// from pasted text (a pasted line break is Enter with `pasted` set).
 struct Keystroke {
   uint8_t ch = 0;
   uint8_t scan = 0;
   bool ctrl = false;
+  bool pasted = false;
   bool operator==(const Keystroke&) const = default;
 };
 
@@ -20,7 +22,8 @@ struct Keystroke {
 constexpr int kButtonLeft = 1, kButtonRight = 2, kButtonMiddle = 4;
 
 struct InputEvent {
-  enum class Type { None, Key, Mouse, Resize };
+  // PasteBegin and PasteEnd enclose the keys of a bracketed paste.
+  enum class Type { None, Key, Mouse, Resize, PasteBegin, PasteEnd };
   Type type = Type::None;
   Keystroke key;     // Type::Key
   int row = 0;       // Type::Mouse: pointer cell, 1-based
@@ -53,11 +56,19 @@ class ConsoleBackend {
   // Takes the next input event. With wait, blocks until one arrives;
   // without, returns false when nothing is pending.
   virtual bool NextEvent(InputEvent& event, bool wait) = 0;
+  // Blocks until an event arrives (true) or the clock reaches `deadline`
+  // ticks (false); a deadline below 0 waits as long as it takes.
+  virtual bool NextEventBy(InputEvent& event, long deadline) {
+    if (deadline < 0) return NextEvent(event, true);
+    while (Ticks() < deadline)
+      if (NextEvent(event, false)) return true;
+    return NextEvent(event, false);
+  }
   // Clock ticks (18.2 a second) since some fixed moment.
   virtual long Ticks() = 0;
   // Waits the given number of ticks.
   virtual void Sleep(long ticks) = 0;
-  // Rings the bell.
+  // Rings the bell; never waits.
   virtual void Bell() = 0;
   // Rows the display can show (the program uses 25, 43 or 50 of them).
   virtual int AvailableRows() = 0;

@@ -75,6 +75,29 @@ void GetCursorShape(int& startLine, int& endLine);
 // ---- keyboard and mouse -----------------------------------------------------
 int WaitKey(int& row, int& col);
 int PollKey(int& row, int& col);
+// Blocks until input arrives (key, mouse report, resize, signal) or the
+// clock reaches `deadline` ticks (below 0: no deadline); the one place where
+// the program's loops wait. True when input came or keys are pending.
+bool WaitForInput(long deadline = -1);
+// PollKey that takes the oldest pending key only when `wanted` accepts its
+// KeyCode; another key stays pending and 0 is returned.
+int PollKeyIf(bool (*wanted)(int code), int& row, int& col);
+// Blocks until no mouse button is held (keys arriving meanwhile stay
+// pending; a press already released is forgotten).
+void WaitButtonsReleased();
+// Whether the key WaitKey or PollKey returned last came from pasted text.
+bool LastKeyPasted();
+// Whether the oldest pending keystroke is pasted text.
+bool PastedKeyPending();
+// The lines of the paste whose first key `firstCode` has been read (13 for
+// a line break), once it has arrived in full.
+std::vector<std::string> TakePastedLines(int firstCode);
+// Drops the rest of the paste being read.
+void DropPasteRest();
+// Drops every keystroke that has arrived so far.
+void DropTypeAhead();
+// Rings the bell at once, at most once between two waits for input.
+void RingBell();
 void StuffKeys(std::string_view keys);
 // KeyCode of one keystroke by the rules of WaitKey (Ctrl offset included).
 int KeyCodeOf(const Keystroke& k);

@@ -25,15 +25,23 @@ struct ConsoleState {
   int pressRow[3] = {1, 1, 1};      // cell of each button's last press
   int pressCol[3] = {1, 1, 1};
   int limitTop = 1, limitLeft = 1, limitBottom = kMaxScreenRows, limitRight = kScreenCols;
+  bool pasteOpen = false;           // a bracketed paste has begun and not ended yet
+  bool lastKeyPasted = false;       // the key WaitKey or PollKey returned last came from a paste
+  // The event a wait for input took has not been looked at by a mouse read
+  // yet: the next poll reports it before taking another.
+  bool fresh = false;
+  bool bellRung = false;            // the bell rang since input was last waited for
   int lastFillColour = 0;           // last non-zero fill colour given to DrawBox
   int adapter = 0;                  // cached VideoAdapter result (0: not computed)
 };
 
 ConsoleState& State();
 
-// Takes one event from the backend (blocking when `wait`) and applies it to
-// the keystroke buffer and the mouse state; false when nothing came.
-bool Pump(bool wait);
+// Takes one event from the backend and applies it to the keystroke buffer,
+// the mouse and the paste state; with `wait` it blocks until an event
+// arrives or the clock reaches `deadline` (below 0: no deadline). False
+// when nothing came.
+bool Pump(bool wait, long deadline = -1);
 
 // Index of a 1-based screen cell in the model, or -1 when it lies off screen.
 inline int CellIndex(int row, int col) {

@@ -1,8 +1,5 @@
 // The one-line field editor: insert and overwrite typing, cursor keys, undo,
 // exit keys and mouse presses over a field that already stands on the screen.
-#include <chrono>
-#include <thread>
-
 #include "console/console.h"
 #include "console/widgets.h"
 
@@ -55,14 +52,10 @@ struct Field {
 
 }  // namespace
 
-// Paces a polling loop (shared with the pick list).
+// The waiting step of the input loops: with reset nothing, otherwise it
+// blocks until input arrives (the loop found nothing to do).
 void WidgetIdle(long& activeAt, bool reset) {
-  long now = Ticks();
-  if (reset) {
-    activeAt = now;
-    return;
-  }
-  if (now - activeAt >= 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!reset) WaitForInput();
 }
 
 namespace {
@@ -198,6 +191,10 @@ void EditField(const std::string& exitKeys, std::string& text, int& used, int& k
       continue;
     }
     WidgetIdle(activeAt, true);
+    if (k.pasted && k.ch == key::Enter) {
+      DropPasteRest();  // a field takes the first line of a paste
+      continue;
+    }
     ending = EditKey(s, k);
   }
 

@@ -65,6 +65,7 @@ int ReportedButtons() {
 
 // Takes the oldest pending keystroke's KeyCode.
 int PopKeyCode() {
+  State().bellRung = false;  // input taken: a new command may ring again
   Keystroke k = State().keys.front();
   State().keys.pop_front();
   return KeyCodeOf(k);
@@ -73,13 +74,9 @@ int PopKeyCode() {
 }  // namespace
 
 namespace console_detail {
-// Takes one event from the backend and applies it.
-bool Pump(bool wait) {
+// Applies one event to the keystroke buffer, the mouse and the paste state.
+static void Apply(const InputEvent& ev) {
   auto& st = State();
-  if (!st.backend) return false;
-  st.justReported = 0;
-  InputEvent ev;
-  if (!st.backend->NextEvent(ev, wait)) return false;
   switch (ev.type) {
     case InputEvent::Type::Key:
       if (st.keys.size() < kMaxPendingKeys) st.keys.push_back(ev.key);
@@ -87,15 +84,39 @@ bool Pump(bool wait) {
     case InputEvent::Type::Mouse:
       ApplyMouse(ev);
       break;
+    case InputEvent::Type::PasteBegin:
+      st.pasteOpen = true;
+      break;
+    case InputEvent::Type::PasteEnd:
+      st.pasteOpen = false;
+      break;
     case InputEvent::Type::Resize:
     case InputEvent::Type::None:
       break;
   }
-  return true;
+}
+
+// Takes one event (see console_state.h).
+bool Pump(bool wait, long deadline) {
+  auto& st = State();
+  if (!st.backend) return false;
+  st.justReported = 0;
+  InputEvent ev;
+  bool got = wait ? st.backend->NextEventBy(ev, deadline) : st.backend->NextEvent(ev, false);
+  if (got) Apply(ev);
+  return got;
+}
+
+// Takes one event unless the one a wait took has not been looked at yet.
+static void PumpUnlessFresh() {
+  auto& st = State();
+  if (st.fresh) return;
+  Pump(false);
 }
 }  // namespace console_detail
 
 using console_detail::Pump;
+using console_detail::PumpUnlessFresh;
 
 // KeyCode of a keystroke: characters as themselves, extended keys as the
 // negated scan code, and with Ctrl held a control or extended key is made
@@ -107,22 +128,50 @@ int KeyCodeOf(const Keystroke& k) {
   return code;
 }
 
-// Discards pending keystrokes, waits for the mouse buttons to be released,
-// then waits for the next keystroke or single-button press. For a press the
-// pointer's cell goes into row and col. With no backend nothing can arrive,
-// and Esc is returned so that a waiting loop ends.
+// Blocks until input has arrived (a key, a mouse report, a resize, a
+// signal the backend acts on) or the clock reaches `deadline` ticks (below
+// 0: no deadline); the screen is shown first. True when input came or keys
+// are pending.
+bool WaitForInput(long deadline) {
+  auto& st = State();
+  Flush();
+  st.bellRung = false;
+  if (!st.keys.empty()) return true;
+  st.fresh = Pump(true, deadline);
+  return st.fresh;
+}
+
+// Blocks until no mouse button is held; keys that arrive meanwhile stay
+// pending, and a press already let go is forgotten.
+void WaitButtonsReleased() {
+  auto& st = State();
+  Flush();
+  st.fresh = false;
+  while (st.backend && st.mousePresent && st.buttons != 0) Pump(true);
+  st.latchedPresses = 0;
+}
+
+// Waits until no mouse button is held, keeping the keys that arrive, then
+// for the next keystroke or single-button press. For a press the pointer's
+// cell goes into row and col. With no backend nothing can arrive, and Esc
+// is returned so that a waiting loop ends.
 int WaitKey(int& row, int& col) {
   auto& st = State();
   Flush();
-  st.keys.clear();
   st.latchedPresses = 0;
+  st.lastKeyPasted = false;
+  st.fresh = false;
   if (!st.backend) return key::Esc;
+  st.bellRung = false;
   while (st.mousePresent && st.buttons != 0) Pump(true);
   for (;;) {
-    if (!st.keys.empty()) return PopKeyCode();
+    if (!st.keys.empty()) {
+      st.lastKeyPasted = st.keys.front().pasted;
+      return PopKeyCode();
+    }
     int before = st.buttons;
-    Pump(true);
     Flush();  // the pointer follows the mouse while nothing else happens
+    Pump(true);
     if (!st.mousePresent || !st.keys.empty()) continue;
     if ((st.buttons & ~before) != 0) {
       int code = ButtonCode(st.buttons);
@@ -143,38 +192,129 @@ int WaitKey(int& row, int& col) {
 int PollKey(int& row, int& col) {
   auto& st = State();
   Flush();
-  Pump(false);
-  if (!st.keys.empty()) return PopKeyCode();
+  st.lastKeyPasted = false;
+  if (st.keys.empty()) PumpUnlessFresh();
+  st.fresh = false;
+  if (!st.keys.empty()) {
+    st.lastKeyPasted = st.keys.front().pasted;
+    return PopKeyCode();
+  }
   if (!st.mousePresent) return 0;
   row = st.screen.pointerRow;
   col = st.screen.pointerCol;
   return ButtonCode(ReportedButtons());
 }
 
-// Replaces the pending keystrokes with those of `keys` (0 then c is the
-// extended key of scan code c); at most 15 keystrokes.
+// PollKey that leaves a pending key the caller does not want.
+int PollKeyIf(bool (*wanted)(int code), int& row, int& col) {
+  auto& st = State();
+  Flush();
+  if (st.keys.empty()) PumpUnlessFresh();
+  st.fresh = false;
+  st.lastKeyPasted = false;
+  if (!st.keys.empty()) {
+    if (!wanted(KeyCodeOf(st.keys.front()))) return 0;
+    st.lastKeyPasted = st.keys.front().pasted;
+    return PopKeyCode();
+  }
+  if (!st.mousePresent) return 0;
+  row = st.screen.pointerRow;
+  col = st.screen.pointerCol;
+  return ButtonCode(ReportedButtons());
+}
+
+// Whether the key WaitKey or PollKey returned last was pasted text.
+bool LastKeyPasted() { return State().lastKeyPasted; }
+
+// Whether the oldest pending keystroke was pasted (pumps the backend once).
+bool PastedKeyPending() {
+  auto& st = State();
+  if (st.keys.empty()) PumpUnlessFresh();
+  return !st.keys.empty() && st.keys.front().pasted;
+}
+
+// The rest of the paste whose first key (`firstCode`, 13 for a line break)
+// has been read, waiting for it to arrive in full: its lines, in code page
+// 437 characters.
+std::vector<std::string> TakePastedLines(int firstCode) {
+  auto& st = State();
+  std::vector<std::string> lines(1);
+  auto add = [&](int code) {
+    if (code == key::Enter) lines.emplace_back();
+    else if (code >= 32 && code <= 255) lines.back().push_back(static_cast<char>(code));
+  };
+  add(firstCode);
+  for (;;) {
+    if (!st.keys.empty()) {
+      if (!st.keys.front().pasted) break;
+      add(PopKeyCode());
+      continue;
+    }
+    if (!st.pasteOpen || !Pump(true)) break;
+  }
+  if (lines.size() > 1 && lines.back().empty()) lines.pop_back();  // a final line break
+  return lines;
+}
+
+// Drops the rest of the paste whose keys are being read, waiting for its end.
+void DropPasteRest() {
+  auto& st = State();
+  for (;;) {
+    if (!st.keys.empty()) {
+      if (!st.keys.front().pasted) return;
+      st.keys.pop_front();
+      continue;
+    }
+    if (!st.pasteOpen || !Pump(true)) return;
+  }
+}
+
+// Drops every keystroke that has arrived (the error trap's question must
+// not be answered by keys typed before it showed).
+void DropTypeAhead() {
+  auto& st = State();
+  Flush();
+  while (Pump(false)) {
+  }
+  st.keys.clear();
+}
+
+// Rings the bell unless it rang already since input was last waited for,
+// so that a run of refusals within one command rings once; never waits.
+void RingBell() {
+  auto& st = State();
+  if (!st.backend || st.bellRung) return;
+  st.bellRung = true;
+  st.backend->Bell();
+}
+
+// Puts the keystrokes of `keys` (0 then c is the extended key of scan code
+// c; at most 15) before the pending ones, so the next reads return them in
+// order; keys already typed stay behind them.
 void StuffKeys(std::string_view keys) {
   auto& st = State();
-  st.keys.clear();
-  for (size_t i = 0; i < keys.size() && st.keys.size() < 15; ++i) {
+  std::deque<Keystroke> stuffed;
+  for (size_t i = 0; i < keys.size() && stuffed.size() < 15; ++i) {
     auto ch = static_cast<uint8_t>(keys[i]);
     if (ch == 0) {
       if (i + 1 >= keys.size()) break;
-      st.keys.push_back(Keystroke{0, static_cast<uint8_t>(keys[++i]), false});
+      stuffed.push_back(Keystroke{0, static_cast<uint8_t>(keys[++i]), false});
     } else {
-      st.keys.push_back(Keystroke{ch, 0, false});
+      stuffed.push_back(Keystroke{ch, 0, false});
     }
   }
+  st.keys.insert(st.keys.begin(), stuffed.begin(), stuffed.end());
 }
 
 // Takes a pending keystroke without waiting.
 bool TakeKeystroke(Keystroke& k) {
   auto& st = State();
   Flush();
-  Pump(false);
+  if (st.keys.empty()) PumpUnlessFresh();
   if (st.keys.empty()) return false;
   k = st.keys.front();
   st.keys.pop_front();
+  st.bellRung = false;
   return true;
 }
 
@@ -191,7 +331,7 @@ bool TakeEscapeKey() {
 // Whether a keystroke is pending.
 bool KeystrokePending() {
   Flush();
-  Pump(false);
+  if (State().keys.empty()) PumpUnlessFresh();
   return !State().keys.empty();
 }
 
@@ -200,7 +340,8 @@ bool KeystrokePending() {
 int MouseButtons(int& row, int& col) {
   auto& st = State();
   Flush();
-  Pump(false);
+  PumpUnlessFresh();
+  st.fresh = false;
   if (!st.mousePresent) return 0;
   row = st.screen.pointerRow;
   col = st.screen.pointerCol;

@@ -1,23 +1,30 @@
 // Terminal input bytes to input events: keys as the PC keyboard delivers
-// them (character code, scan code, Ctrl) and mouse reports as a cell and the
-// buttons held. Works on bytes handed to it, so it needs no terminal.
+// them (character code, scan code, Ctrl), mouse reports as a cell and the
+// buttons held, and the edges of a bracketed paste. Works on bytes handed to
+// it, so it needs no terminal; every byte sequence gives a key, a mouse
+// event, a paste edge or nothing.
 #pragma once
 
 #include <locale.h>
 
 #include <cstddef>
+#include <map>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "console/backend.h"
 
-struct TermKey;
-
 struct KeyDecoder {
-  TermKey* tk = nullptr;
+  bool open = false;
+  std::string pending;  // bytes not decoded yet
+  // Key strings of the terminal's description, each with the keystroke it
+  // stands for; they win over the generic reading of a sequence.
+  std::map<std::string, Keystroke> terminalKeys;
   // Pointer cell and buttons held, as the mouse reports left them.
   int pointerRow = 1, pointerCol = 1, buttons = 0;
-  // The Linux console sends Shift-F1..F10 as its F11..F20.
-  bool linuxConsole = false;
+  bool pasting = false;  // inside a bracketed paste
   // The cell of the last mouse report as the terminal gave it (it may lie
   // outside the 80 x 50 the events are kept within).
   int mouseRow = 0, mouseCol = 0;
@@ -31,9 +38,22 @@ struct KeyDecoder {
   locale_t charset = static_cast<locale_t>(0);
 };
 
-// Starts a decoder for the terminal type `term` (its terminfo key strings);
-// false when the library cannot start one.
+// The key strings of a terminal description as (capability name, value),
+// e.g. ("kf1", "\x1bOP"), ("kLFT5", "\x1b[1;5D"); empty when the system has
+// no description of `term`.
+using TerminalKeyStrings = std::vector<std::pair<std::string, std::string>>;
+TerminalKeyStrings TerminfoKeyStrings(const char* term);
+
+// Starts a decoder for the terminal type `term` with the key strings of its
+// terminfo description; always succeeds (an unknown terminal is read by the
+// generic xterm, VT220 and rxvt rules alone).
 bool OpenKeyDecoder(KeyDecoder& decoder, const char* term);
+// Starts a decoder from given key strings (tests, or a description read
+// elsewhere); `term` chooses how the numbered function keys are counted.
+void OpenKeyDecoderWith(KeyDecoder& decoder, const char* term, const TerminalKeyStrings& keys);
+// Adds the key strings of `term`'s description to an open decoder (a
+// terminal backend reads them once the first frame is out).
+void AddTerminalKeys(KeyDecoder& decoder, const char* term, const TerminalKeyStrings& keys);
 void CloseKeyDecoder(KeyDecoder& decoder);
 // Reads typed characters as UTF-8 or as single bytes of the character set
 // of `charset` (the decoder does not own it).
@@ -50,9 +70,12 @@ enum class DecodeResult {
   Empty,       // nothing left
 };
 // Takes the next event from the bytes pushed so far, skipping keys that have
-// no PC form. With `force`, an incomplete sequence is taken as it stands
-// (Esc alone after the wait that tells it from an Alt key).
+// no PC form and sequences nobody sends as keys. With `force`, an incomplete
+// sequence is taken as it stands (Esc alone after the wait that tells it from
+// an Alt key; a torn sequence is dropped).
 DecodeResult DecodeNext(KeyDecoder& decoder, InputEvent& event, bool force = false);
 
-// Milliseconds to wait for the rest of a sequence before taking Esc alone.
-constexpr int kEscapeWaitMs = 25;
+// Milliseconds to wait for the rest of a sequence before taking Esc alone:
+// ESCDELAY when it is set to a number (as curses programs read it), else 50.
+int EscapeWaitMs();
+constexpr int kDefaultEscapeWaitMs = 50;

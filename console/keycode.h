@@ -45,6 +45,8 @@ constexpr int MenuCompanion = -250;
 
 constexpr int MouseLeft = 1000, MouseRight = 1001, MouseMiddle = 1002,
               DoubleClick = 1003;
+// No key: the editor's command for text pasted on the home screen.
+constexpr int Paste = -5999;
 }  // namespace key
 
 // Keys as the field editor returns them: control characters and scan codes

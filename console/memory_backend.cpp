@@ -2,6 +2,8 @@
 // and clock steps, and the last presented screen.
 #include "console/memory_backend.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 
 namespace {
@@ -88,6 +90,29 @@ MemoryBackend& MemoryBackend::Click(int row, int col, int button) {
 MemoryBackend& MemoryBackend::Wait(long ticks) {
   Item item;
   item.waitTicks = ticks > 0 ? ticks : 0;
+  item.clockOnly = true;
+  events_.push_back(item);
+  return *this;
+}
+
+// PasteBegin, the text as pasted keystrokes ("\n" as a pasted Enter), PasteEnd.
+MemoryBackend& MemoryBackend::Paste(std::string_view text) {
+  Item item;
+  item.event.type = InputEvent::Type::PasteBegin;
+  events_.push_back(item);
+  for (unsigned char ch : text) {
+    ::Keystroke k{ch == '\n' ? static_cast<uint8_t>(13) : ch, 0, false, true};
+    Keystroke(k);
+  }
+  item.event.type = InputEvent::Type::PasteEnd;
+  events_.push_back(item);
+  return *this;
+}
+
+// A resize report.
+MemoryBackend& MemoryBackend::Resize() {
+  Item item;
+  item.event.type = InputEvent::Type::Resize;
   events_.push_back(item);
   return *this;
 }
@@ -117,14 +142,20 @@ void MemoryBackend::WriteFrameIfDue(bool blocking) {
   if (!bytes.empty()) writes.push_back(std::move(bytes));
 }
 
-// The next scripted event. Clock steps are applied as they are reached. A
-// blocking read takes the next event or throws ScriptEnd; a non-blocking read
-// sees one empty poll before each event, and throws ScriptEnd after 100000
-// empty polls in a row once the script is exhausted.
+// The next scripted event. A blocking read lets the clock steps before it
+// pass and takes the next event or throws ScriptEnd; a non-blocking read
+// takes no time, sees one empty poll before each event, and throws
+// ScriptEnd after 100000 empty polls in a row that find nothing.
 bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
-  while (!events_.empty() && events_.front().event.type == InputEvent::Type::None) {
+  // Only a blocking read lets the script's clock steps pass; a poll takes
+  // no time and sees nothing until they have.
+  while (wait && !events_.empty() && events_.front().clockOnly) {
     ticks_ += events_.front().waitTicks;
     events_.pop_front();
+  }
+  if (!events_.empty() && events_.front().clockOnly) {
+    if (++emptyPolls_ >= kMaxEmptyPolls) throw ScriptEnd();
+    return false;
   }
   if (events_.empty()) {
     WriteFrameIfDue(wait);
@@ -138,6 +169,36 @@ bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
     return false;
   }
   if (wait) WriteFrameIfDue(true);
+  event = events_.front().event;
+  events_.pop_front();
+  pollGaps_ = 0;
+  if (event.type == InputEvent::Type::Mouse) mouseSeen_ = true;
+  return true;
+}
+
+// Clock steps before the next event pass the time; a deadline reached
+// within one ends the wait there. With the script exhausted the clock moves
+// to the deadline; waiting like that over and over ends the script.
+bool MemoryBackend::NextEventBy(InputEvent& event, long deadline) {
+  if (deadline < 0) return NextEvent(event, true);
+  WriteFrameIfDue(true);
+  while (!events_.empty() && events_.front().clockOnly) {
+    Item& step = events_.front();
+    if (ticks_ + step.waitTicks > deadline) {
+      long passed = std::max(0L, deadline - ticks_);
+      step.waitTicks -= passed;
+      ticks_ += passed;
+      return false;
+    }
+    ticks_ += step.waitTicks;
+    events_.pop_front();
+  }
+  if (events_.empty()) {
+    if (++emptyPolls_ >= kMaxEmptyPolls) throw ScriptEnd();
+    ticks_ = std::max(ticks_, deadline);
+    return false;
+  }
+  emptyPolls_ = 0;
   event = events_.front().event;
   events_.pop_front();
   pollGaps_ = 0;

@@ -35,6 +35,10 @@ class MemoryBackend : public ConsoleBackend {
   MemoryBackend& Click(int row, int col, int button = kButtonLeft);
   // Advances the clock by `ticks` when the script reaches this point.
   MemoryBackend& Wait(long ticks);
+  // A bracketed paste of `text` (code page 437 bytes; "\n" breaks lines).
+  MemoryBackend& Paste(std::string_view text);
+  // A resize report.
+  MemoryBackend& Resize();
 
   bool ScriptDone() const { return events_.empty(); }
   // The terminal bytes: with `terminal` set, every frame goes through the
@@ -49,6 +53,9 @@ class MemoryBackend : public ConsoleBackend {
   // ---- ConsoleBackend ---------------------------------------------------
   void Present(const ScreenModel& screen) override;
   bool NextEvent(InputEvent& event, bool wait) override;
+  // The next event, or the clock moved to `deadline` when the script holds
+  // none before it (a clock step in the script counts as time passing).
+  bool NextEventBy(InputEvent& event, long deadline) override;
   long Ticks() override { return ticks_; }
   void Sleep(long ticks) override {
     WriteFrameIfDue(true);
@@ -62,6 +69,7 @@ class MemoryBackend : public ConsoleBackend {
   struct Item {
     InputEvent event;
     long waitTicks = 0;  // an item that only advances the clock
+    bool clockOnly = false;
   };
   std::deque<Item> events_;
   long ticks_ = 0;

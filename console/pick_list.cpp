@@ -142,6 +142,8 @@ void PickList(const std::vector<std::string>& items, int& current, int& top, int
       }
       if (n != current || doubleClick) redraw = true;
       current = n;
+      // The button is still down: nothing changes until the next report.
+      if (!redraw) WaitForInput();
       continue;
     }
     key = (buttons & kButtonRight) ? key::MouseRight : key::MouseMiddle;

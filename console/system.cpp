@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/console_state.h"
 
 namespace {
 
@@ -417,18 +418,22 @@ int PrinterStatus(int port) {
 }
 
 // Waits `ticks` clock ticks on the backend's clock (the screen is shown
-// first); with no backend there is nothing to wait for.
+// first); input that arrives meanwhile is taken in and stays pending. With
+// no backend there is nothing to wait for.
 void Delay(long ticks) {
   if (ticks <= 0 || !Backend()) return;
-  Flush();
-  Backend()->Sleep(ticks);
+  long deadline = Ticks() + ticks;
+  while (Ticks() < deadline) {
+    Flush();
+    console_detail::Pump(true, deadline);
+  }
 }
 
-// A tone: rings the bell once and keeps its duration; below 37 Hz neither.
+// A tone: rings the bell (once between two waits for input) and goes on at
+// once; below 37 Hz nothing. The duration is not waited for.
 void Sound(int frequency, long ticks) {
   if (frequency < 37) return;
-  if (Backend()) Backend()->Bell();
-  Delay(ticks);
+  RingBell();
 }
 
 // Weekday 1 (Sunday) .. 7 (Saturday) of a month-day-year text ("05-25-92",
@@ -507,4 +512,11 @@ void SplitDirAndName(const std::string& path, std::string& dir, std::string& nam
     dir = slash == 0 ? "/" : path.substr(0, slash);
     name = path.substr(slash + 1);
   }
+}
+
+// Two tones, 523 Hz for 2 ticks and 330 Hz for 3; a terminal has one bell,
+// which rings once and holds nothing up.
+void ErrorBeep() {
+  Sound(523, 2);
+  Sound(330, 3);
 }

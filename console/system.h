@@ -44,6 +44,9 @@ int OpenTrustedFile(const std::string& path, int flags, std::string& problem);
 
 void Delay(long ticks);
 void Sound(int frequency, long ticks);
+// The sound of refused actions and errors: 523 Hz for 2 ticks, then 330 Hz
+// for 3 ticks.
+void ErrorBeep();
 
 int DayOfWeek(std::string_view date);
 

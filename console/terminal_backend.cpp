@@ -32,16 +32,16 @@
 namespace {
 
 // Alternate screen, mouse reports (presses, drags, all motion; SGR form),
-// focus reports, Alt as an Esc prefix (its setting saved first) and xterm's
-// modifyOtherKeys.
+// focus reports, bracketed paste, Alt as an Esc prefix (its setting saved
+// first) and xterm's modifyOtherKeys.
 constexpr char kEnterMode[] =
-    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h\x1b[?1036s\x1b[?1036h"
-    "\x1b[>4;2m";
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h\x1b[?2004h\x1b[?1036s"
+    "\x1b[?1036h\x1b[>4;2m";
 // Undoes kEnterMode and what the screen writer changes (colours, cursor);
 // the cursor shape is put back separately.
 constexpr char kLeaveMode[] =
-    "\x1b[0m\x1b[?25h\x1b[>4m\x1b[?1036r\x1b[?1004l\x1b[?1006l\x1b[?1003l\x1b[?1002l"
-    "\x1b[?1000l\x1b[?1049l";
+    "\x1b[0m\x1b[?25h\x1b[>4m\x1b[?1036r\x1b[?2004l\x1b[?1004l\x1b[?1006l\x1b[?1003l"
+    "\x1b[?1002l\x1b[?1000l\x1b[?1049l";
 // Asks whether the terminal has synchronized output (DECRQM 2026), for its
 // cursor shape (DECRQSS) and its number of colours (XTGETTCAP, which tells a
 // 256-colour xterm with TERM=xterm apart), then for its device attributes,
@@ -50,9 +50,10 @@ constexpr char kQueries[] = "\x1b[?2026$p\x1bP$q q\x1b\\\x1bP+q636f6c6f7273\x1b\
 constexpr char kQueriesLinux[] = "\x1b[c";
 // The Linux console: no keyboard or cursor-shape sequences, which it would
 // print instead of obeying.
-constexpr char kEnterModeLinux[] = "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h";
+constexpr char kEnterModeLinux[] =
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h";
 constexpr char kLeaveModeLinux[] =
-    "\x1b[0m\x1b[?25h\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1049l";
+    "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1049l";
 
 // The terminal's state, shared with the signal handlers.
 struct TerminalState {
@@ -237,7 +238,8 @@ class TerminalBackend : public ConsoleBackend {
  public:
   TerminalBackend(const std::string& term, const TerminfoEntry& info, locale_t charset,
                   bool utf8Locale) {
-    OpenKeyDecoder(decoder_, term.c_str());
+    OpenKeyDecoderWith(decoder_, term.c_str(), {});  // its key strings: at the first read
+    term_ = term;
     SetKeyDecoderCharset(decoder_, utf8Locale, charset);
     linuxConsole_ = term.rfind("linux", 0) == 0;
     // An unknown terminal is taken as a colour one.
@@ -288,13 +290,6 @@ class TerminalBackend : public ConsoleBackend {
     last_ = screen;
     havePresented_ = true;
     FramePresented(gate_, NowMs());
-  }
-
-  // Monotonic milliseconds.
-  static long NowMs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
   }
 
   // Sends what changed since the last frame sent, in one write. The mouse
@@ -353,62 +348,14 @@ class TerminalBackend : public ConsoleBackend {
     event.row = std::clamp(event.row, 1, rows);
   }
 
-  // The next key, mouse report or resize; signals noted by the handlers are
-  // acted on here (termination ends the program, a resize repaints).
-  // How long a non-blocking read waits when no input is pending.
-  static constexpr int kIdlePollMs = 5;
-
+  // The next key, mouse report, paste edge or resize without waiting.
   bool NextEvent(InputEvent& event, bool wait) override {
-    bool incomplete = false;
-    for (;;) {
-      if (!g_term.active) return false;
-      if (int sig = g_term.terminationSignal) EndOnSignal(sig);
-      if (g_term.continued) {
-        g_term.continued = 0;
-        Repaint();
-      }
-      if (g_term.resized) {
-        g_term.resized = 0;
-        ReadSize(out_);
-        Repaint();
-        event = InputEvent{};
-        event.type = InputEvent::Type::Resize;
-        return true;
-      }
-      DecodeResult r = DecodeNext(decoder_, event);
-      if (r == DecodeResult::Event) {
-        Observe(event);
-        return true;
-      }
-      incomplete = r == DecodeResult::Incomplete;
-      InputEvent none;
-      Observe(none);  // a focus report among the skipped input
-      if (!incomplete) BeforeWaiting(wait);
+    return Next(event, wait ? -1 : 0, -1);
+  }
 
-      pollfd fds[2] = {{g_term.in, POLLIN, 0}, {g_term.wakeRead, POLLIN, 0}};
-      // A read that finds nothing waits a few milliseconds, so that the
-      // program's polling loops do not spin the processor.
-      int timeout = incomplete ? kEscapeWaitMs : wait ? -1 : kIdlePollMs;
-      int n = poll(fds, 2, timeout);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (n == 0) {
-        if (incomplete && DecodeNext(decoder_, event, true) == DecodeResult::Event) {
-          Observe(event);
-          return true;
-        }
-        if (incomplete) continue;
-        return false;
-      }
-      if (fds[1].revents & POLLIN) {
-        char drain[64];
-        while (read(g_term.wakeRead, drain, sizeof drain) > 0) {
-        }
-      }
-      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
-    }
+  // The next event, waiting until it comes or the clock reaches `deadline`.
+  bool NextEventBy(InputEvent& event, long deadline) override {
+    return Next(event, -1, deadline);
   }
 
   // Monotonic time in clock ticks of 18.2 a second.
@@ -428,7 +375,7 @@ class TerminalBackend : public ConsoleBackend {
     }
   }
 
-  // Rings the terminal bell.
+  // Rings the terminal bell (one byte out; nothing waits for it).
   void Bell() override {
     if (FrameDue(gate_, true)) SendFrame();
     if (g_term.active) WriteAll(g_term.out, "\a", 1);
@@ -532,10 +479,104 @@ class TerminalBackend : public ConsoleBackend {
     if (havePresented_) SendFrame();
   }
 
+  // Milliseconds on the monotonic clock.
+  static long NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+  }
+
+  // While the terminal is too small for the screen, the notice shows and
+  // input other than a resize is not acted on.
+  bool TooSmall() const {
+    return out_.termCols < kScreenCols || out_.termRows < std::max(25, last_.rows);
+  }
+
+  // Takes the next event. `timeoutMs` 0 never blocks, -1 blocks until an
+  // event or `deadline` (clock ticks; -1 none). Signals noted by the handlers
+  // are acted on here (termination ends the program, a resize repaints and
+  // is an event). An Esc that may begin a sequence is taken alone once the
+  // Esc wait has passed since it arrived; a non-blocking read does not wait
+  // for that.
+  bool Next(InputEvent& event, int timeoutMs, long deadline) {
+    if (!keysRead_) {
+      keysRead_ = true;
+      AddTerminalKeys(decoder_, term_.c_str(), TerminfoKeyStrings(term_.c_str()));
+    }
+    for (;;) {
+      if (!g_term.active) return false;
+      if (int sig = g_term.terminationSignal) EndOnSignal(sig);
+      if (g_term.continued) {
+        g_term.continued = 0;
+        Repaint();
+      }
+      if (g_term.resized) {
+        g_term.resized = 0;
+        ReadSize(out_);
+        Repaint();
+        event = InputEvent{};
+        event.type = InputEvent::Type::Resize;
+        return true;
+      }
+      long now = NowMs();
+      bool escDue = escPending_ && now - escSince_ >= escWaitMs_;
+      DecodeResult r = DecodeNext(decoder_, event, escDue);
+      if (r == DecodeResult::Incomplete) {
+        if (!escPending_) escSince_ = now;
+        escPending_ = true;
+      } else {
+        escPending_ = false;
+      }
+      if (r == DecodeResult::Event) {
+        Observe(event);
+        bool input = event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Mouse;
+        if (input && TooSmall()) continue;
+        return true;
+      }
+      InputEvent none;
+      Observe(none);  // a focus report among the skipped input
+      if (r == DecodeResult::Empty && escDue) continue;
+
+      int timeout = timeoutMs;
+      if (timeoutMs < 0 && deadline >= 0) {
+        long left = static_cast<long>((deadline - Ticks()) * 1000 / 18.2) + 1;
+        if (Ticks() >= deadline) return false;
+        timeout = static_cast<int>(std::clamp(left, 1L, 3600000L));
+      }
+      if (escPending_ && timeout != 0) {
+        long escLeft = std::max(0L, escWaitMs_ - (now - escSince_));
+        timeout = timeout < 0 ? static_cast<int>(escLeft) : std::min(timeout, static_cast<int>(escLeft));
+      }
+      if (!escPending_) BeforeWaiting(timeout != 0);
+      pollfd fds[2] = {{g_term.in, POLLIN, 0}, {g_term.wakeRead, POLLIN, 0}};
+      int n = poll(fds, 2, timeout);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) {
+        if (escPending_) {
+          if (NowMs() - escSince_ >= escWaitMs_) continue;  // take the Esc alone
+          if (timeoutMs == 0) return false;
+          continue;
+        }
+        if (timeoutMs == 0) return false;
+        if (deadline >= 0 && Ticks() >= deadline) return false;
+        continue;
+      }
+      if (fds[1].revents & POLLIN) {
+        char drain[64];
+        while (read(g_term.wakeRead, drain, sizeof drain) > 0) {
+        }
+      }
+      if (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) ReadInput();
+    }
+  }
+
   // Reads what the terminal has sent into the decoder. End of input means
   // the terminal is gone: the program ends as on a hang-up.
   void ReadInput() {
-    char buf[256];
+    char buf[4096];
     size_t space = std::min(sizeof buf, KeyDecoderSpace(decoder_));
     if (space == 0) return;
     ssize_t n = read(g_term.in, buf, space);
@@ -548,6 +589,11 @@ class TerminalBackend : public ConsoleBackend {
   }
 
   KeyDecoder decoder_;
+  std::string term_;        // TERM, whose key strings the decoder reads
+  bool keysRead_ = false;   // they have been read
+  long escWaitMs_ = EscapeWaitMs();
+  bool escPending_ = false;  // the decoder holds what may begin a sequence
+  long escSince_ = 0;        // when that began (ms)
   TerminalOutput out_;
   ScreenModel last_;
   bool havePresented_ = false;

@@ -21,7 +21,8 @@ void PickList(const std::vector<std::string>& items, int& current, int& top, int
               int& key, int normalColour, int highlightColour, int rows, int columns,
               int gap, int& row, int& col);
 
-// Pacing for the widgets' polling loops: after a clock tick without input the
-// loop sleeps briefly on each empty poll instead of spinning. `activeAt` is the
-// tick of the last input; call with reset = true whenever input arrives.
+// The waiting step of the widgets' and dialogs' input loops: called with
+// reset = false when a poll found nothing to do, it blocks until input
+// arrives (WaitForInput); with reset = true it does nothing. `activeAt` is
+// unused.
 void WidgetIdle(long& activeAt, bool reset);

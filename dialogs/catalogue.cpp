@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "console/system.h"
 #include "console/console.h"
 #include "console/widgets.h"
 #include "model/settings.h"
@@ -354,12 +355,9 @@ void FileNotFound(const std::string& name, const std::string& path) {
 }
 
 // Tells that menus and help are not available, once the user has let go of
-// every key and mouse button.
+// every mouse button.
 void ScreenLibraryUnavailable() {
-  long activeAt = 0;
-  WidgetIdle(activeAt, true);
-  int row = 0, col = 0;
-  while (PollKey(row, col) != 0) WidgetIdle(activeAt, false);
+  WaitButtonsReleased();
   DialogValues values;
   int number = 16;
   ShowDialog(number, values);

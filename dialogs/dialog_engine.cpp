@@ -161,20 +161,10 @@ struct DialogRun {
     return item <= lay.itemCount ? item : 0;
   }
 
-  // Polls until no mouse button is held (keys typed meanwhile stay pending).
-  static void WaitRelease() {
-    long activeAt = 0;
-    WidgetIdle(activeAt, true);
-    int r = 0, c = 0;
-    while (MousePresent() && MouseButtons(r, c) != 0) WidgetIdle(activeAt, false);
-  }
-  // Polls until neither a key nor a mouse button is pending.
-  static void DrainInput() {
-    long activeAt = 0;
-    WidgetIdle(activeAt, true);
-    int r = 0, c = 0;
-    while (PollKey(r, c) != 0) WidgetIdle(activeAt, false);
-  }
+  // Waits until no mouse button is held (keys typed meanwhile stay pending).
+  static void WaitRelease() { WaitButtonsReleased(); }
+  // Waits until no mouse button is held; keys typed ahead stay pending.
+  static void DrainInput() { WaitRelease(); }
 
   // A mouse press on control `hit` at (row, col), the button still held.
   void PressOn(int hit, int row, int col) {

@@ -129,12 +129,6 @@ void MoveHighlight(OpenMenu& m, int item) {
   HighlightItem(m, m.highlighted, true);
 }
 
-// Drops the keystrokes typed ahead.
-void DiscardKeys() {
-  Keystroke k;
-  while (KeystrokePending()) TakeKeystroke(k);
-}
-
 // Shows menu m.menu over the saved screen; false when its picture cannot be
 // loaded (the notice has then been shown).
 bool ShowMenu(OpenMenu& m, const CellBuffer& line1, const CellBuffer& lines) {
@@ -154,7 +148,6 @@ bool ShowMenu(OpenMenu& m, const CellBuffer& line1, const CellBuffer& lines) {
   HighlightItem(m, 1, true);
   MouseTextCursor(-2, -2);
   MouseLimits(1, 1, 25, kScreenCols);
-  DiscardKeys();
   return true;
 }
 
@@ -270,6 +263,7 @@ void PullDownMenu(int& menu, int& item, int& command) {
         int under = MenuAtBarColumn(col);
         if (under != 0 && under != m.menu) next = under;
       }
+      if (next == 0) WaitForInput();  // held: nothing changes until the next report
     } else if (code == 0) {  // the left button was let go
       leftHeld = false;
       if (mousePicked && InInterior(m, row, col)) {

@@ -54,6 +54,7 @@ const EditorCommand kCommands[] = {
   {key::AltF1,        key::AltF10,       "place a printer-code marker (Alt-F1..F10)",   _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
   {key::Alt1,         key::Alt0,         "place a printer-code marker (Alt-1..Alt-0)",  _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
   {key::AltT,         key::AltT,         "text entry",                            S, _, _, _, [](int) { TextEntry(); }},
+  {key::Paste,        key::Paste,        "pasted text",                           S, _, _, _, [](int) { PasteText(); }},
   {key::CtrlA,        key::CtrlA,        "Ctrl-A: snapshot only",                 S, _, _, _, nullptr},
   {key::CtrlB,        key::CtrlB,        "big text",                              S, _, _, W, [](int) { BigTextCommand(); }},
   {key::CtrlD,        key::CtrlD,        "today's date at the cursor",            S, _, _, _, [](int) { DateStamp(); }},

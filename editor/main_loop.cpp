@@ -24,6 +24,7 @@
 #include "commands/fill_out.h"
 #include "model/settings.h"
 #include "commands/drawing.h"
+#include "commands/editing.h"
 #include "commands/screen_frame.h"
 #include "dialogs/help.h"
 #include "dialogs/menus.h"
@@ -179,6 +180,10 @@ int ReadCommand() {
     MouseShow();
     int code = WaitKey(row, col);
     MouseHide();
+    if (LastKeyPasted()) {
+      NotePasteStart(code);
+      return key::Paste;
+    }
     if (code == key::F1) return OpenMenu(8);
     if (code == '/') return OpenMenu(ed.LastMenu);
     if (code == key::MouseLeft) {

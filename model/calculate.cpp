@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/system.h"
 #include "model/form.h"
 #include "model/formats.h"
 #include "model/settings.h"

@@ -16,8 +16,9 @@
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
+// include circle: model/file_io.h - the fatal path removes the temporary file
+// of a save the wrappers had under way; the trap and its wrappers are one unit.
 #include "model/file_io.h"
-#include "model/settings.h"
 
 namespace {
 
@@ -51,11 +52,7 @@ void ShowLine(int row, const std::string& text) {
 }
 
 // Drops keys typed ahead so they cannot answer the trap by accident.
-void DropTypedAhead() {
-  Keystroke k;
-  while (TakeKeystroke(k)) {
-  }
-}
+void DropTypedAhead() { DropTypeAhead(); }
 
 // Waits for a key or a mouse click; its KeyCode.
 int WaitAnswer() {

@@ -131,9 +131,3 @@ void SaveConfig() {
   WriteFileSafely(path, bytes);
 }
 
-// Two tones, 523 Hz for 2 ticks and 330 Hz for 3; a terminal has one bell,
-// so the second tone keeps only its length.
-void ErrorBeep() {
-  Sound(523, 2);
-  Delay(3);
-}

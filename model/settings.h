@@ -37,7 +37,6 @@ extern std::string PrinterCodesTitle;
 bool LoadSettings();
 // Writes the 172 bytes at the start of CB.cfg, keeping any bytes after them.
 void SaveConfig();
-void ErrorBeep();
 
 // The start-up record: zero bytes, date format "1", suppress-zeros "1",
 // thousands-separator "2", the given screen colour.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages needed to build, run and test the program.
 set -euo pipefail
-PKGS=(build-essential cmake pkg-config libtermkey-dev libncurses-dev libgtest-dev libgmock-dev
+PKGS=(build-essential cmake pkg-config libncurses-dev ncurses-term libgtest-dev libgmock-dev
       zlib1g-dev libpng-dev libchafa-dev libglib2.0-dev console-setup-linux tmux clang libclang-rt-14-dev
       libcsv-dev python3 libcairo2-dev libpaper-dev libfontconfig-dev fonts-urw-base35 fonts-liberation
       poppler-utils dpkg-dev locales)

@@ -249,7 +249,7 @@ TEST_F(CalculateTest, ResultThatCannotBePlacedBeepsAndLeavesTheCellBlank) {
   CalculateFormulas();
   EXPECT_EQ(Cells(20, 1, 3), "   ");
   EXPECT_EQ(Cells(21, 1, 3), "  1");
-  EXPECT_GE(mb.bells, 2);
+  EXPECT_EQ(mb.bells, 1);  // the refusals of one command ring the bell once
 }
 
 TEST_F(CalculateTest, LaterFormulasReadEarlierResults) {

@@ -213,6 +213,19 @@ TEST_F(FormWindowTest, DrainKeysDropsPendingKeysButNotTheScript) {
   EXPECT_EQ(WaitKey(row, col), 'a');
 }
 
+// Keys that have arrived before DrainKeys (a burst, type-ahead) stay, in
+// order; it waits only for the mouse buttons to be let go, taking the keys
+// typed meanwhile too.
+TEST_F(FormWindowTest, DrainKeysKeepsArrivedKeysAndWaitsForTheButtons) {
+  mb.Type("ab").MouseDown(5, 5).Type("c").Wait(2).MouseUp(5, 5).Type("d");
+  int row = 0, col = 0;
+  while (MouseButtons(row, col) == 0) {  // a, b and the press arrive
+  }
+  DrainKeys();
+  EXPECT_EQ(Ticks(), 2);  // the release came after the clock step
+  for (int want : {'a', 'b', 'c', 'd'}) EXPECT_EQ(WaitKey(row, col), want);
+}
+
 class MarkingTest : public FormWindowTest {
  protected:
   int key = 0;

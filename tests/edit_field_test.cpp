@@ -218,3 +218,28 @@ TEST_F(EditFieldTest, PressOutsideEndsWithPointerCell) {
 }
 
 }  // namespace
+
+namespace {
+
+// A field takes pasted text as typed text, but only the paste's first line;
+// keys typed after the paste are read as usual.
+TEST_F(EditFieldTest, PasteTakesTheFirstLine) {
+  struct Case { const char* what; std::string pasted; std::string want; } cases[] = {
+      {"one line", "abc", "abcz    "},
+      {"several lines", "ab\ncd\nef", "abz     "},
+      {"starting with a line break", "\nxy", "z       "},
+      {"longer than the field", "0123456789", "0123456z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    mb = MemoryBackend();
+    ResetConsole();
+    MouseReset();
+    mb.Paste(c.pasted).Type("z").Key(key::Enter);
+    EditResult r = Edit("        ");
+    EXPECT_EQ(r.text, c.want);
+    EXPECT_EQ(r.key, key::Enter);
+  }
+}
+
+}  // namespace

@@ -165,15 +165,15 @@ TEST_F(EditorLoopTest, LargestFormScrollsToItsLastCell) {
   { const std::string want = StatusText(125, 125, 200, 200); EXPECT_EQ(StatusRow(want), want); }
 }
 
-// While the left button stays down every poll is one scroll step: the
-// empty poll before each scripted event and the event itself.
+// While the left button stays down the window scrolls one step a clock
+// tick; reports that only repeat the pointer's cell do not add steps.
 TEST_F(EditorLoopTest, HoldingRowTwoScrollsUpTwoRowsAStep) {
   SizeForm(125, 200);
   PlaceRow(50, 10);
-  mb.MouseDown(2, 10).MouseMove(2, 10).MouseUp(2, 10);
+  mb.MouseDown(2, 10).MouseMove(2, 10).MouseMove(2, 10).Wait(3).MouseUp(2, 10);
   Run();
-  // four held steps of two rows, then Up once more
-  EXPECT_EQ(win.TopRow, 50 - 4 * 2 - 1);
+  // steps at ticks 0, 1 and 2, two rows each; released at tick 3, then Up once more
+  EXPECT_EQ(win.TopRow, 50 - 3 * 2 - 1);
   EXPECT_EQ(win.ScreenRow, win.WindowTop);
   EXPECT_EQ(win.ScreenCol, 10);
 }
@@ -181,9 +181,7 @@ TEST_F(EditorLoopTest, HoldingRowTwoScrollsUpTwoRowsAStep) {
 TEST_F(EditorLoopTest, HoldingRowTwoStopsAtTheFirstRow) {
   SizeForm(125, 200);
   PlaceRow(50, 10);
-  mb.MouseDown(2, 1);
-  for (int i = 0; i < 30; ++i) mb.MouseMove(2, 1);
-  mb.MouseUp(2, 1);
+  mb.MouseDown(2, 1).Wait(30).MouseUp(2, 1);
   Run();
   EXPECT_EQ(win.TopRow, 1);
   EXPECT_EQ(win.CursorRow, 1);
@@ -191,14 +189,12 @@ TEST_F(EditorLoopTest, HoldingRowTwoStopsAtTheFirstRow) {
 
 TEST_F(EditorLoopTest, HoldingScrollRowColumnOneScrollsDownToTheLastRow) {
   SizeForm(125, 200);
-  mb.MouseDown(24, 1).MouseMove(24, 1).MouseUp(24, 1);
+  mb.MouseDown(24, 1).Wait(3).MouseUp(24, 1);
   Run();
-  EXPECT_EQ(win.TopRow, 1 + 4 + 1);  // one row a step, and the Down dispatched after it
+  EXPECT_EQ(win.TopRow, 1 + 3 + 1);  // one row a step, and the Down dispatched after it
   EXPECT_EQ(win.ScreenRow, win.WindowBottom);
 
-  mb.MouseDown(24, 1);
-  for (int i = 0; i < 120; ++i) mb.MouseMove(24, 1);
-  mb.MouseUp(24, 1);
+  mb.MouseDown(24, 1).Wait(120).MouseUp(24, 1);
   Run();
   EXPECT_EQ(win.TopRow, 105);
   EXPECT_EQ(win.CursorRow, 125);
@@ -522,7 +518,8 @@ TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
 // The per-command facts of the table, against the lists they come from.
 TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   std::set<int> snapshot = {-38, -32, -48, -35, -47, -36, -17, -46, -50, -31, -18, -34, -30,
-                            -20, -82, -83, -23, -45, -5009, -5024, -5020, -5094, -5095, -5102};
+                            -20, -82, -83, -23, -45, -5009, -5024, -5020, -5094, -5095, -5102,
+                            key::Paste};
   for (int k = -5001; k >= -5005; --k) snapshot.insert(k);
   for (int k = -84; k >= -93; --k) snapshot.insert(k);
   const std::set<int> sizes = {-23, -45, -5009, -5024};
@@ -657,6 +654,62 @@ TEST_F(EditorLoopTest, ScreenLineSwitchKeepsCursorInTheWindow) {
   SwitchScreenLines(25);
   EXPECT_EQ(win.ScreenRow, 23);
   EXPECT_EQ(win.CursorRow, 30);
+}
+
+}  // namespace
+
+namespace {
+
+// `n` grid characters of form row `row` from column `col`.
+std::string GridText(int row, int col, int n) {
+  std::string text;
+  for (int c = col; c < col + n; ++c) text.push_back(static_cast<char>(form.FormGrid[row][c]));
+  return text;
+}
+
+// Pasted text on the home screen: each line on the next form row from the
+// cursor column, cut at the form's edges, one undo step for all of it, and
+// keys after the paste are commands again.
+TEST_F(EditorLoopTest, PasteWritesEachLineOnTheNextRow) {
+  struct Case {
+    const char* what;
+    int downs, rights;  // cursor moves before the paste
+    std::string pasted;
+    std::vector<std::pair<int, std::string>> rows;  // form row and text from the cursor column
+  } cases[] = {
+      {"one line", 2, 4, "Hello", {{3, "Hello"}, {4, "     "}}},
+      {"several lines", 2, 4, "ab\ncd\nefg\n", {{3, "ab "}, {4, "cd "}, {5, "efg"}, {6, "   "}}},
+      {"code page 437 text", 0, 0, "\xC9\xCD\xBB", {{1, "\xC9\xCD\xBB"}}},
+      {"cut at the form's last column and row", 58, 77, "1234\n5678\n9",
+       {{59, "123"}, {60, "567"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetConsole();
+    StartWith({});
+    for (int i = 0; i < c.downs; ++i) mb.Key(key::Down);
+    for (int i = 0; i < c.rights; ++i) mb.Key(key::Right);
+    mb.Paste(c.pasted);
+    Run();
+    for (const auto& [row, text] : c.rows) EXPECT_EQ(GridText(row, 1 + c.rights, static_cast<int>(text.size())), text);
+    EXPECT_TRUE(form.FormChanged);
+  }
+
+  ResetConsole();
+  StartWith({});
+  PutGridText(form.FormGrid, 2, 1, "keep");
+  mb.Paste("one\ntwo\nthree").Key(key::AltU);
+  Run();
+  EXPECT_EQ(GridText(1, 1, 5), "     ");
+  EXPECT_EQ(GridText(2, 1, 5), "keep ");
+  EXPECT_EQ(GridText(3, 1, 5), "     ");
+
+  ResetConsole();
+  StartWith({});
+  mb.Paste("ab").Type("z").Key(key::Enter);
+  Run();
+  // Typed after the paste: text entry at the cursor, which stayed where the paste began.
+  EXPECT_EQ(GridText(1, 1, 3), "zb ");
 }
 
 }  // namespace

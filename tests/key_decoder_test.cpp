@@ -267,3 +267,220 @@ TEST_F(KeyDecoderTest, MouseReportBetweenKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// What each terminal sends for the keys of the key table (its own manual and
+// terminfo description), and the KeyCode the program must see.
+struct TerminalCase {
+  const char* term;
+  const char* what;
+  std::string bytes;
+  int keyCode;
+};
+
+const TerminalCase kTerminalCases[] = {
+    // xterm (and GNOME Terminal, which presents itself as xterm-256color).
+    {"xterm-256color", "F1", "\x1bOP", -59},
+    {"xterm-256color", "Shift-F1", "\x1b[1;2P", -84},
+    {"xterm-256color", "Ctrl-F1", "\x1b[1;5P", -5094},
+    {"xterm-256color", "Alt-F1", "\x1b[1;3P", -104},
+    {"xterm-256color", "Ctrl-F9", "\x1b[20;5~", -5102},
+    {"xterm-256color", "Shift-F10", "\x1b[21;2~", -93},
+    {"xterm-256color", "Home (application)", "\x1bOH", -71},
+    {"xterm-256color", "End (application)", "\x1bOF", -79},
+    {"xterm-256color", "Ctrl-Left", "\x1b[1;5D", -5115},
+    {"xterm-256color", "Ctrl-Home", "\x1b[1;5H", -5119},
+    {"xterm-256color", "Ctrl-End", "\x1b[1;5F", -5117},
+    {"xterm-256color", "Ctrl-PgUp", "\x1b[5;5~", -5132},
+    {"xterm-256color", "Ctrl-PgDn", "\x1b[6;5~", -5118},
+    {"xterm-256color", "Shift-Tab", "\x1b[Z", -15},
+    // GNOME Terminal and other VTE terminals under their own entry.
+    {"vte-256color", "F2", "\x1bOQ", -60},
+    {"vte-256color", "Shift-F2", "\x1b[1;2Q", -85},
+    {"vte-256color", "Ctrl-F2", "\x1b[1;5Q", -5095},
+    {"vte-256color", "Ctrl-Right", "\x1b[1;5C", -5116},
+    {"gnome-256color", "Alt-F10", "\x1b[21;3~", -113},
+    // tmux.
+    {"tmux-256color", "F1", "\x1bOP", -59},
+    {"tmux-256color", "Shift-F1", "\x1b[1;2P", -84},
+    {"tmux-256color", "Ctrl-F1", "\x1b[1;5P", -5094},
+    {"tmux-256color", "Home", "\x1b[1~", -71},
+    {"tmux-256color", "End", "\x1b[4~", -79},
+    {"tmux-256color", "Ctrl-Left", "\x1b[1;5D", -5115},
+    {"tmux-256color", "Ctrl-PgDn", "\x1b[6;5~", -5118},
+    // rxvt / urxvt: Shift-F1..F10 are its F11..F20, Ctrl ends with ^, Ctrl-Shift
+    // with @, Shift-editing keys with $; Ctrl-arrows in SS3 lower case; Alt as
+    // an Esc prefix.
+    {"rxvt-unicode-256color", "F1", "\x1b[11~", -59},
+    {"rxvt-unicode-256color", "Shift-F1", "\x1b[23~", -84},
+    {"rxvt-unicode-256color", "Shift-F2", "\x1b[24~", -85},
+    {"rxvt-unicode-256color", "Shift-F10", "\x1b[34~", -93},
+    {"rxvt-unicode-256color", "Ctrl-F1", "\x1b[11^", -5094},
+    {"rxvt-unicode-256color", "Ctrl-F9", "\x1b[20^", -5102},
+    {"rxvt-unicode-256color", "Alt-F1", "\x1b\x1b[11~", -104},
+    {"rxvt-unicode-256color", "Alt-Shift-F1", "\x1b\x1b[23~", -104},
+    {"rxvt-unicode-256color", "Ctrl-Left", "\x1bOd", -5115},
+    {"rxvt-unicode-256color", "Ctrl-Right", "\x1bOc", -5116},
+    {"rxvt-unicode-256color", "Ctrl-Up", "\x1bOa", -5141},
+    {"rxvt-unicode-256color", "Shift-Left", "\x1b[d", -75},
+    {"rxvt-unicode-256color", "Home", "\x1b[7~", -71},
+    {"rxvt-unicode-256color", "End", "\x1b[8~", -79},
+    {"rxvt-unicode-256color", "Ctrl-Home", "\x1b[7^", -5119},
+    {"rxvt-unicode-256color", "Ctrl-End", "\x1b[8^", -5117},
+    {"rxvt-unicode-256color", "Ctrl-PgUp", "\x1b[5^", -5132},
+    {"rxvt-unicode-256color", "Ctrl-PgDn", "\x1b[6^", -5118},
+    {"rxvt-unicode-256color", "Ctrl-Ins", "\x1b[2^", -5146},
+    {"rxvt-unicode-256color", "Shift-Del", "\x1b[3$", -83},
+    {"rxvt-unicode-256color", "Alt-Up", "\x1b\x1b[A", -152},
+    {"rxvt-unicode-256color", "Alt-x", "\x1bx", -45},
+    {"rxvt", "Ctrl-F2", "\x1b[12^", -5095},
+    // The Linux console: F1..F5 as ESC [ [ A..E, Shift-F1..F10 as its F11..F20.
+    {"linux", "F1", "\x1b[[A", -59},
+    {"linux", "F5", "\x1b[[E", -63},
+    {"linux", "F10", "\x1b[21~", -68},
+    {"linux", "Shift-F1", "\x1b[23~", -84},
+    {"linux", "Shift-F2", "\x1b[24~", -85},
+    {"linux", "Shift-F3", "\x1b[25~", -86},
+    {"linux", "Shift-F10", "\x1b[34~", -93},
+    {"linux", "Home", "\x1b[1~", -71},
+    {"linux", "End", "\x1b[4~", -79},
+    {"linux", "Del", "\x1b[3~", -83},
+    // Konsole: SS3 with a modifier digit in its own entry, CSI in newer ones.
+    {"konsole-256color", "F1", "\x1bOP", -59},
+    {"konsole-256color", "Shift-F1 (SS3)", "\x1bO2P", -84},
+    {"konsole-256color", "Ctrl-F1 (SS3)", "\x1bO5P", -5094},
+    {"konsole-256color", "Ctrl-F1 (CSI)", "\x1b[1;5P", -5094},
+    {"konsole-256color", "Ctrl-F9", "\x1b[20;5~", -5102},
+    {"konsole-256color", "Home", "\x1bOH", -71},
+    {"konsole-256color", "Ctrl-Home", "\x1b[1;5H", -5119},
+    {"konsole-256color", "Ctrl-Left", "\x1b[1;5D", -5115},
+    // kitty: xterm's legacy keys, and CSI u where the program has asked for it.
+    {"kitty", "F1", "\x1bOP", -59},
+    {"kitty", "Shift-F1", "\x1b[1;2P", -84},
+    {"kitty", "Ctrl-F1", "\x1b[1;5P", -5094},
+    {"kitty", "Alt-F1", "\x1b[1;3P", -104},
+    {"kitty", "Ctrl-Del", "\x1b[3;5~", -5147},
+    {"kitty", "Ctrl-End", "\x1b[1;5F", -5117},
+    {"kitty", "Ctrl-I (CSI u)", "\x1b[105;5u", -5009},
+    // A terminal the system has no description of is read by the generic rules.
+    {"no-such-terminal", "F1", "\x1bOP", -59},
+    {"no-such-terminal", "Ctrl-F1", "\x1b[1;5P", -5094},
+    {"no-such-terminal", "rxvt Ctrl-F1", "\x1b[11^", -5094},
+    {"no-such-terminal", "rxvt Ctrl-Left", "\x1bOd", -5115},
+};
+
+TEST_F(KeyDecoderTest, EachTerminalsKeysGiveTheKeyTablesCodes) {
+  for (const TerminalCase& c : kTerminalCases) {
+    SCOPED_TRACE(std::string(c.term) + ": " + c.what);
+    Open(c.term);
+    std::vector<InputEvent> events = DecodeAll(d, c.bytes);
+    ASSERT_EQ(events.size(), 1u);
+    ASSERT_EQ(events[0].type, InputEvent::Type::Key);
+    EXPECT_EQ(KeyCodeOf(events[0].key), c.keyCode);
+  }
+}
+
+TEST_F(KeyDecoderTest, TerminalDescriptionsAreFound) {
+  for (const char* term : {"xterm-256color", "tmux-256color", "rxvt-unicode-256color", "linux",
+                           "konsole-256color", "kitty", "vte-256color"}) {
+    SCOPED_TRACE(term);
+    EXPECT_FALSE(TerminfoKeyStrings(term).empty());
+  }
+  EXPECT_TRUE(TerminfoKeyStrings("no-such-terminal").empty());
+}
+
+// Sequences nobody sends as a key (the library this decoder replaced
+// crashed on the first four) are ignored, and what follows still arrives.
+TEST_F(KeyDecoderTest, StrangeSequencesAreIgnored) {
+  const std::string cases[] = {
+      "\x1b[ A", "\x1b[=A", "\x1b[(C", "\x1b[;u", "\x1b[?1;2c", "\x1b[12;40R", "\x1b[>0;1;2c",
+      "\x1b[1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20~", "\x1b[99999999999999~",
+      "\x1b[<0;0M", "\x1b[<;;M", "\x1b[I", "\x1b[O", "\x1b[201~", "\x1bO\x01", "\x1b[1\x01",
+      std::string("\x1b[\0A", 4), "\xff\xfe", "\xc3", "\xed\xa0\x80",
+  };
+  Open("xterm-256color");
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(bytes.substr(1));
+    std::vector<InputEvent> events = DecodeAll(d, bytes + "z");
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().type, InputEvent::Type::Key);
+    EXPECT_EQ(events.back().key.ch, 'z');
+    for (size_t i = 0; i + 1 < events.size(); ++i)
+      EXPECT_NE(events[i].type, InputEvent::Type::PasteBegin);
+  }
+}
+
+// A sequence that arrives in pieces is one key; one torn off by the Esc
+// wait is dropped or read as Alt.
+TEST_F(KeyDecoderTest, SequencesSplitAcrossReads) {
+  Open("xterm-256color");
+  InputEvent ev;
+  PushKeyBytes(d, "\x1b[1;");
+  EXPECT_EQ(DecodeNext(d, ev), DecodeResult::Incomplete);
+  PushKeyBytes(d, "5P");
+  ASSERT_EQ(DecodeNext(d, ev), DecodeResult::Event);
+  EXPECT_EQ(KeyCodeOf(ev.key), key::CtrlF1);
+
+  PushKeyBytes(d, "\x1b[1;");
+  EXPECT_EQ(DecodeNext(d, ev), DecodeResult::Incomplete);
+  EXPECT_EQ(DecodeNext(d, ev, true), DecodeResult::Empty);  // torn: dropped
+  PushKeyBytes(d, "\x1b[");
+  ASSERT_EQ(DecodeNext(d, ev, true), DecodeResult::Event);
+  EXPECT_EQ(ev.key, (Keystroke{0, 26, false}));  // Alt-[
+  PushKeyBytes(d, "\xe2\x96");
+  EXPECT_EQ(DecodeNext(d, ev), DecodeResult::Incomplete);
+  PushKeyBytes(d, "\x91");
+  ASSERT_EQ(DecodeNext(d, ev), DecodeResult::Event);
+  EXPECT_EQ(ev.key.ch, 176);
+}
+
+TEST_F(KeyDecoderTest, EscapeTwiceIsTwoEscKeys) {
+  Open("xterm-256color");
+  std::vector<InputEvent> events = DecodeAll(d, "\x1b\x1b");
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(KeyCodeOf(events[0].key), key::Esc);
+  EXPECT_EQ(KeyCodeOf(events[1].key), key::Esc);
+}
+
+TEST_F(KeyDecoderTest, TheEscWaitFollowsEscdelay) {
+  struct Case { const char* value; int ms; } cases[] = {
+      {nullptr, 50}, {"", 50}, {"10", 10}, {"200", 200}, {"0", 0}, {"x", 50}, {"-5", 50}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value ? c.value : "unset");
+    if (c.value) setenv("ESCDELAY", c.value, 1);
+    else unsetenv("ESCDELAY");
+    EXPECT_EQ(EscapeWaitMs(), c.ms);
+  }
+  unsetenv("ESCDELAY");
+}
+
+// Pasted text: keys marked as pasted between the paste's edges, line breaks
+// (CR, LF, CR LF) as one pasted Enter, a Tab as a blank, Esc and controls
+// dropped; an end marker split across reads is still the end.
+TEST_F(KeyDecoderTest, BracketedPaste) {
+  Open("xterm-256color");
+  std::vector<InputEvent> events =
+      DecodeAll(d, "x\x1b[200~a\tb\r\nc\rd\ne\x01\x1b\xc3\xa9\x1b[201~y");
+  std::string seen;
+  for (const InputEvent& e : events) {
+    if (e.type == InputEvent::Type::PasteBegin) seen += '[';
+    else if (e.type == InputEvent::Type::PasteEnd) seen += ']';
+    else if (e.key.ch == 13) seen += e.key.pasted ? "/" : "?";
+    else seen += e.key.pasted ? static_cast<char>(e.key.ch) : static_cast<char>(e.key.ch - 32);
+  }
+  EXPECT_EQ(seen, "X[a b/c/d/e\x82]Y");
+
+  InputEvent ev;
+  PushKeyBytes(d, "\x1b[200~q\x1b[20");
+  ASSERT_EQ(DecodeNext(d, ev), DecodeResult::Event);
+  EXPECT_EQ(ev.type, InputEvent::Type::PasteBegin);
+  ASSERT_EQ(DecodeNext(d, ev), DecodeResult::Event);
+  EXPECT_TRUE(ev.key.pasted);
+  EXPECT_EQ(DecodeNext(d, ev), DecodeResult::Incomplete);
+  PushKeyBytes(d, "1~");
+  ASSERT_EQ(DecodeNext(d, ev), DecodeResult::Event);
+  EXPECT_EQ(ev.type, InputEvent::Type::PasteEnd);
+}
+
+}  // namespace

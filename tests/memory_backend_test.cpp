@@ -75,16 +75,20 @@ TEST_F(InputTest, ScriptedKeysReadBackAsTheirKeyCodes) {
   EXPECT_THROW(WaitKey(row, col), ScriptEnd);
 }
 
-TEST_F(InputTest, WaitKeyDiscardsPendingKeys) {
+TEST_F(InputTest, WaitKeyKeepsPendingKeys) {
   StuffKeys("ab");
   mb.Key('c');
   int row = 0, col = 0;
+  EXPECT_EQ(WaitKey(row, col), 'a');
+  EXPECT_EQ(WaitKey(row, col), 'b');
   EXPECT_EQ(WaitKey(row, col), 'c');
 
-  // Keys already taken from the backend are discarded too.
+  // Keys already taken from the backend are kept too, in order.
   mb.Type("de").Key('f');
   EXPECT_TRUE(KeystrokePending() || KeystrokePending());
-  EXPECT_EQ(WaitKey(row, col), 'e');  // 'd' was pending and is dropped
+  EXPECT_EQ(WaitKey(row, col), 'd');
+  EXPECT_EQ(WaitKey(row, col), 'e');
+  EXPECT_EQ(WaitKey(row, col), 'f');
 }
 
 TEST_F(InputTest, WaitKeyReportsMousePresses) {
@@ -173,7 +177,9 @@ TEST_F(InputTest, QuickClickBetweenReadsStillCounts) {
   EXPECT_EQ(MouseButtons(row, col), 0);
 }
 
-TEST_F(InputTest, StuffKeysReplacesPendingInput) {
+// Stuffed keys come first, at most 15 of them; the keys already typed stay
+// behind them.
+TEST_F(InputTest, StuffKeysGoBeforePendingInput) {
   mb.Key('z');
   EXPECT_TRUE(KeystrokePending() || KeystrokePending());
   StuffKeys(std::string("ab\0\x3B", 4) + "cdefghijklmnopqrstuvwxyz");
@@ -181,12 +187,13 @@ TEST_F(InputTest, StuffKeysReplacesPendingInput) {
   std::vector<int> got;
   for (int i = 0; i < 40; ++i)
     if (int k = PollKey(row, col)) got.push_back(k);
-  ASSERT_EQ(got.size(), 15u);
+  ASSERT_EQ(got.size(), 16u);
   EXPECT_EQ(got[0], 'a');
   EXPECT_EQ(got[1], 'b');
   EXPECT_EQ(got[2], key::F1);
   EXPECT_EQ(got[3], 'c');
   EXPECT_EQ(got[14], 'n');
+  EXPECT_EQ(got[15], 'z');
 
   Keystroke k;
   StuffKeys("q");
@@ -277,9 +284,11 @@ TEST_F(InputTest, ClockBellAndScriptEnd) {
   EXPECT_EQ(WaitKey(row, col), 'a');
   EXPECT_EQ(Ticks(), 5);
   EXPECT_FALSE(KeystrokePending());
-  EXPECT_EQ(Ticks(), 8);
+  EXPECT_EQ(Ticks(), 5);  // a poll takes no time
+  EXPECT_FALSE(WaitForInput(7));
+  EXPECT_EQ(Ticks(), 7);  // a wait with a deadline ends there
 
-  Delay(4);
+  Delay(5);
   EXPECT_EQ(Ticks(), 12);
   Delay(-1);
   Sound(20, 5);  // below 37 Hz: no tone, no pause
@@ -288,7 +297,9 @@ TEST_F(InputTest, ClockBellAndScriptEnd) {
   EXPECT_EQ(mb.bells, 0);
   Sound(523, 2);
   EXPECT_EQ(mb.bells, 1);
-  EXPECT_EQ(Ticks(), 14);
+  EXPECT_EQ(Ticks(), 12);  // the bell rings and nothing waits for it
+  Sound(330, 3);
+  EXPECT_EQ(mb.bells, 1);  // once until input is waited for again
 
   EXPECT_THROW({ for (;;) KeystrokePending(); }, ScriptEnd);
   EXPECT_THROW(WaitKey(row, col), ScriptEnd);

@@ -423,8 +423,9 @@ TEST_F(TerminalOutputTest, ATerminalShowsTheModelAfterEveryFrame) {
         AppendUtf8(glyph, Cp437ToUnicode(cell & 0xFF));
         ASSERT_EQ(shown.glyph, glyph) << "frame " << frame << " at " << r << "," << c;
         ASSERT_EQ(shown.bg, AnsiName((cell >> 12) & 7)) << "frame " << frame << " at " << r << "," << c;
-        if ((cell & 0xFF) != ' ' && (cell & 0xFF) != 0 && (cell & 0xFF) != 255)
+        if ((cell & 0xFF) != ' ' && (cell & 0xFF) != 0 && (cell & 0xFF) != 255) {
           ASSERT_EQ(shown.fg, AnsiName((cell >> 8) & 15)) << "frame " << frame << " at " << r << "," << c;
+        }
       }
     }
     if (screen.cursorVisible) {

@@ -19,7 +19,7 @@ for f in ./usr/bin/cobalt-k ./usr/share/cobalt-k/COBALT-K.SCL ./usr/share/cobalt
   grep -qx -- "$f" <<<"$files" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libtermkey1 libchafa0 libpng16-16 libc6; do
+for lib in libtinfo6 libchafa0 libpng16-16 libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
 
