@@ -61,6 +61,7 @@ const EditorCommand kCommands[] = {
   {key::CtrlD,        key::CtrlD,        "today's date at the cursor",            S, _, _, _, [](int) { DateStamp(); }},
   {key::CtrlE,        key::CtrlE,        "Ctrl-E: snapshot only",                 S, _, _, _, nullptr},
   {key::CtrlT,        key::CtrlT,        "the time at the cursor",                S, _, _, _, [](int) { TimeStamp(); }},
+  {key::CtrlL,        key::CtrlL,        "redraw the whole screen",               _, _, _, _, RedrawScreen},
   {key::AltI,         key::AltI,         "insert a row",                          S, Z, _, _, [](int) { InsertRow(); }},
   {key::AltX,         key::AltX,         "delete a row",                          S, Z, _, _, [](int) { DeleteRow(); }},
   {key::CtrlI,        key::CtrlI,        "insert a column",                       S, Z, _, _, [](int) { InsertColumn(); }},
