@@ -395,11 +395,29 @@ void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 // libpng's warnings are not shown.
 void PngWarning(png_structp, png_const_charp) {}
 
-// Writes the picture as a PNG file to the open `file`; false on failure.
-bool WritePng(const PreviewPicture& p, FILE* file) {
+// Writes 8-bit palette rows as a PNG file to the open `file`; false on
+// failure. Nothing here needs unwinding when libpng jumps back.
+bool WritePngRows(FILE* file, int width, int height, png_bytep* rows, png_colorp palette) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
   if (!png) return false;
   png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, info ? &info : nullptr);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_PLTE(png, info, palette, 16);
+  png_write_info(png, info);
+  png_write_image(png, rows);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+// Writes the picture as a PNG file to the open `file`; false on failure.
+bool WritePng(const PreviewPicture& p, FILE* file) {
   std::vector<png_bytep> rows(static_cast<size_t>(p.height));
   for (int y = 0; y < p.height; ++y)
     rows[y] = const_cast<png_bytep>(p.pixels.data() + static_cast<size_t>(y) * p.width);
@@ -409,19 +427,7 @@ bool WritePng(const PreviewPicture& p, FILE* file) {
     palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
                   static_cast<png_byte>(rgb)};
   }
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, p.width, p.height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette.data(), 16);
-  png_write_info(png, info);
-  png_write_image(png, rows.data());
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
+  return WritePngRows(file, p.width, p.height, rows.data(), palette.data());
 }
 
 }  // namespace

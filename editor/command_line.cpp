@@ -219,6 +219,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       line.monochrome = true;
       continue;
     }
+    if (!optionsEnd && arg == "--ascii") {
+      line.ascii = true;
+      continue;
+    }
     if (!optionsEnd && arg == "--") {
       optionsEnd = true;
       continue;
@@ -264,7 +268,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 
 // The usage lines of every form of the command line.
 std::string UsageText() {
-  return "Usage: cobalt-k [/M] [FORM]\n"
+  return "Usage: cobalt-k [/M] [--ascii] [FORM]\n"
          "       cobalt-k --print FORM [--printer laser|lq|fx|asis|translate] [--copies N]\n"
          "                [--overlay | --overlay-dot] [--landscape [--page-length CODE]]\n"
          "                [--port 1|2|3 | --output TARGET]\n"
@@ -287,6 +291,8 @@ std::string HelpText() {
          "                       does not exist starts a new form that F2 saves under it;\n"
          "                       a name without a \".\" also finds NAME.CKF\n"
          "  /M                   monochrome colours on a colour terminal\n"
+         "  --ascii              plain ASCII and the terminal's line-drawing characters\n"
+         "                       (as in a locale that is not UTF-8)\n"
          "\n"
          "Printing without the screen (it asks nothing):\n"
          "  --print FORM         print FORM as F6 does with the same choices\n"

@@ -35,6 +35,7 @@ struct PrintChoices {
 struct CommandLine {
   ProgramAction action = ProgramAction::Edit;
   bool monochrome = false;  // "/M"
+  bool ascii = false;       // "--ascii": ASCII and line-drawing characters only
   std::string form;         // the form argument, or the form of --print, --preview or --fill
   PrintChoices print;
   std::string png;          // --png of --preview

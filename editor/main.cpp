@@ -38,6 +38,7 @@ int RunProgram(int argc, char** argv) {
     case ProgramAction::Edit:
       break;
   }
+  if (line.ascii) SetAsciiOutput(true);
   EditorStart start;
   start.monochrome = line.monochrome;
   if (!line.form.empty()) {
@@ -54,14 +55,4 @@ int RunProgram(int argc, char** argv) {
 
 }  // namespace
 
-// Takes --ascii (plain ASCII and the terminal's line-drawing set whatever
-// the locale) off the command line for the console, then runs the rest.
-int main(int argc, char** argv) {
-  std::vector<char*> args;
-  for (int i = 0; i < argc; ++i) {
-    if (i > 0 && std::string(argv[i]) == "--ascii") SetAsciiOutput(true);
-    else args.push_back(argv[i]);
-  }
-  args.push_back(nullptr);
-  return RunProgram(static_cast<int>(args.size()) - 1, args.data());
-}
+int main(int argc, char** argv) { return RunProgram(argc, argv); }

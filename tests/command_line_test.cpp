@@ -104,6 +104,10 @@ TEST(CommandLineParse, OptionsAndTheirValues) {
   EXPECT_EQ(preview.png, "o.png");
   EXPECT_EQ(preview.page, 2);
   EXPECT_TRUE(ParseCommandLine({"/M"}).monochrome);
+  const CommandLine ascii = ParseCommandLine({"--ascii", "f.ckf"});
+  EXPECT_TRUE(ascii.ascii);
+  EXPECT_EQ(ascii.action, ProgramAction::Edit);
+  EXPECT_EQ(ascii.form, "f.ckf");
 
   // The page kinds, their paper and resolution.
   CommandLine pdf = ParseCommandLine(
@@ -280,7 +284,7 @@ TEST_F(ProgramTest, CommandLinesAndTheirExitStatus) {
       {{"--help"}, 0, "--print FORM", ""},
       {{"-h"}, 0, "Exit status:", ""},
       {{"--version"}, 0, "cobalt-k 1.", ""},
-      {{"--bogus"}, 2, "", "unknown option --bogus\nUsage: cobalt-k [/M] [FORM]"},
+      {{"--bogus"}, 2, "", "unknown option --bogus\nUsage: cobalt-k [/M] [--ascii] [FORM]"},
       {{"a.ckf", "b.ckf"}, 2, "", "only one form can be named"},
       {{"--print", "INVOICE.CKF", "--copies", "0"}, 2, "", "Usage:"},
       {{"forms"}, 1, "", "cobalt-k: forms: is a directory\n"},
