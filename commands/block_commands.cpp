@@ -233,7 +233,8 @@ void FieldCommand() {
   std::string flags;
   const std::string* stamp = nullptr;
   switch (choice) {
-    case 1: break;
+    case 1:
+    case 6: break;  // Database Link: a text field, which a data file's values fill
     case 2: flags = "N"; break;
     case 3: stamp = &ed.DateCode; break;
     case 4: stamp = &ed.TimeCode; break;

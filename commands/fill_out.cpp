@@ -18,6 +18,7 @@
 #include "commands/editing.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/fields.h"
 #include "model/form_file.h"
 #include "commands/cursor.h"
 #include "model/formats.h"
@@ -26,9 +27,6 @@
 
 namespace {
 
-constexpr uint8_t kPlaceholder = 250;
-constexpr int kLastSlot = 40;        // slots 1..40 carry fields
-constexpr int kMaxEditWidth = 80;    // a wider field is edited in its first 80 cells
 constexpr int kHelpLineColour = 112;
 constexpr int kEditColour = 112;
 constexpr int kLimitDialog = 882, kLowMemoryDialog = 940;
@@ -43,129 +41,10 @@ constexpr int kMarkCtrlF9 = key::CtrlF9;
 // Ctrl-O), Ctrl-F9.
 const std::string kExitKeys = std::string("\x03") + ".;QPHI" + "\x09\x0F\x66";
 
-// The ASCII capitals of a text; other bytes unchanged.
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
-// The text without trailing blanks.
-std::string WithoutTrailingBlanks(std::string text) {
-  text.erase(text.find_last_not_of(' ') + 1);
-  return text;
-}
-
-int FieldRow(const FieldDef& f) { return f[1] / 256; }
-int FieldCol(const FieldDef& f) { return f[1] % 256; }
-
-// Cells of a field that are edited: its width, at most 80 and never past
-// column 200.
-int EditWidth(const FieldDef& f) {
-  int col = FieldCol(f);
-  return std::max(0, std::min({static_cast<int>(f[2]), kMaxEditWidth, kGridCols + 1 - col}));
-}
-
-// Number of cells a text written from `col` takes before column 200 cuts it.
-int WrittenLength(const std::string& text, int col) {
-  return std::max(0, std::min(static_cast<int>(text.size()), kGridCols + 1 - col));
-}
-
-// Column (1-based) where `code` first stands in a grid row, ignoring letter
-// case; 0 when it does not.
-int FindCode(const GridRow& g, const std::string& code) {
-  if (code.empty()) return 0;
-  const std::string text(g.begin() + 1, g.end());
-  size_t at = Upper(text).find(Upper(code));
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
-}
-
-// The same in row `row` of the form.
-int FindCode(int row, const std::string& code) { return FindCode(form.FormGrid[row], code); }
-
-// One placeholder run of a row as the scan reads it.
-struct PlaceholderRun {
-  int col, width, kind;
-};
-
-// The placeholder runs of a grid row, left to right; the kind letters after
-// the first placeholder of each of the first `letterRuns` runs are read and
-// turned into placeholders (the runs after them are not the scan's).
-std::vector<PlaceholderRun> ReadPlaceholderRuns(GridRow& g, int letterRuns) {
-  std::vector<PlaceholderRun> runs;
-  int col = 1;
-  while (col <= kGridCols) {
-    if (g[col] != kPlaceholder) {
-      ++col;
-      continue;
-    }
-    int kind = KindText;
-    if (col + 1 < kGridCols && static_cast<int>(runs.size()) < letterRuns) {
-      uint8_t a = g[col + 1], b = g[col + 2];
-      if ((a == 'N' || a == 'T') && b == 'R') {
-        kind = a == 'N' ? KindRightNumbers : KindRightText;
-        g[col + 1] = g[col + 2] = kPlaceholder;
-      } else {
-        if (a == 'N') kind = KindNumbers;
-        if (a == 'R') kind = KindRightText;
-        if (a == 'N' || a == 'R' || a == 'T') g[col + 1] = kPlaceholder;
-      }
-    }
-    int width = 1;
-    while (col + width <= kGridCols && g[col + width] == kPlaceholder) ++width;
-    runs.push_back({col, width, kind});
-    col += width;
-  }
-  return runs;
-}
-
-// How many fields the scan would take from a grid row: its stamp codes (the
-// first of each kind) and its placeholder runs.
-int FieldsInRow(const GridRow& row, const std::string& seqCode, const std::string& dateCode,
-                const std::string& timeCode) {
-  GridRow g = row;
-  int n = 0;
-  for (const std::string* code : {&seqCode, &dateCode, &timeCode})
-    if (FindCode(g, *code) > 0) ++n;
-  return n + static_cast<int>(ReadPlaceholderRuns(g, kGridCols).size());
-}
-
-// Advances the sequence number and writes it over the row from `col`;
-// returns the number of cells written.
-int StampSequenceNumber(int row, int col) {
-  ValidateSequenceNumber();
-  std::string number = IncrementAlnum(WithoutTrailingBlanks(form.Header.SequenceNumber));
-  std::string stored = number;
-  stored.resize(10, ' ');
-  form.Header.SequenceNumber = stored;
-  PutGridText(form.FormGrid, row, col, number);
-  return WrittenLength(number, col);
-}
-
-// Writes a date or time stamp and enters it as a text field.
-void AddStamp(int& count, int row, int col, const std::string& text) {
-  PutGridText(form.FormGrid, row, col, text);
-  if (++count > kLastSlot) return;
-  form.FieldTable[count] = {0, static_cast<int16_t>(row * 256 + col),
-                            static_cast<int16_t>(WrittenLength(text, col)), KindText};
-}
-
-// Enters the placeholder runs of one row as fields, reading and removing the
-// kind letters after each run's first placeholder.
-void ScanRowFields(int& count, int row) {
-  for (const PlaceholderRun& run : ReadPlaceholderRuns(form.FormGrid[row], kLastSlot - count)) {
-    if (++count > kLastSlot) return;
-    form.FieldTable[count] = {0, static_cast<int16_t>(row * 256 + run.col),
-                              static_cast<int16_t>(run.width), static_cast<int16_t>(run.kind)};
-  }
-}
-
-// Whether any row from `row` to the form's last holds a field or a stamp code.
-bool FieldsFromRow(int row, const std::string& seqCode, const std::string& dateCode,
-                   const std::string& timeCode) {
-  for (; row <= std::min(form.FormRows, kMaxFormRows); ++row)
-    if (FieldsInRow(form.FormGrid[row], seqCode, dateCode, timeCode) > 0) return true;
-  return false;
+// The editor's stamp codes as the scan takes them.
+StampCodes Codes(const std::string& seqCode, const std::string& dateCode,
+                 const std::string& timeCode) {
+  return {seqCode, dateCode, timeCode};
 }
 
 // Draws the form window from the working window, control characters blank.
@@ -182,19 +61,6 @@ void WriteFillOutHelp() {
             "<Tab> = Next  <Shift-Tab> = Last  \x1E/\x1F PgUp/PgDn=Scroll");
 }
 
-// The slots 1.. up to the first empty one whose first cell lies in the form
-// (a table kept from before the form shrank can hold fields outside it).
-std::vector<int> FieldSlots() {
-  std::vector<int> slots;
-  for (int i = 1; i <= kLastSlot && form.FieldTable[i][1] > 0; ++i) {
-    const FieldDef& f = form.FieldTable[i];
-    if (FieldRow(f) >= 1 && FieldRow(f) <= form.FormRows && FieldCol(f) >= 1 &&
-        FieldCol(f) <= kGridCols && f[2] > 0)
-      slots.push_back(i);
-  }
-  return slots;
-}
-
 // Scrolls the working window so that the field is in view with its last
 // edited cell at most in window column 79, and redraws when it moved.
 void ScrollToField(int row, int col, int width) {
@@ -205,44 +71,13 @@ void ScrollToField(int row, int col, int width) {
   if (top != win.NextTopRow || left != win.NextLeftCol) Redraw();
 }
 
-// The field's edited cells as text.
-std::string FieldCells(int row, int col, int width) {
-  return GridRowText(form.FormGrid, row).substr(col - 1, width);
-}
-
-// Readies a field's cells for editing: placeholders become blanks, except a
-// placeholder followed by "T" (or by "N" at the first cell), which stays a
-// pair of placeholders.
-void PrepareField(int row, int col, int width) {
-  GridRow& g = form.FormGrid[row];
-  for (int c = col; c < col + width && c <= kGridCols; ++c) {
-    if (c < kGridCols && g[c] == kPlaceholder &&
-        (g[c + 1] == 'T' || (c == col && g[c + 1] == 'N'))) {
-      g[c + 1] = kPlaceholder;
-      ++c;
-    } else if (g[c] == kPlaceholder) {
-      g[c] = ' ';
-    }
-  }
-}
-
 // Writes the edited text into the grid (not after Esc) and a right-justified
 // field's text right-aligned; typed data that changes the grid counts as a
 // change of the form, so that it is offered for saving and recovered.
-void StoreField(const FieldDef& f, const std::string& text, int key) {
-  int row = FieldRow(f), col = FieldCol(f), width = EditWidth(f);
+void StoreTypedField(const FieldDef& f, const std::string& text, int key) {
+  const int row = FieldRow(f);
   const GridRow before = form.FormGrid[row];
-  if (key != key::Esc) {
-    std::string cells = text;
-    cells.resize(width, ' ');
-    PutGridText(form.FormGrid, row, col, cells);
-  }
-  if (std::abs(f[3]) == KindRightText) {
-    std::string value = WithoutTrailingBlanks(text);
-    int pad = std::max(width - static_cast<int>(value.size()), 0);
-    PutGridText(form.FormGrid, row, col, std::string(pad, ' ') + value);
-    Redraw();
-  }
+  if (StoreField(form, f, text, key == key::Esc)) Redraw();
   if (form.FormGrid[row] != before) form.FormChanged = form.FillOutTyped = true;
 }
 
@@ -269,23 +104,23 @@ void ShowFormHelp(const std::string& formPath, const std::string& helpFile) {
 
 // Edits one field until a key that leaves it; returns that key.
 int EditOneField(const FieldDef& f, const std::string& formPath, const std::string& helpFile) {
-  int row = FieldRow(f), col = FieldCol(f), width = EditWidth(f);
-  std::string text = FieldCells(row, col, width);
+  const int width = EditWidth(f);
+  std::string text = FieldCells(form, f);
   for (;;) {
     int used = 0, key = 0, screenRow = win.ScreenRow, screenCol = win.ScreenCol, cursor = 1;
     EditField(kExitKeys, text, used, key, f[3] < 0 ? 1 : 0, 0, ed.NormalColour, kEditColour,
               screenRow, screenCol, cursor);
     if (key == kEditCtrlF9) {
-      StoreField(f, text, key);
+      StoreTypedField(f, text, key);
       CalculateFormulas();
       Redraw();
-      text = FieldCells(row, col, width);
+      text = FieldCells(form, f);
     } else if (key == kEditAltC || key == kEditCtrlC) {
       text = CentreText(text, width);
     } else if (key == kEditF1) {
       ShowFormHelp(formPath, helpFile);
     } else if (key < key::MouseLeft) {
-      StoreField(f, text, key);
+      StoreTypedField(f, text, key);
       return key;
     }
   }
@@ -311,7 +146,7 @@ int EditFields(const std::vector<int>& slots, const std::string& formPath,
     ScrollToField(row, col, width);
     win.ScreenCol = std::max(col - win.NextLeftCol + 1, 1);
     win.ScreenRow = row - win.NextTopRow + win.WindowTop;
-    PrepareField(row, col, width);
+    PrepareField(form, f);
     WriteStatusRow(win.CursorRow, win.CursorCol);
     int key = EditOneField(f, formPath, helpFile);
     if (key == key::Esc || key == key::Up || key == key::PgUp || key == key::Down ||
@@ -334,64 +169,19 @@ void ShowFieldLimit(int maxFields) {
   ShowDialog(number, values);
 }
 
-// Counts the fields the scan would leave out; see fill_out.h.
+// The scan with the editor's codes written out; see fill_out.h.
 int FieldsPastLimit(const Grid& grid, int rows, int maxFields, const std::string& seqCode,
                     const std::string& dateCode, const std::string& timeCode) {
-  int count = 0, past = 0;
-  for (int row = 1; row <= std::min(rows, kMaxFormRows); ++row) {
-    const int here = FieldsInRow(grid[row], seqCode, dateCode, timeCode);
-    if (count + 1 > maxFields) {
-      past += here;
-      continue;
-    }
-    past += std::max(0, count + here - kLastSlot);
-    count += here;
-  }
-  return past;
+  return FieldsPastLimit(grid, rows, maxFields, Codes(seqCode, dateCode, timeCode));
 }
 
-// The text with its letters and digits advanced by one, carrying leftwards.
-std::string IncrementAlnum(std::string text) {
-  for (size_t i = text.size(); i-- > 0;) {
-    char& c = text[i];
-    if ((c >= '0' && c <= '8') || (c >= 'A' && c <= 'Y') || (c >= 'a' && c <= 'y')) {
-      ++c;
-      return text;
-    }
-    if (c == '9')
-      c = '0';
-    else if (c == 'Z')
-      c = 'A';
-    else if (c == 'z')
-      c = 'a';
-  }
-  return text;
-}
-
-// Builds the field table from the grid, stamping as it goes.
+// Builds the open form's field table, stamping as it goes, and shows the
+// limit dialog when fields were left out.
 void ScanFields(int maxFields, const std::string& seqCode, const std::string& dateCode,
                 const std::string& timeCode) {
-  form.FieldTable.fill(FieldDef{});
-  int count = 0;
-  for (int row = 1; row <= std::min(form.FormRows, kMaxFormRows); ++row) {
-    if (count + 1 > maxFields) {
-      // Only when something is really left out: a field past the last slot
-      // or a field or stamp on the rows not scanned.
-      if (count > kLastSlot || FieldsFromRow(row, seqCode, dateCode, timeCode))
-        ShowFieldLimit(maxFields);
-      return;
-    }
-    if (int col = FindCode(row, seqCode); col > 0) {
-      FieldDef& seq = form.FieldTable[0];
-      seq[1] = static_cast<int16_t>(row * 256 + col);
-      seq[2] = static_cast<int16_t>(StampSequenceNumber(row, col));
-      if (++count <= kLastSlot) form.FieldTable[count] = {0, seq[1], seq[2], KindText};
-    }
-    if (int col = FindCode(row, dateCode); col > 0) AddStamp(count, row, col, FormatDate());
-    if (int col = FindCode(row, timeCode); col > 0) AddStamp(count, row, col, FormatTime());
-    ScanRowFields(count, row);
-  }
-  if (count > kLastSlot) ShowFieldLimit(maxFields);
+  const StampTexts texts{FormatDate(), FormatTime()};
+  if (ScanFormFields(form, maxFields, Codes(seqCode, dateCode, timeCode), texts).leftOut)
+    ShowFieldLimit(maxFields);
 }
 
 // Fill-out mode over the open form.
@@ -406,9 +196,9 @@ void FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
     const FieldDef& seq = form.FieldTable[0];
     int row = FieldRow(seq), col = FieldCol(seq);
     if (seq[1] > 0 && row >= 1 && row <= form.FormRows && col >= 1 && col <= form.FormCols)
-      StampSequenceNumber(row, col);
+      StampSequenceNumber(form, row, col);
   }
-  std::vector<int> slots = FieldSlots();
+  std::vector<int> slots = FieldSlots(form);
   if (slots.empty()) return;
 
   WriteFillOutHelp();

@@ -60,6 +60,8 @@ int PortStatus(int port, std::vector<std::string>& problem) {
   return status;
 }
 
+}  // namespace
+
 // The printer-error question, with what is wrong shown in it: 1 Try Again,
 // 3 Switch Printer Ports, -1 Cancel. Its answer reuses the print options'
 // storage, so they start again from their defaults.
@@ -75,6 +77,8 @@ int PrinterErrorQuestion(const std::vector<std::string>& problem) {
   ShowDialog(number, values);
   return number;
 }
+
+namespace {
 
 // Ready: bit 7 (not busy) set and bit 5 (paper out) clear.
 bool PrinterReady(int status) { return (status & 0x80) != 0 && (status & 0x20) == 0; }
@@ -92,6 +96,8 @@ void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
   s.overlayMode = 0;
   if (Ticked(v[17])) s.overlayMode = Ticked(v[18]) ? -1 : 1;
 }
+
+}  // namespace
 
 // Asks about landscape for a wide laser print or PDF; the laser's page
 // length is kept for the next print, a PDF's starts from the system's paper
@@ -113,6 +119,8 @@ bool AskLandscape(PrintSettings& s) {
   s.pageLengthCode = code;
   return true;
 }
+
+namespace {
 
 // Looks for the pause and abort keys between rows; false to abort.
 bool CheckPause(int copy, int copies) {

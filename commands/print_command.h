@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "dialogs/dialog.h"
 #include "print/print_core.h"
@@ -26,6 +27,13 @@ PrintSettings PrintedPageSettings();
 // Asks for the print options and tests the printer; false when cancelled.
 // Sets ed.PrinterPort's port digit.
 bool PrintOptions(PrintSettings& settings);
+// The landscape question and, on OK, the page length (kept for the run);
+// false when the user cancels.
+bool AskLandscape(PrintSettings& settings);
+// The printer-error question showing what is wrong: 1 Try Again, 3 Switch
+// Printer Ports, -1 Cancel (the print options start again from their
+// defaults).
+int PrinterErrorQuestion(const std::vector<std::string>& problem);
 // The pause box with "Printing Copy n of m".
 void PrintingBox(int copy, int copies);
 

@@ -5,6 +5,7 @@
 #include "console/key_decoder.h"
 
 #include <algorithm>
+#include <cwchar>
 #include <cstdlib>
 #include <cstring>
 
@@ -162,6 +163,15 @@ bool ControlByte(unsigned char b, int mods, Keystroke& k) {
   return CharacterKey('[' + (b - 27), mods | kCtrl, true, k);  // 28..31
 }
 
+// The Unicode value of byte `b` in the decoder's single-byte character set;
+// -1 when it stands for no character there.
+long CharsetChar(const KeyDecoder& d, unsigned char b) {
+  locale_t previous = d.charset ? uselocale(d.charset) : static_cast<locale_t>(0);
+  wint_t wide = btowc(b);
+  if (previous) uselocale(previous);
+  return wide == WEOF ? -1 : static_cast<long>(wide);
+}
+
 // Length of the UTF-8 sequence that starts with `lead`; 0 for a byte that
 // cannot start one.
 size_t Utf8Length(unsigned char lead) {
@@ -291,6 +301,8 @@ Cut CutEscape(std::string_view s, size_t& length, Sequence& seq) {
 
 // Applies a mouse report (button code as SGR and X10 give it, cell, release).
 bool MouseReport(KeyDecoder& d, int code, int col, int row, bool release, InputEvent& ev) {
+  d.mouseRow = row;
+  d.mouseCol = col;
   d.pointerRow = std::clamp(row, 1, kMaxScreenRows);
   d.pointerCol = std::clamp(col, 1, kScreenCols);
   int button = code & 3;
@@ -407,6 +419,11 @@ bool ReadSequence(KeyDecoder& d, const Sequence& s, int extraMods, InputEvent& e
       s.params.size() == 3 && s.params[0] >= 0 && s.params[1] >= 0 && s.params[2] >= 0)
     return MouseReport(d, s.params[0], s.params[1], s.params[2], s.final == 'm', ev);
   if (s.marker || !s.intermediates.empty()) return false;
+  // Focus reports (CSI I, CSI O) are noted for the backend.
+  if ((s.final == 'I' || s.final == 'O') && param(0, -1) < 0 && s.params.size() <= 1) {
+    d.focus = s.final == 'I' ? 1 : -1;
+    return false;
+  }
   int mods = XtermMods(param(1, 0)) | extraMods;
   switch (s.final) {
     case 'A': return key(PadKey(Pad::Up, mods));
@@ -540,6 +557,16 @@ DecodeResult DecodePaste(KeyDecoder& d, InputEvent& ev, bool force) {
       k.ch = ' ';
       return KeyEvent(ev, k);
     }
+    if (!d.utf8 && b >= 0x80) {
+      p.erase(0, 1);
+      Keystroke typed;
+      long ch = CharsetChar(d, b);
+      if (ch >= 0 && CharacterKey(ch, 0, false, typed)) {
+        typed.pasted = true;
+        return KeyEvent(ev, typed);
+      }
+      continue;
+    }
     size_t n = Utf8Length(b);
     if (n == 0 || b < 32 || b == 127) {
       p.erase(0, 1);
@@ -563,13 +590,19 @@ DecodeResult DecodePaste(KeyDecoder& d, InputEvent& ev, bool force) {
 
 // Takes one character (UTF-8) at `at` of the pending bytes as a key with
 // `mods`; `used` gets its length (0 when incomplete).
-bool CharacterAt(const std::string& p, size_t at, int mods, bool force, size_t& used, bool& ok,
-                 Keystroke& k) {
+bool CharacterAt(const KeyDecoder& d, const std::string& p, size_t at, int mods, bool force,
+                 size_t& used, bool& ok, Keystroke& k) {
   auto b = static_cast<unsigned char>(p[at]);
   ok = false;
   if (b < 32 || b == 127) {
     used = 1;
     ok = ControlByte(b, mods, k);
+    return true;
+  }
+  if (!d.utf8 && b >= 0x80) {
+    used = 1;
+    long ch = CharsetChar(d, b);
+    ok = ch >= 0 && CharacterKey(ch, mods, false, k);
     return true;
   }
   size_t n = Utf8Length(b);
@@ -627,6 +660,11 @@ bool OpenKeyDecoder(KeyDecoder& d, const char* term) {
 
 void CloseKeyDecoder(KeyDecoder& d) { d = KeyDecoder{}; }
 
+void SetKeyDecoderCharset(KeyDecoder& d, bool utf8, locale_t charset) {
+  d.utf8 = utf8;
+  d.charset = charset;
+}
+
 size_t KeyDecoderSpace(const KeyDecoder& d) {
   return d.open && d.pending.size() < kMaxPending ? kMaxPending - d.pending.size() : 0;
 }
@@ -649,7 +687,7 @@ DecodeResult DecodeNext(KeyDecoder& d, InputEvent& ev, bool force) {
       size_t used = 0;
       bool ok = false;
       Keystroke k;
-      if (!CharacterAt(p, 0, 0, force, used, ok, k)) return DecodeResult::Incomplete;
+      if (!CharacterAt(d, p, 0, 0, force, used, ok, k)) return DecodeResult::Incomplete;
       p.erase(0, used);
       if (ok) return KeyEvent(ev, k);
       continue;
@@ -703,7 +741,7 @@ DecodeResult DecodeNext(KeyDecoder& d, InputEvent& ev, bool force) {
     size_t used = 0;
     bool ok = false;
     Keystroke k;
-    if (!CharacterAt(p, 1, kAlt, force, used, ok, k)) return DecodeResult::Incomplete;
+    if (!CharacterAt(d, p, 1, kAlt, force, used, ok, k)) return DecodeResult::Incomplete;
     p.erase(0, 1 + used);
     if (ok) return KeyEvent(ev, k);
   }

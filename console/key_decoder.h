@@ -5,6 +5,8 @@
 // event, a paste edge or nothing.
 #pragma once
 
+#include <locale.h>
+
 #include <cstddef>
 #include <map>
 #include <string>
@@ -23,6 +25,17 @@ struct KeyDecoder {
   // Pointer cell and buttons held, as the mouse reports left them.
   int pointerRow = 1, pointerCol = 1, buttons = 0;
   bool pasting = false;  // inside a bracketed paste
+  // The cell of the last mouse report as the terminal gave it (it may lie
+  // outside the 80 x 50 the events are kept within).
+  int mouseRow = 0, mouseCol = 0;
+  // Focus reports since the backend last looked: 1 the window got the
+  // focus, -1 it lost it, 0 none.
+  int focus = 0;
+  // Typed characters arrive in UTF-8; otherwise one byte each in the
+  // character set of `charset` (a locale object, so that the program's own
+  // locale stays "C").
+  bool utf8 = true;
+  locale_t charset = static_cast<locale_t>(0);
 };
 
 // The key strings of a terminal description as (capability name, value),
@@ -42,6 +55,9 @@ void OpenKeyDecoderWith(KeyDecoder& decoder, const char* term, const TerminalKey
 // terminal backend reads them once the first frame is out).
 void AddTerminalKeys(KeyDecoder& decoder, const char* term, const TerminalKeyStrings& keys);
 void CloseKeyDecoder(KeyDecoder& decoder);
+// Reads typed characters as UTF-8 or as single bytes of the character set
+// of `charset` (the decoder does not own it).
+void SetKeyDecoderCharset(KeyDecoder& decoder, bool utf8, locale_t charset = static_cast<locale_t>(0));
 
 // Bytes the decoder can take now.
 size_t KeyDecoderSpace(const KeyDecoder& decoder);

@@ -34,14 +34,16 @@ constexpr int AltQ = -16, AltW = -17, AltE = -18, AltR = -19, AltT = -20,
 // Ctrl-A .. Ctrl-Z as WaitKey reports them: -(5000 + letter number).
 constexpr int Ctrl(char letter) { return -(CtrlOffset + (letter - 'A' + 1)); }
 constexpr int CtrlA = Ctrl('A'), CtrlB = Ctrl('B'), CtrlC = Ctrl('C'), CtrlD = Ctrl('D'),
-              CtrlE = Ctrl('E'), CtrlI = Ctrl('I'), CtrlP = Ctrl('P'), CtrlS = Ctrl('S'),
-              CtrlT = Ctrl('T'), CtrlX = Ctrl('X');
+              CtrlE = Ctrl('E'), CtrlI = Ctrl('I'), CtrlL = Ctrl('L'), CtrlP = Ctrl('P'),
+              CtrlS = Ctrl('S'), CtrlT = Ctrl('T'), CtrlX = Ctrl('X');
 
 // The editor loop passes typed control characters on negated: Tab as -9,
 // Esc as -27 (also what the File menu's Quit delivers).
 constexpr int TabCommand = -Tab, EscCommand = -Esc;
 // The companion program, delivered only by its Options menu item.
 constexpr int MenuCompanion = -250;
+// Filling the form from a data file, delivered only by its Fill Out/DB item.
+constexpr int MenuFillFromData = -251;
 
 constexpr int MouseLeft = 1000, MouseRight = 1001, MouseMiddle = 1002,
               DoubleClick = 1003;

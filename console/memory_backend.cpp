@@ -118,7 +118,29 @@ MemoryBackend& MemoryBackend::Resize() {
 }
 
 // Keeps a copy of the screen as shown.
-void MemoryBackend::Present(const ScreenModel& screen) { presented_ = screen; }
+void MemoryBackend::Present(const ScreenModel& screen) {
+  if (recording_ && !SameFrame(presented_, screen)) {
+    FramePresented(gate_);
+    pollGaps_ = 0;  // the pause before the next key starts after the change
+  }
+  presented_ = screen;
+}
+
+// Starts the byte log with a terminal of these abilities.
+void MemoryBackend::RecordTerminalBytes(const TerminalOutput& terminal) {
+  recording_ = true;
+  terminal_ = terminal;
+  writes.clear();
+}
+
+// Renders the last presented frame into the byte log when it is due.
+void MemoryBackend::WriteFrameIfDue(bool blocking) {
+  if (!recording_ || !FrameDue(gate_, blocking)) return;
+  ScreenModel shown = presented_;
+  shown.pointerVisible = shown.pointerVisible && mouseSeen_;
+  std::string bytes = RenderFrame(terminal_, shown);
+  if (!bytes.empty()) writes.push_back(std::move(bytes));
+}
 
 // The next scripted event. A blocking read lets the clock steps before it
 // pass and takes the next event or throws ScriptEnd; a non-blocking read
@@ -136,17 +158,21 @@ bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
     return false;
   }
   if (events_.empty()) {
+    WriteFrameIfDue(wait);
     if (wait || ++emptyPolls_ >= kMaxEmptyPolls) throw ScriptEnd();
     return false;
   }
   emptyPolls_ = 0;
-  if (!wait && !pollGap_) {
-    pollGap_ = true;
+  if (!wait && pollGaps_ < (recording_ ? kIdlePollsBeforeFrame : 1)) {
+    ++pollGaps_;
+    WriteFrameIfDue(false);
     return false;
   }
+  if (wait) WriteFrameIfDue(true);
   event = events_.front().event;
   events_.pop_front();
-  pollGap_ = false;
+  pollGaps_ = 0;
+  if (event.type == InputEvent::Type::Mouse) mouseSeen_ = true;
   return true;
 }
 
@@ -155,6 +181,7 @@ bool MemoryBackend::NextEvent(InputEvent& event, bool wait) {
 // to the deadline; waiting like that over and over ends the script.
 bool MemoryBackend::NextEventBy(InputEvent& event, long deadline) {
   if (deadline < 0) return NextEvent(event, true);
+  WriteFrameIfDue(true);
   while (!events_.empty() && events_.front().clockOnly) {
     Item& step = events_.front();
     if (ticks_ + step.waitTicks > deadline) {
@@ -174,7 +201,8 @@ bool MemoryBackend::NextEventBy(InputEvent& event, long deadline) {
   emptyPolls_ = 0;
   event = events_.front().event;
   events_.pop_front();
-  pollGap_ = false;
+  pollGaps_ = 0;
+  if (event.type == InputEvent::Type::Mouse) mouseSeen_ = true;
   return true;
 }
 

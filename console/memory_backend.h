@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/backend.h"
+#include "console/terminal_output.h"
 
 // Thrown when the program waits for input after the script has run out.
 struct ScriptEnd : std::runtime_error {
@@ -39,6 +41,12 @@ class MemoryBackend : public ConsoleBackend {
   MemoryBackend& Resize();
 
   bool ScriptDone() const { return events_.empty(); }
+  // The terminal bytes: with `terminal` set, every frame goes through the
+  // terminal writer as the terminal backend sends it (when the program is
+  // about to wait, the pointer only once the mouse has reported), and each
+  // write is kept in `writes`.
+  void RecordTerminalBytes(const TerminalOutput& terminal);
+  std::vector<std::string> writes;
   long bells = 0;                 // how often the bell rang
   const ScreenModel& LastPresented() const { return presented_; }
 
@@ -49,7 +57,10 @@ class MemoryBackend : public ConsoleBackend {
   // none before it (a clock step in the script counts as time passing).
   bool NextEventBy(InputEvent& event, long deadline) override;
   long Ticks() override { return ticks_; }
-  void Sleep(long ticks) override { if (ticks > 0) ticks_ += ticks; }
+  void Sleep(long ticks) override {
+    WriteFrameIfDue(true);
+    if (ticks > 0) ticks_ += ticks;
+  }
   void Bell() override { ++bells; }
   int AvailableRows() override { return availableRows_; }
   bool HasColour() override { return colour_; }
@@ -64,10 +75,19 @@ class MemoryBackend : public ConsoleBackend {
   long ticks_ = 0;
   int availableRows_;
   bool colour_;
-  bool pollGap_ = false;  // non-blocking reads see one empty poll before each event
+  // Non-blocking reads see one empty poll before each event (while the byte
+  // log records, as many after the last change as make a pending frame due:
+  // the user's pause).
+  int pollGaps_ = 0;
   long emptyPolls_ = 0;
   int pointerRow_ = 1, pointerCol_ = 1, buttons_ = 0;
   ScreenModel presented_;
+  // Sends the presented frame to the byte log when it is due.
+  void WriteFrameIfDue(bool blocking);
+  bool recording_ = false;
+  TerminalOutput terminal_;
+  FrameGate gate_;
+  bool mouseSeen_ = false;
 };
 
 // Makes `backend` the console backend for the lifetime of this object.

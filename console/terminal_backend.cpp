@@ -4,6 +4,7 @@
 #include "console/terminal_backend.h"
 
 #include <fcntl.h>
+#include <langinfo.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -16,27 +17,37 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <clocale>
 #include <ctime>
-#include <fstream>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "console/console.h"
 #include "console/key_decoder.h"
 #include "console/terminal_output.h"
+#include "console/terminfo.h"
 
 namespace {
 
 // Alternate screen, mouse reports (presses, drags, all motion; SGR form),
-// bracketed paste, Alt as an Esc prefix (its setting saved first) and xterm's modifyOtherKeys.
+// focus reports, bracketed paste, Alt as an Esc prefix (its setting saved
+// first) and xterm's modifyOtherKeys.
 constexpr char kEnterMode[] =
-    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h\x1b[?1036s\x1b[?1036h"
-    "\x1b[>4;2m";
-// Undoes kEnterMode and what the screen writer changes (colours, cursor).
+    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h\x1b[?2004h\x1b[?1036s"
+    "\x1b[?1036h\x1b[>4;2m";
+// Undoes kEnterMode and what the screen writer changes (colours, cursor);
+// the cursor shape is put back separately.
 constexpr char kLeaveMode[] =
-    "\x1b[0m\x1b[?25h\x1b[0 q\x1b[>4m\x1b[?1036r\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l"
-    "\x1b[?1049l";
+    "\x1b[0m\x1b[?25h\x1b[>4m\x1b[?1036r\x1b[?2004l\x1b[?1004l\x1b[?1006l\x1b[?1003l"
+    "\x1b[?1002l\x1b[?1000l\x1b[?1049l";
+// Asks whether the terminal has synchronized output (DECRQM 2026), for its
+// cursor shape (DECRQSS) and its number of colours (XTGETTCAP, which tells a
+// 256-colour xterm with TERM=xterm apart), then for its device attributes,
+// which every terminal answers and so mark the end of the answers.
+constexpr char kQueries[] = "\x1b[?2026$p\x1bP$q q\x1b\\\x1bP+q636f6c6f7273\x1b\\\x1b[c";
+constexpr char kQueriesLinux[] = "\x1b[c";
 // The Linux console: no keyboard or cursor-shape sequences, which it would
 // print instead of obeying.
 constexpr char kEnterModeLinux[] =
@@ -49,6 +60,7 @@ struct TerminalState {
   volatile sig_atomic_t active = 0;  // the terminal is in the program's mode
   const char* enter = kEnterMode;    // the mode's sequences for this terminal
   const char* leave = kLeaveMode;
+  char leaveBuffer[256] = {};        // kLeaveMode with the terminal's own cursor shape
   int in = STDIN_FILENO, out = STDOUT_FILENO;
   termios saved{};
   termios raw{};
@@ -64,6 +76,19 @@ TerminalState g_term;
 // What ends the program after a termination signal or a lost terminal; set
 // by the program above this layer (recovery file, then exit).
 TerminationHandler g_onTermination = nullptr;
+
+// Plain ASCII and the line-drawing set whatever the locale (--ascii).
+bool g_asciiOutput = false;
+
+// The signals whose default action ends the program without a fault: each
+// restores the terminal and goes through the termination handler. SIGPIPE is
+// not among them: it is ignored, so a write to a closed pipe fails instead.
+std::vector<int> MakeTerminationSignals() {
+  std::vector<int> s = {SIGHUP,   SIGINT,  SIGTERM, SIGQUIT,   SIGUSR1,  SIGUSR2, SIGALRM,
+                        SIGVTALRM, SIGPROF, SIGIO,  SIGPWR,    SIGSTKFLT, SIGXCPU, SIGXFSZ};
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) s.push_back(sig);
+  return s;
+}
 
 // Ends the program for `signalNumber`: the registered handler when there is
 // one, otherwise the terminal is restored and the process exits.
@@ -116,7 +141,7 @@ void Wake() {
   }
 }
 
-// SIGTERM, SIGHUP, SIGINT: noted for the input loop, which ends the program
+// A termination signal: noted for the input loop, which ends the program
 // through the termination path. A second one while the first is still
 // waiting, or one while the terminal is not in the program's mode (nobody
 // reads input then), ends the program at once.
@@ -179,7 +204,8 @@ void InstallHandlers() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
   sa.sa_handler = OnTermination;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, &g_term.previous[sig]);
+  for (int sig : TerminationSignals()) sigaction(sig, &sa, &g_term.previous[sig]);
+  signal(SIGPIPE, SIG_IGN);
   sa.sa_handler = OnResize;
   sa.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &sa, &g_term.previous[SIGWINCH]);
@@ -191,54 +217,9 @@ void InstallHandlers() {
   sigemptyset(&crash.sa_mask);
   crash.sa_sigaction = OnCrash;
   crash.sa_flags = SA_SIGINFO;
-  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGTRAP, SIGSYS, SIGXCPU, SIGXFSZ})
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
     sigaction(sig, &crash, &g_term.previous[sig]);
   std::atexit(RestoreTerminal);
-}
-
-// The number of colours in the terminfo entry of `term` (0 for an entry
-// without colours, -1 when there is no entry); reads the compiled entry.
-int TerminfoColours(const std::string& term) {
-  if (term.empty() || term.find('/') != std::string::npos) return -1;
-  std::string dirs;
-  if (const char* t = std::getenv("TERMINFO")) dirs += std::string(t) + ":";
-  if (const char* h = std::getenv("HOME")) dirs += std::string(h) + "/.terminfo:";
-  if (const char* t = std::getenv("TERMINFO_DIRS")) dirs += std::string(t) + ":";
-  dirs += "/etc/terminfo:/lib/terminfo:/usr/share/terminfo";
-  size_t start = 0;
-  while (start <= dirs.size()) {
-    size_t end = dirs.find(':', start);
-    if (end == std::string::npos) end = dirs.size();
-    std::string dir = dirs.substr(start, end - start);
-    start = end + 1;
-    if (dir.empty()) continue;
-    char hex[3];
-    std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(term[0]));
-    for (const std::string& sub : {std::string(1, term[0]), std::string(hex)}) {
-      std::ifstream f(dir + "/" + sub + "/" + term, std::ios::binary);
-      std::string data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-      if (data.size() < 12) continue;
-      auto u16 = [&](size_t at) {
-        return static_cast<int>(static_cast<unsigned char>(data[at]) |
-                                (static_cast<unsigned char>(data[at + 1]) << 8));
-      };
-      int magic = u16(0);
-      if (magic != 0432 && magic != 01036) continue;
-      int numberSize = magic == 01036 ? 4 : 2;
-      size_t at = 12 + u16(2) + u16(4);
-      if (at % 2) ++at;
-      constexpr int kMaxColours = 13;  // index of "colors" among the numbers
-      // An entry without the number has no colours.
-      if (u16(6) <= kMaxColours) return 0;
-      at += kMaxColours * numberSize;
-      if (at + numberSize > data.size()) return 0;
-      long value = u16(at);
-      if (numberSize == 4) value |= static_cast<long>(u16(at + 2)) << 16;
-      if (numberSize == 2 ? value >= 0x8000 : value >= 0x80000000L) return 0;  // absent
-      return static_cast<int>(value);
-    }
-  }
-  return -1;
 }
 
 // Reads the terminal size into the writer's abilities.
@@ -255,15 +236,47 @@ TerminalBackend* g_active = nullptr;  // the terminal backend in use, if any
 
 class TerminalBackend : public ConsoleBackend {
  public:
-  TerminalBackend(const std::string& term, int colours) {
+  TerminalBackend(const std::string& term, const TerminfoEntry& info, locale_t charset,
+                  bool utf8Locale) {
     OpenKeyDecoderWith(decoder_, term.c_str(), {});  // its key strings: at the first read
     term_ = term;
-    bool linuxConsole = term.rfind("linux", 0) == 0;
-    out_.colour = colours >= 8;
-    out_.brightColours = colours >= 16 || (colours >= 8 && !linuxConsole);
-    out_.cursorShapes = !linuxConsole;
+    SetKeyDecoderCharset(decoder_, utf8Locale, charset);
+    linuxConsole_ = term.rfind("linux", 0) == 0;
+    // An unknown terminal is taken as a colour one.
+    int colours = info.found ? info.colours : 8;
+    const char* colorterm = std::getenv("COLORTERM");
+    bool xterm = std::getenv("XTERM_VERSION") != nullptr && std::getenv("TMUX") == nullptr &&
+                 term.rfind("xterm", 0) == 0;
+    out_.colours = ColourModeFor(colours, colorterm ? colorterm : "", linuxConsole_, xterm);
+    out_.cursorShapes = !linuxConsole_;
+    // tmux and the Linux console erase in the current colour although
+    // their terminfo entries do not say so.
+    out_.backColourErase = info.backColourErase || !info.found || linuxConsole_ ||
+                           term.rfind("tmux", 0) == 0 || std::getenv("TMUX") != nullptr;
+    if (!utf8Locale || g_asciiOutput) {
+      std::string codeset = g_asciiOutput || !charset ? "" : nl_langinfo_l(CODESET, charset);
+      out_.glyphs = FallbackGlyphs(info.acsc, info.smacs, info.rmacs, codeset, info.enacs);
+    }
     ReadSize(out_);
     g_active = this;
+  }
+
+  // Asks the terminal what it can do (synchronized output, its cursor
+  // shape, its device attributes) and keeps the answers.
+  void AskTerminal() {
+    std::string answers = Ask(linuxConsole_ ? kQueriesLinux : kQueries);
+    TerminalAnswers a = ParseTerminalAnswers(answers);
+    out_.syncOutput = a.syncOutput;
+    if (a.colours >= 256 && (out_.colours == ColourMode::Ansi16 || out_.colours == ColourMode::Ansi8))
+      out_.colours = ColourMode::Palette256;
+    deviceAttributes_ = a.deviceAttributes;
+    haveDeviceAttributes_ = a.haveDeviceAttributes;
+    std::string leave = g_term.leave;
+    if (!linuxConsole_) leave.insert(leave.find("\x1b[?25h") + 6, "\x1b[" + std::to_string(a.cursorStyle) + " q");
+    leave.insert(0, out_.glyphs.leaveLineDrawing);  // empty unless the set is used
+    leave.resize(std::min(leave.size(), sizeof g_term.leaveBuffer - 1));
+    std::memcpy(g_term.leaveBuffer, leave.c_str(), leave.size() + 1);
+    g_term.leave = g_term.leaveBuffer;
   }
   ~TerminalBackend() override {
     if (g_active == this) g_active = nullptr;
@@ -271,13 +284,68 @@ class TerminalBackend : public ConsoleBackend {
     CloseKeyDecoder(decoder_);
   }
 
-  // Sends what changed since the last frame, in one write.
+  // Keeps the frame; it is sent when the program is about to wait.
   void Present(const ScreenModel& screen) override {
+    if (havePresented_ && SameFrame(last_, screen)) return;
     last_ = screen;
     havePresented_ = true;
-    if (!g_term.active) return;
-    std::string bytes = RenderFrame(out_, screen);
+    FramePresented(gate_, NowMs());
+  }
+
+  // Sends what changed since the last frame sent, in one write. The mouse
+  // pointer shows only while the terminal reports the mouse inside the
+  // screen of a window that has the focus.
+  void SendFrame() {
+    gate_.pending = false;
+    gate_.idlePolls = 0;
+    if (!g_term.active || !havePresented_) return;
+    bool pointerShown = last_.pointerVisible && mouseSeen_ && mouseInside_ && focused_;
+    std::string bytes;
+    if (pointerShown == last_.pointerVisible) {
+      bytes = RenderFrame(out_, last_);
+    } else {
+      ScreenModel shown = last_;
+      shown.pointerVisible = pointerShown;
+      bytes = RenderFrame(out_, shown);
+    }
     WriteAll(g_term.out, bytes.data(), bytes.size());
+  }
+
+  // Sends a pending frame when the program is about to wait: always before
+  // a blocking wait, in a polling loop only when no input is ready either.
+  void BeforeWaiting(bool blocking) {
+    if (!gate_.pending) return;
+    if (!blocking) {
+      pollfd ready{g_term.in, POLLIN, 0};
+      if (poll(&ready, 1, 0) > 0) return;
+    }
+    if (FrameDue(gate_, blocking, NowMs())) SendFrame();
+  }
+
+  // Applies what the decoder noted besides the event: focus changes, and
+  // where the last mouse report lies (a press outside the screen is not
+  // passed on).
+  void Observe(InputEvent& event) {
+    if (decoder_.focus != 0) {
+      focused_ = decoder_.focus > 0;
+      // Until the mouse reports again the pointer's cell is not known.
+      if (!focused_) mouseInside_ = false;
+      decoder_.focus = 0;
+      FramePresented(gate_, NowMs());
+    }
+    if (event.type != InputEvent::Type::Mouse) return;
+    int rows = havePresented_ ? last_.rows : 25;
+    bool inside = decoder_.mouseRow >= 1 && decoder_.mouseRow <= rows && decoder_.mouseCol >= 1 &&
+                  decoder_.mouseCol <= kScreenCols;
+    if (!mouseSeen_ || inside != mouseInside_) FramePresented(gate_, NowMs());
+    mouseSeen_ = true;
+    mouseInside_ = inside;
+    // A button pressed outside the screen is ignored until it is released.
+    if (!inside) ignoredButtons_ |= event.buttons & ~heldButtons_;
+    ignoredButtons_ &= event.buttons;
+    event.buttons &= ~ignoredButtons_;
+    heldButtons_ = event.buttons;
+    event.row = std::clamp(event.row, 1, rows);
   }
 
   // The next key, mouse report, paste edge or resize without waiting.
@@ -299,6 +367,7 @@ class TerminalBackend : public ConsoleBackend {
 
   // Waits the given number of clock ticks.
   void Sleep(long ticks) override {
+    if (FrameDue(gate_, true)) SendFrame();
     if (ticks <= 0) return;
     double seconds = ticks / 18.2;
     timespec ts{static_cast<time_t>(seconds), static_cast<long>((seconds - static_cast<time_t>(seconds)) * 1e9)};
@@ -308,12 +377,13 @@ class TerminalBackend : public ConsoleBackend {
 
   // Rings the terminal bell (one byte out; nothing waits for it).
   void Bell() override {
+    if (FrameDue(gate_, true)) SendFrame();
     if (g_term.active) WriteAll(g_term.out, "\a", 1);
   }
 
   // Terminal rows (at most 50), whether it has colours, and the mouse.
   int AvailableRows() override { return std::min(out_.termRows, kMaxScreenRows); }
-  bool HasColour() override { return out_.colour; }
+  bool HasColour() override { return out_.colours != ColourMode::Mono; }
   bool HasMouse() override { return true; }
 
   // The terminal's size in cells and pixels.
@@ -331,26 +401,28 @@ class TerminalBackend : public ConsoleBackend {
     return g;
   }
 
-  // Asks the terminal for its primary device attributes and returns the
-  // parameters of the answer ("62;4;6"), empty when none comes within a
-  // short wait. Other input read meanwhile goes to the key decoder.
+  // The parameters of the terminal's primary device attributes ("62;4;6"),
+  // as it answered at start-up; empty when it did not.
   std::string DeviceAttributes() {
+    if (!haveDeviceAttributes_ && g_term.active) {
+      TerminalAnswers a = ParseTerminalAnswers(Ask("\x1b[c"));
+      deviceAttributes_ = a.deviceAttributes;
+      haveDeviceAttributes_ = true;
+    }
+    return deviceAttributes_;
+  }
+
+  // Sends `queries` (ending with the device-attributes query) and returns
+  // the answers that came before the device attributes' own, or within a
+  // short wait. Other input read meanwhile goes to the key decoder.
+  std::string Ask(const char* queries) {
     if (!g_term.active) return {};
-    WriteAll(g_term.out, "\x1b[c", 3);
-    std::string pending;
-    std::string answer;
+    WriteAll(g_term.out, queries, std::strlen(queries));
+    std::string pending, answers;
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
     for (;;) {
-      size_t at = pending.find("\x1b[?");
-      if (at != std::string::npos) {
-        size_t end = pending.find('c', at);
-        if (end != std::string::npos) {
-          answer = pending.substr(at + 3, end - at - 3);
-          pending.erase(at, end - at + 1);
-          break;
-        }
-      }
+      if (TakeTerminalAnswers(pending, answers)) break;
       timespec now{};
       clock_gettime(CLOCK_MONOTONIC, &now);
       long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
@@ -371,18 +443,24 @@ class TerminalBackend : public ConsoleBackend {
       PushKeyBytes(decoder_, std::string_view(pending.data(), take));
       pending.erase(0, take);
     }
-    return answer;
+    return answers;
   }
 
-  // Sends bytes to the terminal as they are.
+  // Sends bytes to the terminal as they are, after the frame presented
+  // before them.
   bool WriteRaw(const std::string& bytes) {
     if (!g_term.active) return false;
+    if (FrameDue(gate_, true)) SendFrame();
     WriteAll(g_term.out, bytes.data(), bytes.size());
     return true;
   }
 
-  // The next frame repaints everything.
-  void Invalidate() { InvalidateOutput(out_); }
+  // The next frame repaints everything (sent even when the screen has not
+  // changed since).
+  void Invalidate() {
+    InvalidateOutput(out_);
+    if (havePresented_) FramePresented(gate_, NowMs());
+  }
 
   // While a picture is shown, what redraws it on a repaint.
   std::function<void()> pictureRedraw;
@@ -398,7 +476,7 @@ class TerminalBackend : public ConsoleBackend {
       return;
     }
     InvalidateOutput(out_);
-    if (havePresented_) Present(last_);
+    if (havePresented_) SendFrame();
   }
 
   // Milliseconds on the monotonic clock.
@@ -450,10 +528,13 @@ class TerminalBackend : public ConsoleBackend {
         escPending_ = false;
       }
       if (r == DecodeResult::Event) {
+        Observe(event);
         bool input = event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Mouse;
         if (input && TooSmall()) continue;
         return true;
       }
+      InputEvent none;
+      Observe(none);  // a focus report among the skipped input
       if (r == DecodeResult::Empty && escDue) continue;
 
       int timeout = timeoutMs;
@@ -466,6 +547,7 @@ class TerminalBackend : public ConsoleBackend {
         long escLeft = std::max(0L, escWaitMs_ - (now - escSince_));
         timeout = timeout < 0 ? static_cast<int>(escLeft) : std::min(timeout, static_cast<int>(escLeft));
       }
+      if (!escPending_) BeforeWaiting(timeout != 0);
       pollfd fds[2] = {{g_term.in, POLLIN, 0}, {g_term.wakeRead, POLLIN, 0}};
       int n = poll(fds, 2, timeout);
       if (n < 0) {
@@ -515,6 +597,15 @@ class TerminalBackend : public ConsoleBackend {
   TerminalOutput out_;
   ScreenModel last_;
   bool havePresented_ = false;
+  FrameGate gate_;
+  bool linuxConsole_ = false;
+  bool mouseSeen_ = false;    // the terminal has reported the mouse
+  bool mouseInside_ = false;  // its last report lay on the screen
+  bool focused_ = true;       // the window has the focus (as far as reported)
+  int heldButtons_ = 0;       // buttons the program sees held
+  int ignoredButtons_ = 0;    // buttons pressed outside the screen, still held
+  std::string deviceAttributes_;
+  bool haveDeviceAttributes_ = false;
 };
 
 }  // namespace
@@ -529,10 +620,14 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
     g_term.wakeRead = fds[0];
     g_term.wakeWrite = fds[1];
   }
-  const char* termEnv = std::getenv("TERM");
-  std::string term = termEnv && *termEnv ? termEnv : "xterm";
-  int colours = TerminfoColours(term);
-  if (colours < 0) colours = 8;  // an unknown terminal is taken as a colour one
+  std::string term = TerminalType();
+  TerminfoEntry info = ReadTerminfo(term);
+  if (!TerminalRefusal(term, info).empty()) return nullptr;
+  // The terminal's character set is the environment's; the program's own
+  // locale stays "C", so that the character classes of code page 437 bytes
+  // do not change with it.
+  static locale_t charset = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  bool utf8Locale = !charset || std::string_view(nl_langinfo_l(CODESET, charset)) == "UTF-8";
 
   // Raw input: no line editing, echo, signals, flow control or CR mapping.
   termios raw = g_term.saved;
@@ -552,13 +647,111 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
   g_term.enter = linuxConsole ? kEnterModeLinux : kEnterMode;
   g_term.leave = linuxConsole ? kLeaveModeLinux : kLeaveMode;
 
-  auto backend = std::make_unique<TerminalBackend>(term, colours);
+  auto backend = std::make_unique<TerminalBackend>(term, info, charset, utf8Locale);
   InstallHandlers();
   EnterMode();
+  backend->AskTerminal();
   return backend;
 }
 
 void RestoreTerminal() { LeaveMode(); }
+
+std::string TerminalType() {
+  const char* termEnv = std::getenv("TERM");
+  return termEnv && *termEnv ? termEnv : "xterm";
+}
+
+std::string TerminalRefusal(const std::string& term, const TerminfoEntry& info) {
+  bool dumb = term == "dumb" || (info.found && !info.cursorAddress);
+  if (!dumb) return {};
+  return "this terminal (TERM=" + term +
+         ") cannot place the cursor; run cobalt-k in a full-screen terminal such as xterm";
+}
+
+std::string TerminalRefusal() {
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
+    return "standard input and output must be a terminal";
+  std::string term = TerminalType();
+  return TerminalRefusal(term, ReadTerminfo(term));
+}
+
+void SetAsciiOutput(bool on) { g_asciiOutput = on; }
+
+const std::vector<int>& TerminationSignals() {
+  static const std::vector<int> signals = MakeTerminationSignals();
+  return signals;
+}
+
+bool TakeTerminalAnswers(std::string& pending, std::string& answers) {
+  bool complete = false;
+  size_t at = 0;
+  while ((at = pending.find('\x1b', at)) != std::string::npos) {
+    size_t end = std::string::npos;
+    if (pending.compare(at, 3, "\x1b[?") == 0) {
+      size_t f = at + 3;
+      while (f < pending.size() && (pending[f] < 0x40 || pending[f] > 0x7E)) ++f;
+      if (f < pending.size() && (pending[f] == 'c' || pending[f] == 'y')) {
+        end = f + 1;
+        if (pending[f] == 'c') complete = true;
+      }
+    } else if (pending.compare(at, 2, "\x1bP") == 0) {
+      size_t st = pending.find("\x1b\\", at + 2);
+      if (st != std::string::npos) end = st + 2;
+    }
+    if (end == std::string::npos) {
+      ++at;
+      continue;
+    }
+    answers.append(pending, at, end - at);
+    pending.erase(at, end - at);
+    if (complete) break;
+  }
+  return complete;
+}
+
+TerminalAnswers ParseTerminalAnswers(const std::string& answers) {
+  TerminalAnswers a;
+  const std::string mode = "\x1b[?2026;";
+  size_t at = answers.find(mode);
+  if (at != std::string::npos && at + mode.size() < answers.size()) {
+    char state = answers[at + mode.size()];
+    // 1 set, 2 reset: the mode exists; 0 unknown, 4 permanently reset.
+    a.syncOutput = (state == '1' || state == '2') && answers.compare(at + mode.size() + 1, 2, "$y") == 0;
+  }
+  // DCS 1 $ r Ps SP q ST (some terminals have sent 0 for a valid answer).
+  at = answers.find("$r");
+  if (at != std::string::npos && at >= 3 && answers.compare(at - 3, 2, "\x1bP") == 0) {
+    size_t end = answers.find(" q", at);
+    std::string digits = answers.substr(at + 2, end == std::string::npos ? 0 : end - at - 2);
+    if (!digits.empty() && digits.size() <= 2 &&
+        digits.find_first_not_of("0123456789") == std::string::npos)
+      a.cursorStyle = std::stoi(digits);
+  }
+  // DCS 1 + r 636f6c6f7273 = hex digits ST: the terminal's own colour count.
+  const std::string colours = "\x1bP1+r636f6c6f7273=";
+  at = answers.find(colours);
+  if (at != std::string::npos) {
+    size_t end = answers.find("\x1b\\", at);
+    std::string hex = answers.substr(at + colours.size(), end == std::string::npos ? 0 : end - at - colours.size());
+    std::string digits;
+    if (hex.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos)
+      for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        digits += static_cast<char>(std::strtol(hex.substr(i, 2).c_str(), nullptr, 16));
+    if (!digits.empty() && digits.size() <= 8 && digits.find_first_not_of("0123456789") == std::string::npos)
+      a.colours = std::stoi(digits);
+  }
+  at = answers.find("\x1b[?");
+  while (at != std::string::npos) {
+    size_t end = answers.find_first_not_of("0123456789;", at + 3);
+    if (end != std::string::npos && answers[end] == 'c') {
+      a.deviceAttributes = answers.substr(at + 3, end - at - 3);
+      a.haveDeviceAttributes = true;
+      break;
+    }
+    at = answers.find("\x1b[?", at + 1);
+  }
+  return a;
+}
 
 int PendingTerminationSignal() { return g_term.terminationSignal; }
 

@@ -4,18 +4,38 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "console/backend.h"
 
+struct TerminfoEntry;
+
 // Puts the terminal into the program's mode (alternate screen, raw input,
 // mouse reporting) and returns the backend; null when stdin/stdout is not a
-// terminal.
+// terminal or the terminal is refused (see TerminalRefusal). The terminal's
+// character set is the environment's locale (LANG, LC_ALL, LC_CTYPE).
 std::unique_ptr<ConsoleBackend> CreateTerminalBackend();
+// Why the program cannot run on the terminal it was started on (not a
+// terminal, or one that cannot place the cursor); empty when it can. Sends
+// nothing to the terminal.
+std::string TerminalRefusal();
+// The same for a terminal type and its terminfo entry: TERM=dumb and an
+// entry without cursor addressing are refused.
+std::string TerminalRefusal(const std::string& term, const TerminfoEntry& info);
+// The terminal type: TERM, or xterm when it is not set.
+std::string TerminalType();
+// Plain ASCII and the terminal's line-drawing set instead of UTF-8, whatever
+// the locale; set before CreateTerminalBackend.
+void SetAsciiOutput(bool on);
+// The signals that end the program through the termination handler: every
+// signal whose default action ends the program without a fault (SIGPIPE is
+// ignored instead).
+const std::vector<int>& TerminationSignals();
 // Puts the terminal back as it was; safe to call more than once and from the
 // fatal paths.
 void RestoreTerminal();
 // Registers what ends the program when a termination signal (SIGHUP,
-// SIGTERM, SIGINT) arrives or the terminal goes away; the handler must not
+// SIGTERM, SIGINT, SIGUSR1 ..., see TerminationSignals) arrives or the terminal goes away; the handler must not
 // return. Without one the terminal is restored and the process exits.
 using TerminationHandler = void (*)(int signalNumber);
 void SetTerminationHandler(TerminationHandler handler);
@@ -56,3 +76,17 @@ void ForceFullRepaint();
 // resize or a stop) calls `redraw` to show the picture again instead of
 // drawing the text screen over it; an empty function ends this.
 void SetTerminalPictureRedraw(std::function<void()> redraw);
+
+// What the terminal answered to the start-up queries.
+struct TerminalAnswers {
+  bool syncOutput = false;     // DECRQM: mode 2026 exists
+  int cursorStyle = 0;         // DECRQSS: its DECSCUSR cursor shape (0: its default)
+  int colours = 0;             // XTGETTCAP colors (0: not answered)
+  std::string deviceAttributes;  // primary device attributes ("62;4;6")
+  bool haveDeviceAttributes = false;
+};
+// Moves complete answers (CSI ? ... c or $y, DCS ... ST) from `pending` to
+// `answers`; true once the device attributes, the last answer, are there.
+bool TakeTerminalAnswers(std::string& pending, std::string& answers);
+// Reads the answers that TakeTerminalAnswers collected.
+TerminalAnswers ParseTerminalAnswers(const std::string& answers);

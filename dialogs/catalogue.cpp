@@ -264,6 +264,12 @@ const std::vector<MessageBox>& MessageBoxes() {
       {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
       {940, "", {kOK}, {{4, "There's too little memory to "}}},
       {955, "", {kOK, kCancel}, {{4, "Printing was paused.  OK = Continue printing."}}},
+      {960, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo, kCancel},
+       {{4, " "}, {5, "Does the first row of the data file hold column names?"}}},
+      {961, " Sorry.  I can't print from this data file: ", {kOK}, {{3, " "}}, true},
+      {962, " Entries from a CSV file ", {kOK}, {{3, " "}}},
+      {963, "", {kOK},
+       {{4, " This form is filled out.  Load it again to fill it from a data file. "}}, true},
   };
   return boxes;
 }
@@ -297,6 +303,17 @@ void Message(Build& d, const MessageBox& box) {
       if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);
       break;
     case 940: d.script[4] += d.V(1); break;
+    case 961:
+    case 962:
+    {
+      // The caller's text, one line of it in each of values 1..4.
+      int last = 1;
+      for (int k = 1; k <= 4; ++k)
+        if (!d.V(k).empty()) last = k;
+      d.Lines(3 + last);
+      for (int k = 1; k <= last; ++k) d.script[3 + k] = d.V(k).empty() ? " " : d.V(k);
+      break;
+    }
     default: break;
   }
 }

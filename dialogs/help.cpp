@@ -27,7 +27,7 @@ const std::vector<std::vector<const char*>> kTopicScreens = {
     {"EDITHELP"},
     {"MOUSE-1"},
     {"MATH-1"},
-    {"FILL-1", "FILL-2"},
+    {"FILL-1", "FILL-2", "FILL-3"},
     {},
 };
 

@@ -49,7 +49,7 @@ const std::array<MenuItems, kMenuCount + 1> kItems = {{
     {{3, 5, 7, 8, 10, 11}, "TBIDID",
      {key::AltT, key::CtrlB, key::AltI, key::AltX, key::CtrlI, key::CtrlX}},
     {{3, 5, 7}, "AEE", {key::CtrlF1, key::CtrlF2, key::CtrlF9}},
-    {{3, 5, 7}, "AFE", {key::AltA, key::AltF, key::None}},
+    {{3, 5, 7}, "AFE", {key::AltA, key::AltF, key::MenuFillFromData}},
     {{3, 5, 7, 9, 11, 13, 15}, "CURSGGR",
      {key::AltO, key::AltU, key::AltR, key::AltO, key::AltG, key::AltP, key::MenuCompanion}},
     {{3, 5, 7, 9, 11, 13, 15}, "SUTUMFB",

@@ -4,19 +4,16 @@
 #include "editor/batch_commands.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "commands/fill_data.h"
 #include "commands/preview.h"
 #include "console/cp437.h"
 #include "console/system.h"
@@ -39,151 +36,6 @@ constexpr int kColourVga = 7;
 
 // Ready: bit 7 (not busy) set and bit 5 (paper out) clear.
 bool PrinterReady(int status) { return (status & 0x80) != 0 && (status & 0x20) == 0; }
-
-// Writes all of `bytes` to `fd`; false with errno set when a write fails.
-bool WriteAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = EIO;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<size_t>(n));
-  }
-  return true;
-}
-
-// SIGPIPE ignored while it lives, so that a reader that went away makes a
-// write fail with EPIPE instead of ending the program.
-struct BrokenPipeIgnored {
-  BrokenPipeIgnored() { previous = std::signal(SIGPIPE, SIG_IGN); }
-  ~BrokenPipeIgnored() { std::signal(SIGPIPE, previous); }
-  void (*previous)(int);
-};
-
-// Sends the job to the input of `/bin/sh -c command`, started only now that
-// the job is complete, and waits for the command to end.
-bool PipeToCommand(const std::string& command, const std::string& bytes, std::string& error) {
-  if (command.find_first_not_of(" \t") == std::string::npos) {
-    error = "the print command is empty";
-    return false;
-  }
-  int fds[2];
-  if (::pipe2(fds, O_CLOEXEC) != 0) {
-    error = std::string("cannot start the print command: ") + std::strerror(errno);
-    return false;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
-  const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
-  pid_t pid = -1;
-  int spawned = posix_spawn(&pid, "/bin/sh", &actions, &attributes, const_cast<char**>(argv), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(fds[0]);
-  if (spawned != 0) {
-    ::close(fds[1]);
-    error = std::string("cannot start the print command: ") + std::strerror(spawned);
-    return false;
-  }
-  bool written;
-  int writeError = 0;
-  {
-    BrokenPipeIgnored ignored;
-    written = WriteAll(fds[1], bytes);
-    if (!written) writeError = errno;
-    ::close(fds[1]);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  const std::string named = "the print command '" + command + "'";
-  if (WIFSIGNALED(status)) {
-    error = named + " was ended by signal " + std::to_string(WTERMSIG(status));
-    return false;
-  }
-  if (WIFEXITED(status) && WEXITSTATUS(status) != 0) {
-    error = named + " failed with exit status " + std::to_string(WEXITSTATUS(status));
-    return false;
-  }
-  if (!written) {
-    error = named + " did not take the whole job: " + std::strerror(writeError);
-    return false;
-  }
-  return true;
-}
-
-// Writes the job into a device or pipe opened as it is.
-bool WriteIntoDevice(const std::string& path, const std::string& bytes, std::string& error) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  BrokenPipeIgnored ignored;
-  const bool written = WriteAll(fd, bytes);
-  int e = errno;
-  const bool closed = ::close(fd) == 0;
-  if (written && !closed) e = errno;
-  if (!written || !closed) error = path + ": " + std::strerror(e);
-  return written && closed;
-}
-
-// Writes the job as the whole file `path`: a temporary file in the same
-// directory first, renamed over the target once every byte is written.
-bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string& error) {
-  std::string target = path;
-  // A link is followed, so that the file it points to gets the job.
-  if (char* real = ::realpath(path.c_str(), nullptr)) {
-    target = real;
-    std::free(real);
-  }
-  std::string dir, name;
-  SplitDirAndName(target, dir, name);
-  mode_t mode = 0666;
-  struct stat st;
-  if (::stat(target.c_str(), &st) == 0) {
-    if (::access(target.c_str(), W_OK) != 0) {
-      error = path + ": " + std::strerror(errno);
-      return false;
-    }
-    mode = st.st_mode & 07777;
-  } else {
-    mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode &= ~mask;
-  }
-  std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = WriteAll(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  int e = ok ? 0 : errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    e = errno;
-  }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    error = path + ": " + std::strerror(e);
-  }
-  return ok;
-}
 
 // Reads the whole regular file `path`; false with errno set.
 bool ReadAll(const std::string& path, std::string& bytes) {
@@ -221,6 +73,31 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// The print settings of the choices of --print or --fill. The page kinds'
+// landscape page is as long as their paper unless the command line names a
+// length.
+PrintSettings SettingsOf(const PrintChoices& c) {
+  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  PrintSettings settings;
+  settings.copies = c.copies;
+  settings.printerKind = c.printerKind;
+  settings.port = c.port;
+  settings.overlayMode = c.overlayMode;
+  settings.landscape = (c.printerKind == 'L' || pages) && c.landscape;
+  settings.pageLengthCode = c.pageLengthCode;
+  if (pages && !c.pageLengthGiven) settings.pageLengthCode = PageLengthCodeFor(c.paper);
+  return settings;
+}
+
+// The paper, resolution and document title of the page kinds.
+PageOptions PageOptionsOf(const PrintChoices& c) {
+  PageOptions options;
+  options.paper = c.paper;
+  options.dpi = c.dpi;
+  options.title = DiskNameToCp437(form.FormFileName);
+  return options;
+}
+
 }  // namespace
 
 // Checks the form argument, reads the file and loads it as the open form.
@@ -250,13 +127,8 @@ bool LoadFormForScript(const std::string& argument, std::string& error) {
 
 // Sends a complete job to standard output, a command, a device or a file.
 bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error) {
-  if (target == "-") {
-    BrokenPipeIgnored ignored;
-    if (WriteAll(STDOUT_FILENO, bytes)) return true;
-    error = std::string("standard output: ") + std::strerror(errno);
-    return false;
-  }
-  if (!target.empty() && target[0] == '|') return PipeToCommand(target.substr(1), bytes, error);
+  if (target == "-" || (!target.empty() && target[0] == '|'))
+    return DeliverOutput(target, bytes, error);
   if (target.empty()) {
     error = "the printer target is empty";
     return false;
@@ -270,21 +142,14 @@ bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::s
       error = path + ": no such device (is the printer connected?)";
       return false;
     }
-    return WriteWholeFile(path, bytes, error);
-  }
-  if (S_ISDIR(st.st_mode)) {
+  } else if (S_ISDIR(st.st_mode)) {
     error = path + ": is a directory";
     return false;
+  } else if (S_ISCHR(st.st_mode) && !PrinterReady(PrinterStatusOf(path))) {
+    error = "the printer at " + path + " is not ready (busy, out of paper or off)";
+    return false;
   }
-  if (S_ISCHR(st.st_mode)) {
-    if (!PrinterReady(PrinterStatusOf(path))) {
-      error = "the printer at " + path + " is not ready (busy, out of paper or off)";
-      return false;
-    }
-    return WriteIntoDevice(path, bytes, error);
-  }
-  if (!S_ISREG(st.st_mode)) return WriteIntoDevice(path, bytes, error);
-  return WriteWholeFile(path, bytes, error);
+  return DeliverOutput(path, bytes, error);
 }
 
 // Loads the form, makes the print core's job for the choices, delivers it.
@@ -296,22 +161,10 @@ int RunPrintCommand(const CommandLine& line) {
   const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
   if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
-  PrintSettings settings;
-  settings.copies = c.copies;
-  settings.printerKind = c.printerKind;
-  settings.port = c.port;
-  settings.overlayMode = c.overlayMode;
-  settings.landscape = (c.printerKind == 'L' || pages) && c.landscape;
-  settings.pageLengthCode = c.pageLengthCode;
-  // The page kinds' landscape page is as long as their paper unless the
-  // command line names a length.
-  if (pages && !c.pageLengthGiven) settings.pageLengthCode = PageLengthCodeFor(c.paper);
+  const PrintSettings settings = SettingsOf(c);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   if (pages) {
-    PageOptions options;
-    options.paper = c.paper;
-    options.dpi = c.dpi;
-    options.title = DiskNameToCp437(form.FormFileName);
+    const PageOptions options = PageOptionsOf(c);
     const bool written = c.printerKind == kPdfKind
                              ? WritePdfJob(job, options, c.output, error)
                              : WritePngJob(job, options, c.output, error);
@@ -321,6 +174,29 @@ int RunPrintCommand(const CommandLine& line) {
   const std::string bytes = PrintJobBytes(job);
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
+  return 0;
+}
+
+// Loads the form, fills and prints it once per record, delivers the job,
+// then rewrites the form file's sequence number.
+int RunFillCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  std::string error;
+  if (!LoadFormForScript(line.form, error)) return Fail(error);
+  const PrintChoices& c = line.print;
+  if (c.landscape && !LandscapeOffered(form))
+    return Fail(line.form + ": --landscape is for forms wider than 80 columns");
+  const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
+  bool undelivered = false;
+  const FillRunResult result = FillFromDataFile(
+      line.data, line.header, SettingsOf(c),
+      [&](const std::string& bytes, std::string& why) {
+        undelivered = !DeliverPrintJob(target, bytes, why);
+        return !undelivered;
+      },
+      PageOptionsOf(c));
+  if (!result.checked) return Fail(undelivered ? result.message : line.data + ": " + result.message);
+  std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), result.message.c_str());
   return 0;
 }
 

@@ -9,6 +9,11 @@
 // Prints the form of `line` with its print choices; asks nothing. Returns
 // the exit status (0 printed, 1 failure with a message on standard error).
 int RunPrintCommand(const CommandLine& line);
+// Fills the form of `line` once for each record of its data file and
+// delivers the one job to the port's target or --output (a PDF for --printer
+// pdf); asks nothing. A bad record prints nothing. The summary goes to
+// standard error; returns the exit status (0 printed, 1 failure).
+int RunFillCommand(const CommandLine& line);
 // Writes preview page `line.page` of the form of `line` as the PNG file
 // `line.png`; returns the exit status.
 int RunPreviewCommand(const CommandLine& line);

@@ -37,7 +37,8 @@ constexpr size_t kMaxPageLengthCode = 10;
 bool TakesValue(std::string_view option) {
   static constexpr std::string_view kWithValue[] = {
       "--print", "--preview", "--printer", "--copies", "--page-length", "--port",
-      "--output", "--png",    "--page",    "--paper",  "--dpi"};
+      "--output", "--png",    "--page",    "--paper",  "--dpi",         "--fill",
+      "--data"};
   return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
 }
 
@@ -51,6 +52,7 @@ bool IsPrintOption(std::string_view o) {
 // Whether a printer kind draws the printed page (PDF, PNG).
 bool PageKind(char kind) { return kind == kPdfKind || kind == kPngKind; }
 bool IsPreviewOption(std::string_view o) { return o == "--png" || o == "--page"; }
+bool IsFillOption(std::string_view o) { return o == "--data" || o == "--header"; }
 
 // A whole decimal number within low..high; false for anything else.
 bool ReadNumber(std::string_view text, int low, int high, int& value) {
@@ -107,11 +109,13 @@ CommandLine Mistake(CommandLine line, std::string error) {
 // Applies one option and its value to `line`; the reason when it is wrong.
 std::string ApplyOption(CommandLine& line, std::string_view option, const std::string& value) {
   PrintChoices& p = line.print;
-  if (option == "--print" || option == "--preview") {
+  if (option == "--print" || option == "--preview" || option == "--fill") {
     if (!line.form.empty()) return "only one form can be named (" + line.form + " and " + value + ")";
     if (value.empty()) return std::string(option) + " needs a form";
     line.form = value;
-    line.action = option == "--print" ? ProgramAction::Print : ProgramAction::Preview;
+    line.action = option == "--print"     ? ProgramAction::Print
+                  : option == "--preview" ? ProgramAction::Preview
+                                          : ProgramAction::Fill;
   } else if (option == "--printer") {
     p.printerKind = PrinterKindOf(value);
     if (!p.printerKind)
@@ -145,6 +149,11 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
   } else if (option == "--output") {
     if (value.empty()) return "--output needs a target";
     p.output = value;
+  } else if (option == "--data") {
+    if (value.empty()) return "--data needs a CSV file";
+    line.data = value;
+  } else if (option == "--header") {
+    line.header = true;
   } else if (option == "--png") {
     if (value.empty()) return "--png needs a file name";
     line.png = value;
@@ -159,16 +168,20 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
 // The checks that need the whole line: options that belong to --print or
 // --preview, and those that need one another.
 std::string CheckCombination(const CommandLine& line, const std::vector<std::string>& seen) {
+  const bool printing = line.action == ProgramAction::Print || line.action == ProgramAction::Fill;
   for (const std::string& o : seen) {
-    if (IsPrintOption(o) && line.action != ProgramAction::Print) return o + " is an option of --print";
+    if (IsPrintOption(o) && !printing) return o + " is an option of --print and --fill";
+    if (IsFillOption(o) && line.action != ProgramAction::Fill) return o + " is an option of --fill";
     if (IsPreviewOption(o) && line.action != ProgramAction::Preview)
       return o + " is an option of --preview";
   }
   auto given = [&](std::string_view o) { return std::find(seen.begin(), seen.end(), o) != seen.end(); };
   const bool pageLength = given("--page-length");
   if (given("--port") && given("--output")) return "--port and --output exclude each other";
-  if (line.action == ProgramAction::Print) {
+  if (printing) {
     const char kind = line.print.printerKind;
+    if (kind == kPngKind && line.action == ProgramAction::Fill)
+      return "--printer png is for --print (--fill makes one pdf)";
     if (line.print.landscape && kind != 'L' && !PageKind(kind))
       return "--landscape is for the laser printer, pdf and png";
     if (pageLength && !line.print.landscape) return "--page-length goes with --landscape";
@@ -179,6 +192,7 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
       return std::string("--printer ") + (kind == kPdfKind ? "pdf" : "png") +
              " needs --output (a file, - or \"|command\")";
   }
+  if (line.action == ProgramAction::Fill && line.data.empty()) return "--fill needs --data FILE.csv";
   if (line.action == ProgramAction::Preview && line.png.empty()) return "--preview needs --png OUT.png";
   return {};
 }
@@ -238,7 +252,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (inline_value) {
       if (name == "--help" || name == "--version" || name == "--overlay" ||
-          name == "--overlay-dot" || name == "--landscape")
+          name == "--overlay-dot" || name == "--landscape" || name == "--header")
         return Mistake(line, name + " takes no value");
     }
     if (std::string error = ApplyOption(line, name, value); !error.empty()) return Mistake(line, error);
@@ -257,6 +271,7 @@ std::string UsageText() {
          "       cobalt-k --print FORM --printer pdf|png --output TARGET [--paper letter|legal|a4]\n"
          "                [--dpi N] [--copies N] [--overlay | --overlay-dot] [--landscape ...]\n"
          "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
+         "       cobalt-k --fill FORM --data FILE.csv [--header] [the options of --print]\n"
          "       cobalt-k --help | --version\n";
 }
 
@@ -294,6 +309,21 @@ std::string HelpText() {
          "                       for standard output; pdf and png need it, for example\n"
          "                       --output invoice.pdf or --output '|lp' for any printer\n"
          "\n"
+         "Filling out from a data file without the screen (it asks nothing):\n"
+         "  --fill FORM          print FORM once for each record of the data file, each\n"
+         "                       filled out as Alt-F fills it: the values in the fields in\n"
+         "                       the order Tab visits them, the date, time and sequence\n"
+         "                       stamps stamped, the formulas calculated; one job\n"
+         "  --data FILE.csv      the records: CSV with commas or semicolons, RFC 4180\n"
+         "                       quotes, UTF-8; every record is checked before anything\n"
+         "                       is printed, and a bad one prints nothing\n"
+         "  --header             the first row of the data file holds column names\n"
+         "  --printer pdf        with --fill and --output: one PDF file with a page for\n"
+         "                       each record (png is for --print only)\n"
+         "                       The other options of --print apply. Afterwards the form\n"
+         "                       file's sequence number is the last form's, so\n"
+         "                       numbering goes on from there; nothing else changes.\n"
+         "\n"
          "Preview without the screen:\n"
          "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"
          "  --png OUT.png        the 640 x 350 PNG file to write\n"
@@ -313,8 +343,9 @@ std::string HelpText() {
          "Exit status:\n"
          "  0  done (the editor was left, the job was printed, the picture written)\n"
          "  1  failure, with a message on standard error (a form that cannot be read,\n"
-         "     a printer that is not ready, a target that cannot be opened, a print\n"
-         "     command that failed, no terminal for the editor, a fatal error)\n"
+         "     a data file with a bad record, a printer that is not ready, a target\n"
+         "     that cannot be opened, a print command that failed, no terminal for the\n"
+         "     editor, a fatal error)\n"
          "  2  wrong usage (an unknown option, a second form, a wrong value)\n"
          "\n"
          "See cobalt-k(1) for the keys, files and printer ports.\n";

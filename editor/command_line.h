@@ -9,9 +9,9 @@
 #include "print/pdf_page.h"
 
 // What a command line asks the program to do.
-enum class ProgramAction { Edit, Print, Preview, Help, Version, UsageError };
+enum class ProgramAction { Edit, Print, Preview, Fill, Help, Version, UsageError };
 
-// The print choices of --print; what is not given takes the print dialog's
+// The print choices of --print and --fill; what is not given takes the print dialog's
 // first defaults (1 copy, Laser, LPT1, no overlay, portrait, "&l66P").
 // The page kinds (PDF, PNG) draw the laser kind's page on the system's paper
 // or the one --paper names; landscape pages take the page length of that
@@ -19,6 +19,7 @@ enum class ProgramAction { Edit, Print, Preview, Help, Version, UsageError };
 struct PrintChoices {
   int copies = 1;
   // L laser, Q Epson LQ, F Epson FX, O as-is, T translate, P PDF, N PNG
+  // (PNG with --print only)
   char printerKind = 'L';
   int port = 1;            // 1..3, used when `output` is empty
   int overlayMode = 0;     // 0 normal, 1 overlay, -1 overlay with the alignment dot
@@ -34,10 +35,12 @@ struct PrintChoices {
 struct CommandLine {
   ProgramAction action = ProgramAction::Edit;
   bool monochrome = false;  // "/M"
-  std::string form;         // the form argument, or the form of --print or --preview
+  std::string form;         // the form argument, or the form of --print, --preview or --fill
   PrintChoices print;
   std::string png;          // --png of --preview
   int page = 1;             // --page of --preview
+  std::string data;         // --data of --fill: the CSV file
+  bool header = false;      // --header of --fill: its first row holds column names
   std::string error;        // for UsageError: what is wrong, one line
 };
 

@@ -10,6 +10,7 @@
 #include "editor/editor_commands.h"
 #include "commands/editing.h"
 #include "commands/file_commands.h"
+#include "commands/fill_data.h"
 #include "model/form_file.h"
 #include "commands/formula_define.h"
 #include "commands/formula_table.h"
@@ -60,6 +61,7 @@ const EditorCommand kCommands[] = {
   {key::CtrlD,        key::CtrlD,        "today's date at the cursor",            S, _, _, _, [](int) { DateStamp(); }},
   {key::CtrlE,        key::CtrlE,        "Ctrl-E: snapshot only",                 S, _, _, _, nullptr},
   {key::CtrlT,        key::CtrlT,        "the time at the cursor",                S, _, _, _, [](int) { TimeStamp(); }},
+  {key::CtrlL,        key::CtrlL,        "redraw the whole screen",               _, _, _, _, RedrawScreen},
   {key::AltI,         key::AltI,         "insert a row",                          S, Z, _, _, [](int) { InsertRow(); }},
   {key::AltX,         key::AltX,         "delete a row",                          S, Z, _, _, [](int) { DeleteRow(); }},
   {key::CtrlI,        key::CtrlI,        "insert a column",                       S, Z, _, _, [](int) { InsertColumn(); }},
@@ -71,6 +73,7 @@ const EditorCommand kCommands[] = {
   {key::CtrlF9,       key::CtrlF9,       "calculate all formulas",                S, _, _, _, [](int) { CalculateFormulas(); }},
   {key::AltA,         key::AltA,         "define a field",                        S, _, _, _, [](int) { FieldCommand(); }},
   {key::AltF,         key::AltF,         "fill out the form",                     _, _, F, W, FillOutCommand},
+  {key::MenuFillFromData, key::MenuFillFromData, "fill the form from a data file", _, _, F, W, [](int) { FillFromDataCommand(); }},
   {key::AltEquals,    key::AltEquals,    "Alt-=: only the save question",         _, _, F, _, nullptr},
   {key::AltP,         key::AltP,         "print preview",                         _, _, _, W, PreviewCommand},
   {key::MenuCompanion, key::MenuCompanion, "run the companion program",        _, _, _, _, [](int) { RunCompanion(); }},

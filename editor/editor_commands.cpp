@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/keycode.h"
 #include "console/system.h"
+#include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
 #include "dialogs/help.h"
 #include "dialogs/menus.h"
@@ -140,3 +141,7 @@ void MoveCursorCommand(int key) {
   if (ed.MousePresent) MouseMoveTo(win.NextScreenRow, win.NextScreenCol);
   CommitCursor();
 }
+
+// Repaints the whole terminal on the next flush (after another program or
+// the terminal itself has spoiled it).
+void RedrawScreen(int) { ForceFullRepaint(); }

@@ -17,3 +17,4 @@ void HelpCommand(int key);         // F1: topic = the Help menu item chosen
 void NextBoxStyle(int key);        // F9
 void NextShadeChar(int key);       // F10
 void MoveCursorCommand(int key);   // cursor keys, Tab, Shift-Tab, Ctrl-Left/Right
+void RedrawScreen(int key);        // Ctrl-L: the terminal repainted from scratch

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/terminal_backend.h"
 #include "editor/batch_commands.h"
 #include "editor/command_line.h"
 #include "editor/main_loop.h"
@@ -32,6 +33,8 @@ int RunProgram(int argc, char** argv) {
       return RunPrintCommand(line);
     case ProgramAction::Preview:
       return RunPreviewCommand(line);
+    case ProgramAction::Fill:
+      return RunFillCommand(line);
     case ProgramAction::Edit:
       break;
   }
@@ -51,4 +54,14 @@ int RunProgram(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return RunProgram(argc, argv); }
+// Takes --ascii (plain ASCII and the terminal's line-drawing set whatever
+// the locale) off the command line for the console, then runs the rest.
+int main(int argc, char** argv) {
+  std::vector<char*> args;
+  for (int i = 0; i < argc; ++i) {
+    if (i > 0 && std::string(argv[i]) == "--ascii") SetAsciiOutput(true);
+    else args.push_back(argv[i]);
+  }
+  args.push_back(nullptr);
+  return RunProgram(static_cast<int>(args.size()) - 1, args.data());
+}

@@ -295,9 +295,14 @@ std::string NewFormNotice(const std::string& name) {
 
 // The real program: the terminal, start-up, the loop, the terminal restored.
 int RunEditor(const EditorStart& start) {
+  // Nothing is sent to a terminal that cannot show the screen.
+  if (std::string refusal = TerminalRefusal(); !refusal.empty()) {
+    std::fprintf(stderr, "cobalt-k: %s\n", refusal.c_str());
+    return 1;
+  }
   auto backend = CreateTerminalBackend();
   if (!backend) {
-    std::fprintf(stderr, "cobalt-k: standard input and output must be a terminal\n");
+    std::fprintf(stderr, "cobalt-k: the terminal cannot be set up\n");
     return 1;
   }
   SetBackend(backend.get());

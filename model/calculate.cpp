@@ -49,7 +49,7 @@ std::string_view LeadingDigits(std::string_view text) {
 
 // `width` cells of grid row `row` from column `left`, or nothing when the
 // cell lies outside the grid or has no width.
-std::string CellText(int row, int left, int right) {
+std::string CellText(const FormData& form, int row, int left, int right) {
   int width = right - left + 1;
   if (width <= 0 || left < 1 || left > kGridCols || row < 1 || row > kGridRows) return {};
   width = std::min(width, kGridCols - left + 1);
@@ -129,7 +129,7 @@ std::string Grouped(const std::string& whole) {
 
 // Writes `text` into form row `row` from column `col`, cut at the form's
 // last column so that cells outside the form stay blank.
-void WriteCells(int row, int col, std::string_view text) {
+void WriteCells(FormData& form, int row, int col, std::string_view text) {
   const int lastCol = std::min(form.FormCols, kGridCols);
   if (row < 1 || row > kGridRows || col < 1 || col > lastCol) return;
   text = text.substr(0, std::min<size_t>(text.size(), static_cast<size_t>(lastCol - col + 1)));
@@ -280,7 +280,14 @@ std::string FormatWithMask(const std::string& numberText, const std::string& mas
   return std::string(field - laid.size(), m.stars ? '*' : ' ') + laid;
 }
 
+// The result text with the user's thousands-separator option.
 std::string FormatResult(double value, char format, int decimals, int width) {
+  return FormatResult(value, format, decimals, width, Config.ThousandsSeparator);
+}
+
+// The result's mask built for its format and cell, then the value laid out.
+std::string FormatResult(double value, char format, int decimals, int width,
+                         char thousandsSeparator) {
   // Written out in full, so that a result too wide for its cell overflows
   // to "%" instead of showing only the digits before an exponent.
   std::string text = FullDecimalText(value);
@@ -291,7 +298,7 @@ std::string FormatResult(double value, char format, int decimals, int width) {
     // The point goes in for one decimal place as well as for more.
     const int k = w - decimals;
     if (k > 0 && k + 1 <= w) {
-      if (Config.ThousandsSeparator == '2') {
+      if (thousandsSeparator == '2') {
         mask[k - 1] = ',';
         mask[k] = '.';
       } else {
@@ -315,17 +322,19 @@ std::string FormatResult(double value, char format, int decimals, int width) {
   return out;
 }
 
-void CalculateFormulas() {
+// Every formula of `form` in table order, each result written into its cell.
+int CalculateFormulas(FormData& form, const ConfigRecord& config) {
+  int unplaced = 0;
   const int count = std::clamp(form.FormulaCount, 0, kMaxFormulas);
   for (int n = 1; n <= count; ++n) {
     const Formula& f = form.FormulaTable[n];
-    if (f.label[0] == '@') return;
+    if (f.label[0] == '@') break;
     double first = 0, second = 0, result = 0;
     switch (f.function) {
       case 'A':
         for (int r = f.firstRow; r <= f.secondRow; ++r) {
           if (r < 1 || r > form.FormRows) break;
-          std::string cell = CellText(r, f.firstLeft, f.firstRight);
+          std::string cell = CellText(form, r, f.firstLeft, f.firstRight);
           size_t pos = 0;
           for (std::string word = NextToken(cell, pos); !word.empty(); word = NextToken(cell, pos))
             second += CellValue(word);
@@ -335,8 +344,8 @@ void CalculateFormulas() {
       case 'S':
       case 'M':
       case 'D':
-        first = CellValue(CellText(f.firstRow, f.firstLeft, f.firstRight));
-        second = CellValue(CellText(f.secondRow, f.secondLeft, f.secondRight));
+        first = CellValue(CellText(form, f.firstRow, f.firstLeft, f.firstRight));
+        second = CellValue(CellText(form, f.secondRow, f.secondLeft, f.secondRight));
         if (f.function == 'S')
           result = first - second;
         else if (f.function == 'M')
@@ -353,14 +362,20 @@ void CalculateFormulas() {
     const int row = f.resultRow, left = f.resultLeft, right = f.resultRight;
     const bool rowInForm = row > 0 && row <= form.FormRows;
     const int width = std::abs(right - left) + 1;
-    if (rowInForm && left > 0) WriteCells(row, left, std::string(std::min(width, kGridCols), ' '));
-    if (Config.SuppressZeros == '2' && shown <= 0) continue;
+    if (rowInForm && left > 0) WriteCells(form, row, left, std::string(std::min(width, kGridCols), ' '));
+    if (config.SuppressZeros == '2' && shown <= 0) continue;
 
-    std::string out = FormatResult(result, f.format, f.decimals, width);
+    std::string out = FormatResult(result, f.format, f.decimals, width, config.ThousandsSeparator);
     const long start = static_cast<long>(right) - static_cast<long>(out.size()) + 1;
     if (rowInForm && start > 0)
-      WriteCells(row, static_cast<int>(std::min<long>(start, kGridCols + 1)), out);
+      WriteCells(form, row, static_cast<int>(std::min<long>(start, kGridCols + 1)), out);
     else
-      ErrorBeep();
+      ++unplaced;
   }
+  return unplaced;
+}
+
+// The open form's formulas; one error beep for each result not placed.
+void CalculateFormulas() {
+  for (int n = CalculateFormulas(form, Config); n > 0; --n) ErrorBeep();
 }

@@ -4,11 +4,25 @@
 #include <string>
 #include <string_view>
 
+struct FormData;
+struct ConfigRecord;
+
+// Recalculates every formula of the open form with the user's options,
+// sounding the error beep for each result that cannot be placed.
 void CalculateFormulas();
+// Recalculates every formula of `form` into its grid in table order with
+// the suppressed-zeros and thousands-separator options of `config`; returns
+// how many results could not be placed (starting left of column 1 or on no
+// row of the form), whose cells are left blank.
+int CalculateFormulas(FormData& form, const ConfigRecord& config);
 std::string NextToken(std::string_view text, size_t& position);
 // The text written for a result `value` in a cell `width` columns wide with
 // the formula's format letter and decimals (leading blanks removed).
 std::string FormatResult(double value, char format, int decimals, int width);
+// The same with the thousands-separator option given ('2' groups currency
+// and fixed results with commas).
+std::string FormatResult(double value, char format, int decimals, int width,
+                         char thousandsSeparator);
 std::string FormatWithMask(const std::string& numberText, const std::string& mask);
 
 // The decimal text of a value: a leading blank or "-", at most 15
@@ -23,3 +37,4 @@ double CellValue(std::string_view text);
 // The leading decimal number of a text (blanks skipped, optional sign), 0
 // when there is none.
 double LeadingNumber(std::string_view text);
+

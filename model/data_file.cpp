@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "model/form.h"
 
 namespace {
 
@@ -102,6 +103,13 @@ bool ToCp437(const std::string& utf8, std::string& out, const std::string& place
   return true;
 }
 
+// Whether a code page 437 character stands for a printer instruction when it
+// is in a form: the printer-code markers, the shading delimiter and height
+// switches, the Epson tab stop and the field placeholder.
+bool IsFormMarker(uint8_t c) {
+  return PrinterCodeEntry(c) != 0 || c == 3 || c == 247 || (c >= 250 && c <= 253);
+}
+
 }  // namespace
 
 bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error) {
@@ -177,6 +185,12 @@ bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, st
         return false;
       }
       const DataField& field = fields[v];
+      for (char ch : value)
+        if (IsFormMarker(static_cast<uint8_t>(ch))) {
+          error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(std::string(1, ch)) +
+                  "' marks a printer instruction in a form; it would not print as itself";
+          return false;
+        }
       if (field.numbersOnly) {
         for (char ch : value)
           if (!IsNumbersOnlyValue(std::string_view(&ch, 1))) {

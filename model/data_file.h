@@ -29,9 +29,11 @@ struct DataField {
 bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error);
 
 // Checks every record against the fields: no more values than fields (empty
-// values past the last field are allowed), only the characters fill-out
-// accepts in a numbers-only field, no value wider than its field. False
-// with `error` naming the first bad place.
+// values past the last field are allowed), no character that a form reads
+// as a printer instruction (printer-code markers such as ß or µ, shading
+// marks, the placeholder), only the characters fill-out accepts in a
+// numbers-only field, no value wider than its field. False with `error`
+// naming the first bad place.
 bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error);
 
 // The value as a numbers-only field holds it: true when every character is

@@ -248,11 +248,11 @@ void BottomLineNotice(const std::string& text) {
 // The recovery file of a changed form: beside the form, else in $HOME.
 std::string WriteRecoveryFile() {
   if (!form.FormChanged) return {};
-  // A second SIGHUP or SIGTERM (a closing terminal sends several) waits
+  // A second termination signal (a closing terminal sends several) waits
   // until the file is written.
   sigset_t block, previous;
   sigemptyset(&block);
-  for (int sig : {SIGHUP, SIGTERM, SIGINT}) sigaddset(&block, sig);
+  for (int sig : TerminationSignals()) sigaddset(&block, sig);
   sigprocmask(SIG_BLOCK, &block, &previous);
   struct Unblock {
     sigset_t mask;

@@ -56,8 +56,11 @@ void ResetForm() {
 
 // Replaces a sequence number that does not sort above ten blanks or whose
 // first character is 170 or above by "0000000001".
-void ValidateSequenceNumber() {
-  std::string& seq = form.Header.SequenceNumber;
+void ValidateSequenceNumber() { ValidateSequenceNumber(form.Header); }
+
+// Replaces an invalid sequence number of `header` by 0000000001.
+void ValidateSequenceNumber(FormHeader& header) {
+  std::string& seq = header.SequenceNumber;
   if (!(seq > std::string(10, ' ')) || static_cast<uint8_t>(seq[0]) >= 170)
     seq = "0000000001";
 }

@@ -113,6 +113,9 @@ void ResetFormulaTable();        // zero all records, labels "@" + 9 blanks
 void ResetFieldTable();          // all zero
 void ResetForm();                // grids, formula table, field table
 void ValidateSequenceNumber();   // replaces an invalid SequenceNumber
+// The same for the sequence number of `header`: a text that sorts above ten
+// blanks and starts with a code of 169 or less, else 0000000001.
+void ValidateSequenceNumber(FormHeader& header);
 // Sets WindowHeight from the window rows, lowered to FormRows.
 void ResetWindowHeight();
 // Cursor and window to the window's first cell (new form, load).

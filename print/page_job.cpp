@@ -55,7 +55,7 @@ std::string SystemError(const std::string& what, int errorNumber) {
 // command; false when it cannot start, takes not all of it or fails.
 bool PipeToCommand(const std::string& command, std::string_view bytes, std::string& error) {
   if (command.find_first_not_of(" \t") == std::string::npos) {
-    error = "The output command is empty";
+    error = "the print command is empty";
     return false;
   }
   int fds[2];
@@ -96,7 +96,7 @@ bool PipeToCommand(const std::string& command, std::string_view bytes, std::stri
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  const std::string named = "The command '" + command + "'";
+  const std::string named = "the print command '" + command + "'";
   if (WIFSIGNALED(status)) {
     error = named + " was ended by signal " + std::to_string(WTERMSIG(status));
     return false;
@@ -106,7 +106,7 @@ bool PipeToCommand(const std::string& command, std::string_view bytes, std::stri
     return false;
   }
   if (!written) {
-    error = SystemError(named + " did not take all of the output", writeError);
+    error = SystemError(named + " did not take the whole job", writeError);
     return false;
   }
   return true;

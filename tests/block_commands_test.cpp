@@ -236,17 +236,19 @@ TEST_F(BlockCommands, FieldDefinitions) {
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(Cells(r, 1, 5), std::string(4, '\xFA') + " ") << r;
 }
 
+// Date, Time and Sequence Number write their codes; Database Link marks a
+// text field (here of one cell) as a data file fills it.
 TEST_F(BlockCommands, FieldStampsAndDatabaseLink) {
   struct Case {
     int downs;
     const char* text;
-  } cases[] = {{2, "&DATE"}, {3, "&TIME"}, {4, "&SEQ "}, {5, "     "}};
+  } cases[] = {{2, "&DATE"}, {3, "&TIME"}, {4, "&SEQ "}, {5, "\xFA    "}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     SetUp();
     Move(1, 1).Key(key::AltA);
     for (int i = 0; i < c.downs; ++i) mb.Key(key::Down);
-    mb.Key(key::Enter).Key(key::Enter).Key(key::Enter);
+    mb.Key(key::Enter).Key(key::Enter).Key(key::Enter).Key(key::Enter);
     test::RunEditorPasses();
     EXPECT_EQ(Cells(2, 2, 5), c.text);
   }

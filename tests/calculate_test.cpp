@@ -5,6 +5,7 @@
 #include "support.h"
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "console/console.h"
@@ -286,6 +287,27 @@ TEST_F(CalculateTest, ResultCellsOutsideTheFormStayBlank) {
   EXPECT_EQ(GridRowText(form.FormGrid, 61), std::string(200, ' '));
   EXPECT_EQ(Cells(10, 78, 80), "   ");
   EXPECT_EQ(GridRowText(form.FormGrid, 10).substr(80), std::string(120, ' '));
+}
+
+// A form passed in is calculated with the options passed in, whatever the
+// open form and the user's options hold; results that cannot be placed are
+// counted instead of beeped.
+TEST_F(CalculateTest, AFormPassedInUsesItsOwnGridAndOptions) {
+  auto other = std::make_unique<FormData>(form);
+  PutGridText(other->FormGrid, 5, 10, "1234.5");
+  PutGridText(other->FormGrid, 6, 10, "3");
+  other->FormulaCount = 3;
+  other->FormulaTable[1] = test::MakeFormula("Sum", 'A', 'F', 2, {7, 10, 19, 5, 10, 19, 5, 10, 19});
+  other->FormulaTable[2] = test::MakeFormula("Less", 'S', 'F', 2, {8, 10, 19, 6, 10, 19, 5, 10, 19});
+  other->FormulaTable[3] = test::MakeFormula("Lost", 'A', 'F', 0, {0, 1, 3, 6, 10, 19, 6, 10, 19});
+  ConfigRecord options = Config;
+  options.ThousandsSeparator = '2';
+  options.SuppressZeros = '2';
+  EXPECT_EQ(CalculateFormulas(*other, options), 1);
+  EXPECT_EQ(GridRowText(other->FormGrid, 7).substr(9, 10), "  1,234.50");
+  EXPECT_EQ(GridRowText(other->FormGrid, 8).substr(9, 10), std::string(10, ' '));  // negative
+  EXPECT_EQ(GridRowText(form.FormGrid, 7), std::string(200, ' '));
+  EXPECT_EQ(mb.bells, 0);
 }
 
 }  // namespace

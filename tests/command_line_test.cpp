@@ -121,6 +121,21 @@ TEST(CommandLineParse, OptionsAndTheirValues) {
   EXPECT_EQ(png.print.paper, PaperChoice::Legal);
   EXPECT_EQ(ParseCommandLine({"--print", "w", "--printer", "png", "--output", "p.png"}).print.dpi,
             150);
+
+  CommandLine fill = ParseCommandLine({"--fill", "o.ckf", "--data", "d.csv", "--header",
+                                       "--printer", "pdf", "--landscape", "--output", "x.pdf"});
+  EXPECT_EQ(fill.action, ProgramAction::Fill) << fill.error;
+  EXPECT_EQ(fill.form, "o.ckf");
+  EXPECT_EQ(fill.data, "d.csv");
+  EXPECT_TRUE(fill.header);
+  EXPECT_EQ(fill.print.printerKind, 'P');
+  EXPECT_TRUE(fill.print.landscape);
+  EXPECT_EQ(fill.print.output, "x.pdf");
+  fill = ParseCommandLine({"--data=d.csv", "--fill=o", "--copies", "2", "--printer", "fx"});
+  EXPECT_EQ(fill.action, ProgramAction::Fill) << fill.error;
+  EXPECT_FALSE(fill.header);
+  EXPECT_EQ(fill.print.copies, 2);
+  EXPECT_EQ(fill.print.printerKind, 'F');
 }
 
 TEST(CommandLineParse, MistakesAreUsageErrors) {
@@ -161,6 +176,16 @@ TEST(CommandLineParse, MistakesAreUsageErrors) {
       {{"--preview", "a"}, "--preview needs --png"},
       {{"--preview", "a", "--png", "o.png", "--page", "0"}, "page number"},
       {{"--preview", "a", "--png", "o.png", "--copies", "2"}, "is an option of --print"},
+      {{"--fill", "a"}, "--fill needs --data FILE.csv"},
+      {{"--fill", "a", "--data="}, "--data needs a CSV file"},
+      {{"--data", "d.csv"}, "--data is an option of --fill"},
+      {{"--print", "a", "--header"}, "--header is an option of --fill"},
+      {{"--fill", "a", "--data", "d", "--printer", "png", "--output", "p.png"},
+       "--printer png is for --print"},
+      {{"--fill", "a", "--data", "d", "--printer", "pdf"}, "--printer pdf needs --output"},
+      {{"--fill", "a", "--data", "d", "--printer", "lq", "--landscape"}, "laser printer, pdf"},
+      {{"--fill", "a", "--data", "d", "--header=yes"}, "--header takes no value"},
+      {{"--fill", "a", "--print", "b"}, "only one form"},
       {{"--help=yes"}, "--help takes no value"},
       {{"--bogus", "--help"}, "unknown option --bogus"},
       {{""}, "an empty form name"},

@@ -95,6 +95,12 @@ TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {
        "record 1, value 2: ' ' is not allowed in a numbers-only field"},
       {"wider than its field", {{"Ann", "1"}, {"Bartholomew", "2"}},
        "record 2, value 1: 'Bartholomew' has 11 characters, but its field holds 10"},
+      {"a letter that marks a printer code in a form", {{"Stra\xE1" "e", "1"}},
+       "record 1, value 1: '\xC3\x9F' marks a printer instruction in a form; it would not "
+       "print as itself"},
+      {"the field placeholder", {{"a\xFA" "b", "1"}},
+       "record 1, value 1: '\xC2\xB7' marks a printer instruction in a form; it would not "
+       "print as itself"},
       {"accented letters are named as they read", {{"Caf\x82 Noir & Co", "1"}},
        "record 1, value 1: 'Caf\xC3\xA9 Noir & Co' has 14 characters, but its field holds 10"},
   };

@@ -66,7 +66,7 @@ TEST_F(HelpTest, TopicPagesInTurn) {
       {3, {"EDITHELP"}},
       {4, {"MOUSE-1"}},
       {5, {"MATH-1"}},
-      {6, {"FILL-1", "FILL-2"}},
+      {6, {"FILL-1", "FILL-2", "FILL-3"}},
   };
   for (const auto& [topic, pages] : topics) {
     for (size_t shown = 0; shown < pages.size(); ++shown) {

@@ -94,7 +94,7 @@ TEST_F(MenusTest, KeyScripts) {
       {"options item 1", 7, {Enter}, 7, 1, -24},
       {"options item 4 is the same command", 7, {'S', Enter}, 7, 4, -24},
       {"companion program", 7, {'R', 'R', Enter}, 7, 7, -250},
-      {"fill out item 3 does nothing", 6, {'E', Enter}, 6, 3, 0},
+      {"fill out item 3 fills from a data file", 6, {'E', Enter}, 6, 3, -251},
       {"block centre is ctrl-c", 3, {'C', 'C', Enter}, 3, 5, -5003},
       {"math evaluate", 5, {'E', 'E', Enter}, 5, 3, -5102},
       {"text/edit delete column", 4, {'D', 'D', Enter}, 4, 6, -5024},
@@ -216,7 +216,7 @@ TEST_F(MenusTest, TablesAsStrings) {
   EXPECT_EQ(MenuAtBarColumn(67), 8);
   EXPECT_EQ(MenuAtBarColumn(66), 0);
   EXPECT_EQ(MenuAtBarColumn(8), 0);
-  EXPECT_EQ(MenuItemCommand(6, 3), 0);
+  EXPECT_EQ(MenuItemCommand(6, 3), key::MenuFillFromData);
 }
 
 }  // namespace

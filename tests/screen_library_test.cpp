@@ -245,7 +245,7 @@ const std::vector<std::vector<std::string>> kItemKeys = {
     {"Alt-C", "Alt-M", "Alt-S", "Alt-Z", "Ctrl-C", "Alt-E"},
     {"Alt-T", "Ctrl-B", "Alt-I", "Alt-X", "Ctrl-I", "Ctrl-X"},
     {"Ctrl-F1", "Ctrl-F2", "Ctrl-F9"},
-    {"Alt-A", "Alt-F", ""},
+    {"Alt-A", "Alt-F", "no key"},
     {"Alt-O", "Alt-U", "Alt-R", "Alt-O", "Alt-G", "Alt-P", "no key"},
     {"", "", "", "", "", "", ""},
 };
@@ -253,7 +253,7 @@ const std::vector<std::vector<std::string>> kItemKeys = {
 // The items that run no command (keys the editor ignores, or none at all):
 // their labels must say so.
 bool RunsNoCommand(int menu, int item) {
-  return (menu == 1 && item == 4) || (menu == 6 && item == 3);
+  return menu == 1 && item == 4;
 }
 
 class ShippedLibraryTest : public ::testing::Test {
@@ -275,7 +275,7 @@ class ShippedLibraryTest : public ::testing::Test {
 
 TEST_F(ShippedLibraryTest, HelpScreensArePresentAndFit) {
   for (const char* name : {"HLPINTRO", "CKDHELP1", "CKDHELP2", "USEDIAG1", "USEDIAG2", "USEDIAG3",
-                           "EDITHELP", "MOUSE-1", "MATH-1", "FILL-1", "FILL-2"}) {
+                           "EDITHELP", "MOUSE-1", "MATH-1", "FILL-1", "FILL-2", "FILL-3"}) {
     SCOPED_TRACE(name);
     Loaded l = Paint(name);
     ASSERT_GT(l.status, 0);

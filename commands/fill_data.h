@@ -1,0 +1,81 @@
+// Filling the open form from a data file: one filled-out, numbered,
+// calculated form per record, printed as one job. The batch run has a plain
+// entry (no dialog) for the command line and the menu command around it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/data_file.h"
+#include "print/fill_job.h"
+#include "print/pdf_page.h"
+#include "print/print_core.h"
+
+// Data files larger than this, or with more records than this, are refused
+// (a run's job is made whole in memory before it is delivered).
+constexpr long kMaxDataFileBytes = 16L * 1024 * 1024;
+constexpr size_t kMaxDataRecords = 10000;
+
+// How a batch run ended: refused before anything was printed (`checked`
+// false, `message` says why; `portProblem` when the printer port could not
+// be opened), or run (`outcome`, `message` the summary).
+struct FillRunResult {
+  bool checked = false;
+  FillOutcome outcome;
+  std::string message;
+  std::vector<std::string> portProblem;
+};
+
+// Reads the data file at `diskPath` (a file-system path) and checks its
+// records against the open form's fields; false with `error` naming the
+// place (nothing is printed, nothing changes).
+bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std::string& error);
+
+// The fill settings of the open form: the field limit, the editor's stamp
+// codes, today's date and time in the user's formats, the configuration.
+FillSettings OpenFormFillSettings();
+
+// Fills the open form once per record and prints the job on the settings'
+// port, streamed as it is made (a PDF is made whole, then sent); `step` sees each record and print step and may stop
+// the job. When any record printed, the open form's sequence number becomes
+// the last printed record's and the stored form's header is rewritten with
+// it, once; nothing else of the form changes. A port that cannot be opened
+// prints nothing.
+FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
+                              const std::function<bool(const FillProgress&)>& step);
+
+// Makes the whole job of a run into `bytes` (for the PDF kind the PDF file
+// on the paper of `pages`, a page per record, without a record stopped
+// part-way); `step` as for RunFillFromData. Changes nothing; FinishFillRun
+// does that once the job is delivered.
+FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
+                          const std::function<bool(const FillProgress&)>& step,
+                          std::string& bytes, const PageOptions& pages = {});
+// After a delivered job: the open form's sequence number becomes the last
+// printed record's and the stored header is rewritten with it; the result's
+// message becomes the summary.
+void FinishFillRun(FillRunResult& result);
+
+// Hands a complete job to its target; false with `error` when it could not.
+using JobDelivery = std::function<bool(const std::string& bytes, std::string& error)>;
+
+// The batch run without dialogs: reads and checks the data file, makes the
+// whole job, hands it to `deliver` (empty: the settings' printer port) and,
+// once delivered, keeps the number and rewrites the header. A job that
+// cannot be delivered changes nothing.
+FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
+                               const PrintSettings& settings, const JobDelivery& deliver = {},
+                               const PageOptions& pages = {});
+
+// The summary of a run: records printed, sequence numbers, stopped or not.
+std::string FillSummary(const FillOutcome& outcome);
+
+// The menu item's PDF kind: the PDF file named after the form (PdfFileName)
+// with a page per record, the replace and landscape questions first.
+void FillToPdf(const DataFile& data, PrintSettings& settings);
+
+// Fill Out/DB item 3: the data file from the file selector, the column-names
+// question, the print dialog, then the job with progress, pause and abort,
+// and the summary.
+void FillFromDataCommand();

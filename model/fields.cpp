@@ -1,0 +1,250 @@
+// The fill-in fields of a form: scan, sequence number and field storing, on
+// the form passed in.
+#include "model/fields.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kPlaceholder = 250;
+
+// The ASCII capitals of a text; other bytes unchanged.
+std::string Upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// The text without trailing blanks.
+std::string WithoutTrailingBlanks(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// Number of cells a text written from `col` takes before column 200 cuts it.
+int WrittenLength(const std::string& text, int col) {
+  return std::max(0, std::min(static_cast<int>(text.size()), kGridCols + 1 - col));
+}
+
+// Column (1-based) where `code` first stands in a grid row, ignoring letter
+// case; 0 when it does not.
+int FindCode(const GridRow& g, const std::string& code) {
+  if (code.empty()) return 0;
+  const std::string text(g.begin() + 1, g.end());
+  size_t at = Upper(text).find(Upper(code));
+  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+}
+
+// One placeholder run of a row as the scan reads it.
+struct PlaceholderRun {
+  int col, width, kind;
+};
+
+// The placeholder runs of a grid row, left to right; the kind letters after
+// the first placeholder of each of the first `letterRuns` runs are read and
+// turned into placeholders (the runs after them are not the scan's).
+std::vector<PlaceholderRun> ReadPlaceholderRuns(GridRow& g, int letterRuns) {
+  std::vector<PlaceholderRun> runs;
+  int col = 1;
+  while (col <= kGridCols) {
+    if (g[col] != kPlaceholder) {
+      ++col;
+      continue;
+    }
+    int kind = KindText;
+    if (col + 1 < kGridCols && static_cast<int>(runs.size()) < letterRuns) {
+      uint8_t a = g[col + 1], b = g[col + 2];
+      if ((a == 'N' || a == 'T') && b == 'R') {
+        kind = a == 'N' ? KindRightNumbers : KindRightText;
+        g[col + 1] = g[col + 2] = kPlaceholder;
+      } else {
+        if (a == 'N') kind = KindNumbers;
+        if (a == 'R') kind = KindRightText;
+        if (a == 'N' || a == 'R' || a == 'T') g[col + 1] = kPlaceholder;
+      }
+    }
+    int width = 1;
+    while (col + width <= kGridCols && g[col + width] == kPlaceholder) ++width;
+    runs.push_back({col, width, kind});
+    col += width;
+  }
+  return runs;
+}
+
+// How many fields the scan would take from a grid row: its stamp codes (the
+// first of each kind) and its placeholder runs.
+int FieldsInRow(const GridRow& row, const StampCodes& codes) {
+  GridRow g = row;
+  int n = 0;
+  for (const std::string* code : {&codes.seq, &codes.date, &codes.time})
+    if (FindCode(g, *code) > 0) ++n;
+  return n + static_cast<int>(ReadPlaceholderRuns(g, kGridCols).size());
+}
+
+// Whether any row from `row` to the form's last holds a field or a stamp code.
+bool FieldsFromRow(const FormData& form, int row, const StampCodes& codes) {
+  for (; row <= std::min(form.FormRows, kMaxFormRows); ++row)
+    if (FieldsInRow(form.FormGrid[row], codes) > 0) return true;
+  return false;
+}
+
+// Writes a date or time stamp and enters it as a text field.
+void AddStamp(FormData& form, FieldScan& scan, int row, int col, const std::string& text) {
+  PutGridText(form.FormGrid, row, col, text);
+  if (++scan.count > kLastFieldSlot) return;
+  form.FieldTable[scan.count] = {0, static_cast<int16_t>(row * 256 + col),
+                                 static_cast<int16_t>(WrittenLength(text, col)), KindText};
+  scan.stamp[scan.count] = true;
+}
+
+// Enters the placeholder runs of one row as fields, reading and removing the
+// kind letters after each run's first placeholder.
+void ScanRowFields(FormData& form, FieldScan& scan, int row) {
+  for (const PlaceholderRun& run :
+       ReadPlaceholderRuns(form.FormGrid[row], kLastFieldSlot - scan.count)) {
+    if (++scan.count > kLastFieldSlot) return;
+    form.FieldTable[scan.count] = {0, static_cast<int16_t>(row * 256 + run.col),
+                                   static_cast<int16_t>(run.width),
+                                   static_cast<int16_t>(run.kind)};
+  }
+}
+
+}  // namespace
+
+// The text with its letters and digits advanced by one, carrying leftwards.
+std::string IncrementAlnum(std::string text) {
+  for (size_t i = text.size(); i-- > 0;) {
+    char& c = text[i];
+    if ((c >= '0' && c <= '8') || (c >= 'A' && c <= 'Y') || (c >= 'a' && c <= 'y')) {
+      ++c;
+      return text;
+    }
+    if (c == '9')
+      c = '0';
+    else if (c == 'Z')
+      c = 'A';
+    else if (c == 'z')
+      c = 'a';
+  }
+  return text;
+}
+
+// Advances the sequence number and writes it over the row from `col`.
+int StampSequenceNumber(FormData& form, int row, int col) {
+  ValidateSequenceNumber(form.Header);
+  std::string number = IncrementAlnum(WithoutTrailingBlanks(form.Header.SequenceNumber));
+  std::string stored = number;
+  stored.resize(10, ' ');
+  form.Header.SequenceNumber = stored;
+  PutGridText(form.FormGrid, row, col, number);
+  return WrittenLength(number, col);
+}
+
+// Builds the field table from the grid, stamping as it goes.
+FieldScan ScanFormFields(FormData& form, int maxFields, const StampCodes& codes,
+                         const StampTexts& texts) {
+  form.FieldTable.fill(FieldDef{});
+  FieldScan scan;
+  for (int row = 1; row <= std::min(form.FormRows, kMaxFormRows); ++row) {
+    if (scan.count + 1 > maxFields) {
+      // Left out only when something really is: a field past the last slot
+      // or a field or stamp on the rows not scanned.
+      scan.leftOut = scan.count > kLastFieldSlot || FieldsFromRow(form, row, codes);
+      return scan;
+    }
+    if (int col = FindCode(form.FormGrid[row], codes.seq); col > 0) {
+      FieldDef& seq = form.FieldTable[0];
+      seq[1] = static_cast<int16_t>(row * 256 + col);
+      seq[2] = static_cast<int16_t>(StampSequenceNumber(form, row, col));
+      if (++scan.count <= kLastFieldSlot) {
+        form.FieldTable[scan.count] = {0, seq[1], seq[2], KindText};
+        scan.stamp[scan.count] = true;
+      }
+    }
+    if (int col = FindCode(form.FormGrid[row], codes.date); col > 0)
+      AddStamp(form, scan, row, col, texts.date);
+    if (int col = FindCode(form.FormGrid[row], codes.time); col > 0)
+      AddStamp(form, scan, row, col, texts.time);
+    ScanRowFields(form, scan, row);
+  }
+  scan.leftOut = scan.count > kLastFieldSlot;
+  return scan;
+}
+
+// Counts the fields the scan would leave out; see fields.h.
+int FieldsPastLimit(const Grid& grid, int rows, int maxFields, const StampCodes& codes) {
+  int count = 0, past = 0;
+  for (int row = 1; row <= std::min(rows, kMaxFormRows); ++row) {
+    const int here = FieldsInRow(grid[row], codes);
+    if (count + 1 > maxFields) {
+      past += here;
+      continue;
+    }
+    past += std::max(0, count + here - kLastFieldSlot);
+    count += here;
+  }
+  return past;
+}
+
+// The usable slots up to the first empty one.
+std::vector<int> FieldSlots(const FormData& form) {
+  std::vector<int> slots;
+  for (int i = 1; i <= kLastFieldSlot && form.FieldTable[i][1] > 0; ++i) {
+    const FieldDef& f = form.FieldTable[i];
+    if (FieldRow(f) >= 1 && FieldRow(f) <= form.FormRows && FieldCol(f) >= 1 &&
+        FieldCol(f) <= kGridCols && f[2] > 0)
+      slots.push_back(i);
+  }
+  return slots;
+}
+
+// The row of a field's first cell.
+int FieldRow(const FieldDef& f) { return f[1] / 256; }
+
+// The column of a field's first cell.
+int FieldCol(const FieldDef& f) { return f[1] % 256; }
+
+// The edited width: at most 80 cells, never past column 200.
+int EditWidth(const FieldDef& f) {
+  int col = FieldCol(f);
+  return std::max(0, std::min({static_cast<int>(f[2]), kMaxFieldEditWidth, kGridCols + 1 - col}));
+}
+
+// The field's edited cells as text.
+std::string FieldCells(const FormData& form, const FieldDef& f) {
+  return GridRowText(form.FormGrid, FieldRow(f)).substr(FieldCol(f) - 1, EditWidth(f));
+}
+
+// Placeholders to blanks, keeping placeholder-and-T pairs.
+void PrepareField(FormData& form, const FieldDef& f) {
+  const int row = FieldRow(f), col = FieldCol(f), width = EditWidth(f);
+  GridRow& g = form.FormGrid[row];
+  for (int c = col; c < col + width && c <= kGridCols; ++c) {
+    if (c < kGridCols && g[c] == kPlaceholder &&
+        (g[c + 1] == 'T' || (c == col && g[c + 1] == 'N'))) {
+      g[c + 1] = kPlaceholder;
+      ++c;
+    } else if (g[c] == kPlaceholder) {
+      g[c] = ' ';
+    }
+  }
+}
+
+// Writes the text into the grid, right-aligned for a right-justified kind.
+bool StoreField(FormData& form, const FieldDef& f, const std::string& text, bool escaped) {
+  const int row = FieldRow(f), col = FieldCol(f), width = EditWidth(f);
+  if (!escaped) {
+    std::string cells = text;
+    cells.resize(width, ' ');
+    PutGridText(form.FormGrid, row, col, cells);
+  }
+  if (std::abs(f[3]) != KindRightText) return false;
+  std::string value = WithoutTrailingBlanks(text);
+  int pad = std::max(width - static_cast<int>(value.size()), 0);
+  PutGridText(form.FormGrid, row, col, std::string(pad, ' ') + value);
+  return true;
+}

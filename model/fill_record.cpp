@@ -1,0 +1,50 @@
+// Filling a design form from one record of a data file.
+#include "model/fill_record.h"
+
+#include <memory>
+
+#include "model/calculate.h"
+
+namespace {
+
+// The slots a user types into, in table order: every usable slot that is not
+// a stamp.
+std::vector<int> TypedSlots(const FormData& form, const FieldScan& scan) {
+  std::vector<int> slots;
+  for (int slot : FieldSlots(form))
+    if (!scan.stamp[slot]) slots.push_back(slot);
+  return slots;
+}
+
+}  // namespace
+
+// Scans a copy of the design for the fields a record fills.
+RecordFields DataFieldsOf(const FormData& design, const FillSettings& settings) {
+  auto copy = std::make_unique<FormData>(design);
+  const FieldScan scan = ScanFormFields(*copy, settings.maxFields, settings.codes, settings.texts);
+  RecordFields result;
+  result.leftOut = scan.leftOut;
+  result.slots = TypedSlots(*copy, scan);
+  for (int slot : result.slots) {
+    const FieldDef& f = copy->FieldTable[slot];
+    result.fields.push_back({EditWidth(f), f[3] < 0});
+  }
+  return result;
+}
+
+// The design, scanned, filled with the record and calculated.
+void FillFromRecord(const FormData& design, const std::string& sequence,
+                    const std::vector<std::string>& record, const FillSettings& settings,
+                    FormData& filled) {
+  filled = design;
+  filled.Header.SequenceNumber = sequence;
+  const FieldScan scan = ScanFormFields(filled, settings.maxFields, settings.codes, settings.texts);
+  const std::vector<int> slots = TypedSlots(filled, scan);
+  for (size_t i = 0; i < slots.size(); ++i) {
+    const FieldDef f = filled.FieldTable[slots[i]];
+    PrepareField(filled, f);
+    StoreField(filled, f, i < record.size() ? record[i] : std::string(), false);
+  }
+  CalculateFormulas(filled, settings.config);
+  filled.FilledOut = true;
+}

@@ -1,0 +1,62 @@
+// A fill job: a design form filled out once per record of a data file and
+// printed as one job, every record checked before anything is printed. No
+// dialog, no screen; the caller's sink takes the bytes and may stop the job.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "model/data_file.h"
+#include "model/fill_record.h"
+#include "model/form.h"
+#include "print/print_core.h"
+
+// What a fill job is made from.
+struct FillJob {
+  const FormData& design;  // the form as designed; it is not changed
+  const DataFile& data;
+  FillSettings fill;
+  PrintSettings settings;
+  const PrinterCodes& printerCodes;
+  std::string pictureDir;  // the directory of the form's picture ("" = current)
+};
+
+// Where a fill job stands: record 1..records, and within it the print step
+// (recordStart: before the record's first byte, print not yet begun).
+struct FillProgress {
+  int record = 0, records = 0;
+  bool recordStart = false;
+  PrintProgress print;
+};
+
+// Takes a fill job's bytes in order (`write` is required) and says at each
+// step whether to go on (an empty `step` always goes on).
+struct FillSink {
+  ByteWriter write;
+  std::function<bool(const FillProgress&)> step;
+};
+
+// How a fill job ended.
+struct FillOutcome {
+  int printed = 0;       // records printed to their end
+  int records = 0;       // records in the data file
+  bool stopped = false;  // the sink stopped the job
+  bool numbered = false; // the form has a sequence-number stamp
+  bool partial = false;  // stopped within a record after some of its rows
+  // The sequence numbers of the first record and of the last record that
+  // printed any row (empty when none did): the number the stored form
+  // continues from.
+  std::string firstSequence, sequence;
+  // The sequence number of the last record printed to its end.
+  std::string completeSequence;
+};
+
+// Checks the job before anything is printed: the form has fields a user
+// types into, and every record fits them (CheckRecords). False with `error`
+// naming the place.
+bool CheckFillJob(const FormData& design, const DataFile& data, const FillSettings& fill,
+                  std::string& error);
+// Prints the records one after another into the sink, each a filled-out
+// copy of the design whose sequence number follows the previous one's;
+// the job must have passed CheckFillJob.
+FillOutcome RunFillJob(const FillJob& job, const FillSink& sink);
