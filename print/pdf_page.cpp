@@ -86,10 +86,19 @@ struct Interpreter {
 // Keeps a number within the range PCL values have.
 double ClampValue(double v) { return std::clamp(v, -kMaxValue, kMaxValue); }
 
-// Moves the cursor to the first line below the top margin.
+// Keeps the cursor on the logical page.
+void ClampCursor(Interpreter& s) {
+  s.x = std::clamp(s.x, 0.0, s.logicalWidth);
+  s.y = std::clamp(s.y, 0.0, s.pageLength);
+}
+
+// Moves the cursor to the first line below the top margin; a top margin
+// near the bottom of the page puts that line on the page's bottom edge, as
+// any other move past the page does.
 void TopOfForm(Interpreter& s) {
   s.y = s.topMargin + 0.75 * s.vmi;
   s.x = s.leftMargin;
+  ClampCursor(s);
 }
 
 // Sets the logical page of the paper and orientation with the default
@@ -155,12 +164,6 @@ void Reset(Interpreter& s) {
   s.rasterWidth = 0;
   s.compression = 0;
   ResetPageFormat(s);
-}
-
-// Keeps the cursor on the logical page.
-void ClampCursor(Interpreter& s) {
-  s.x = std::clamp(s.x, 0.0, s.logicalWidth);
-  s.y = std::clamp(s.y, 0.0, s.pageLength);
 }
 
 // Carriage return: back to the left margin.

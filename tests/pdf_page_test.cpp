@@ -339,6 +339,48 @@ TEST_F(PdfPageTest, PagesAndCopies) {
   EXPECT_EQ(Letter(LaserJob({"A"}, 5000)).front().copies, 999);
 }
 
+// A top margin at or near the bottom of the page (or a line spacing grown
+// after it) puts the first line of every following page on the page's bottom
+// edge, as any move past the page does, never below the paper.
+TEST_F(PdfPageTest, TopMarginAtTheBottomOfThePage) {
+  struct Case {
+    const char* name;
+    std::string pcl;
+    size_t page;  // the page whose first text is checked
+    double height, y;
+  } cases[] = {
+      {"84 lines on 84-line legal", Esc("~&l84P~&l84E\fA"), 1, 4200, 4200},
+      {"each line feed ejects a page", Esc("~&l84P~&l84E\fA\nB"), 2, 4200, 4200},
+      {"line spacing grown after the margin", Esc("~&l1O~&l50E~&l1D\fA"), 1, 2550, 2550},
+      {"margin and first line still on the page", Esc("~&l1O~&l40E\fA"), 1, 2550, 2037.5},
+  };
+  for (const Case& c : cases) {
+    const std::vector<PageDrawing> pages = Letter(c.pcl);
+    ASSERT_GT(pages.size(), c.page) << c.name;
+    EXPECT_NEAR(pages[c.page].height, c.height, 0.01) << c.name;
+    EXPECT_NEAR(Texts(pages[c.page].ops).at(0).y, c.y, 0.01) << c.name;
+  }
+
+  // A stream the fuzzer found: page lengths, margins and resets mixed with
+  // stray bytes; on either paper no text lands off its page.
+  using namespace std::string_literals;
+  const std::string found = Esc(
+      "~E4P~x+&\xAA\x00\x00\x00\x00\x00\x00\x00 l1l0O~&l84P~x+&a0?~&a0& l0O~&l84E"
+      "\x01\x00\x00\x00\x00\x00\x00\x0CO~(8U~l0O~&l84EY\x08.~E"s);
+  for (const bool fixed : {false, true}) {
+    const std::vector<PageDrawing> pages = InterpretPcl(found, Paper(fixed ? "a4" : "letter"), fixed);
+    EXPECT_FALSE(pages.empty());
+    for (const PageDrawing& page : pages) {
+      for (const TextOp& t : Texts(page.ops)) {
+        EXPECT_GE(t.y, 0) << fixed;
+        EXPECT_LE(t.y, page.height) << fixed;
+        EXPECT_GE(t.x, 0) << fixed;
+        EXPECT_LE(t.x, page.width) << fixed;
+      }
+    }
+  }
+}
+
 // Streams cut short, data counts past the end, overflowing stacks, huge
 // numbers and random bytes are read without fault.
 TEST_F(PdfPageTest, MalformedStreams) {
