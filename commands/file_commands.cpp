@@ -3,6 +3,7 @@
 #include "commands/file_commands.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,24 +27,30 @@ constexpr const char kRadioMark[] = "\x07";
 
 // Dialog numbers of the catalogue used here.
 constexpr int kDialogReplace = 922, kDialogFilledOut = 8, kDialogSize = 14, kDialogBadSize = 15,
-              kDialogNoDirectory = 913;
+              kDialogNoDirectory = 913, kDialogNotWritable = 914;
 constexpr int kAccessError = 70;  // the error trap's "permission denied"
 
 
-// The name prompt: true with the edited name and path in the form's file
-// identity, false when cancelled.
-bool PromptForName(int variant) {
-  std::string name = form.FormFileName, path = form.FormPath;
+// A name and path typed into the prompt: they become the open form's only
+// once the save or load they were typed for has succeeded.
+struct TypedName {
+  std::string name, path;
+};
+
+// The name prompt over `typed`, which keeps what was typed for the next
+// round; false when cancelled. The title row still shows the open form.
+bool PromptForName(int variant, TypedName& typed) {
+  std::string name = typed.name, path = typed.path;
   FileNamePrompt(variant, ed.FormExtension, name, path);
-  if (variant == -27) return false;
-  const std::string named = WithDefaultExtension(name);
-  // What was remembered of the old file says nothing about another one.
-  if (named != form.FormFileName || path != form.FormPath) form.DiskStamp = FileStamp{};
-  form.FormFileName = named;
-  form.FormPath = path;
   WriteTitleRow();
+  if (variant == -27) return false;
+  typed.name = WithDefaultExtension(name);
+  typed.path = path;
   return true;
 }
+
+// The typed name and path of the open form as it stands.
+TypedName OpenFormName() { return {form.FormFileName, form.FormPath}; }
 
 // Whether the directory a save would write into exists (a mistyped one is
 // asked for again instead of ending the program).
@@ -54,13 +61,25 @@ bool SaveDirectoryExists(const std::string& diskPath) {
   return ::stat(ExistingPathIgnoringCase(dir).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// Tells that the directory typed in the save prompt does not exist.
-void NoSuchDirectory(const std::string& path) {
+// Whether the user may make files in the directory a save would write into.
+bool SaveDirectoryWritable(const std::string& diskPath) {
+  std::string dir, name;
+  SplitDirAndName(diskPath, dir, name);
+  return ::access(ExistingPathIgnoringCase(dir).c_str(), W_OK) == 0;
+}
+
+// Shows a message box about the directory of a save, with its path.
+void DirectoryMessage(int number, const std::string& path) {
   DialogValues values(6);
   values[1] = path.empty() ? " The current drive/directory." : DiskNameToCp437(path);
-  int number = kDialogNoDirectory;
   ShowDialog(number, values);
 }
+
+// Tells that the directory typed in the save prompt does not exist.
+void NoSuchDirectory(const std::string& path) { DirectoryMessage(kDialogNoDirectory, path); }
+
+// Tells that the user may not write into the directory of a save.
+void DirectoryNotWritable(const std::string& path) { DirectoryMessage(kDialogNotWritable, path); }
 
 // The file name part of a path, as it is spelled on disk.
 std::string DiskSpelling(const std::string& diskPath) {
@@ -69,25 +88,38 @@ std::string DiskSpelling(const std::string& diskPath) {
   return name;
 }
 
-// Writes the open form to `disk` through the safe save (its failures go to
-// the error trap); the title then shows the file as it is spelled on disk (an
-// existing file in another case keeps its spelling) and its stamp is kept.
-void WriteOpenForm(const std::string& disk) {
+// Writes the open form under `typed` through the safe save (its failures go
+// to the error trap); the form then carries that name and path, the title
+// shows the file as it is spelled on disk (an existing file in another case
+// keeps its spelling) and its stamp is kept. False, with the form's name
+// unchanged, when no file may be made in that directory.
+bool WriteOpenForm(const TypedName& typed) {
+  const std::string disk = FormDiskPath(typed.path, typed.name);
   ValidateSequenceNumber();
-  if (WriteFileSafely(disk, FormFileBytes())) form.FormChanged = form.FillOutTyped = false;
+  bool refused = false;
+  const bool whole = WriteFileSafely(disk, FormFileBytes(), &refused);
+  if (refused) return false;
+  if (whole) form.FormChanged = form.FillOutTyped = false;
+  form.FormPath = typed.path;
   form.FormFileName = DiskSpelling(disk);
   RememberDiskStamp();
   WriteTitleRow();
+  return true;
 }
 
-// F2's prompts, questions and save; true when the form was written.
-bool PromptAndSave() {
+// F2's prompts, questions and save, starting from `typed`; true when the
+// form was written.
+bool PromptAndSave(TypedName typed) {
   for (;;) {
-    if (!PromptForName(1)) return false;
-    if (form.FormFileName.empty()) continue;
-    const std::string disk = OpenFormDiskPath();
+    if (!PromptForName(1, typed)) return false;
+    if (typed.name.empty()) continue;
+    const std::string disk = FormDiskPath(typed.path, typed.name);
     if (!SaveDirectoryExists(disk)) {
-      NoSuchDirectory(form.FormPath);
+      NoSuchDirectory(typed.path);
+      continue;
+    }
+    if (!SaveDirectoryWritable(disk)) {
+      DirectoryNotWritable(typed.path);
       continue;
     }
     // A link is followed only when it is the user's own; another user's link
@@ -108,8 +140,8 @@ bool PromptAndSave() {
       ShowDialog(number, values);
       if (number != 1) continue;
     }
-    WriteOpenForm(disk);
-    return true;
+    if (WriteOpenForm(typed)) return true;
+    DirectoryNotWritable(typed.path);
   }
 }
 
@@ -124,25 +156,29 @@ bool QuickSaveAllowed() {
 
 }  // namespace
 
-void SaveCommand() { PromptAndSave(); }
+void SaveCommand() { PromptAndSave(OpenFormName()); }
 
 void QuickSaveCommand() {
   bool saved = false;
-  if (QuickSaveAllowed()) {
-    WriteOpenForm(OpenFormDiskPath());
+  if (!QuickSaveAllowed()) {
+    saved = PromptAndSave(OpenFormName());
+  } else if (SaveDirectoryWritable(OpenFormDiskPath()) && WriteOpenForm(OpenFormName())) {
     saved = true;
   } else {
-    saved = PromptAndSave();
+    // The form's own directory takes no file: another place is asked for.
+    DirectoryNotWritable(form.FormPath);
+    saved = PromptAndSave(OpenFormName());
   }
   if (saved) ShowCommandLineMessage("Saved " + DiskNameToCp437(form.FormFileName));
 }
 
 void LoadCommand() {
+  TypedName typed = OpenFormName();
   for (;;) {
-    if (!PromptForName(-1)) return;
-    const std::string disk = OpenFormDiskPath();
+    if (!PromptForName(-1, typed)) return;
+    const std::string disk = FormDiskPath(typed.path, typed.name);
     if (!FileExists(disk)) {
-      FileNotFound(DiskNameToCp437(form.FormFileName), DiskNameToCp437(form.FormPath));
+      FileNotFound(DiskNameToCp437(typed.name), DiskNameToCp437(typed.path));
       continue;
     }
     std::string bytes;
@@ -150,6 +186,7 @@ void LoadCommand() {
     const FileStamp stamp = StampOf(ExistingPathIgnoringCase(disk));
     if (!ReadWholeFile(disk, bytes)) return;
     form.DiskStamp = stamp;
+    form.FormPath = typed.path;
     // The title shows the file as it is spelled on disk.
     form.FormFileName = DiskSpelling(disk);
     WriteTitleRow();

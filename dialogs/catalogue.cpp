@@ -260,6 +260,9 @@ const std::vector<MessageBox>& MessageBoxes() {
       {913, "", {kOK},
        {{2, " "}, {3, "This drive/directory does not exist:"}, {5, "Please enter another path."}},
        true},
+      {914, "", {kOK},
+       {{2, " "}, {3, "You may not write into this directory:"}, {5, "Please enter another path."}},
+       true},
       {922, " This file already exists.", {kOK, kNo}, {{4, "    Should I replace (overwrite) it?    "}}},
       {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
       {940, "", {kOK}, {{4, "There's too little memory to "}}},
@@ -297,7 +300,8 @@ void Message(Build& d, const MessageBox& box) {
       d.script[0] += d.V(1);
       d.script[5] += d.V(2);
       break;
-    case 913: d.script[4] = d.V(1); break;
+    case 913:
+    case 914: d.script[4] = d.V(1); break;
     case 922:
       // A name that is a link: the file that would be replaced.
       if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);

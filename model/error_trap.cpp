@@ -122,8 +122,10 @@ std::string ShownPath(const std::string& path) {
 // a key, clears the screen in white on black and restores the terminal.
 void FinalScreen(int errorCode, const std::string& recovery) {
   if (!HaveConsole()) return;
-  if (!recovery.empty() && BottomRow() > 1)
+  if (BottomRow() > 1 && !recovery.empty())
     ShowLine(BottomRow() - 1, " The changed form was saved as " + DiskNameToCp437(recovery));
+  else if (BottomRow() > 1 && form.FormChanged)
+    ShowLine(BottomRow() - 1, " The changes could not be saved: no file could be written.");
   ShowLine(BottomRow(), FatalMessage(errorCode));
   DropTypedAhead();
   WaitAnswer();
@@ -137,6 +139,8 @@ void ReportRecovery(int errorCode, const std::string& recovery) {
   if (errorCode != 0) std::fprintf(stderr, "cobalt-k: Error%s.\n", NumberText(errorCode).c_str());
   if (!recovery.empty())
     std::fprintf(stderr, "cobalt-k: the changed form was saved as %s\n", recovery.c_str());
+  else if (form.FormChanged)
+    std::fprintf(stderr, "cobalt-k: the changes could not be saved (no file could be written)\n");
 }
 
 // The message of a device error, which can be continued.
@@ -245,7 +249,8 @@ void BottomLineNotice(const std::string& text) {
   Flush();
 }
 
-// The recovery file of a changed form: beside the form, else in $HOME.
+// The recovery file of a changed form: beside the form, else in $HOME,
+// $TMPDIR or /tmp; empty when none could be written.
 std::string WriteRecoveryFile() {
   if (!form.FormChanged) return {};
   // A second termination signal (a closing terminal sends several) waits
@@ -272,9 +277,10 @@ std::string WriteRecoveryFile() {
 
   std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : NativePath(form.FormPath),
                                        stem, bytes);
-  if (path.empty()) {
-    const char* home = std::getenv("HOME");
-    if (home && *home) path = WriteRecoveryInto(home, stem, bytes);
+  // Then the home directory, the temporary directory, and /tmp.
+  for (const char* fallback : {std::getenv("HOME"), std::getenv("TMPDIR"), "/tmp"}) {
+    if (!path.empty()) break;
+    if (fallback && *fallback) path = WriteRecoveryInto(fallback, stem, bytes);
   }
   return path.empty() ? path : ShownPath(path);
 }

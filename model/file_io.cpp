@@ -457,11 +457,13 @@ void RemoveStaleTempFiles(const std::string& dir, const std::string& name) {
 // `target`, flushed, given `mode`, renamed over `target`. 0 on success, else
 // the errno of the failed step, with the temporary file removed again.
 int SaveThroughTempFile(const std::string& dir, const std::string& name,
-                        const std::string& target, mode_t mode, const std::string& bytes) {
+                        const std::string& target, mode_t mode, const std::string& bytes,
+                        bool& createFailed) {
   std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + TempStem(name) + ".XXXXXX";
   int fd = -1;
   do fd = ::mkostemp(temp.data(), O_CLOEXEC);
   while (fd < 0 && errno == EINTR);
+  createFailed = fd < 0;
   if (fd < 0) return errno;
   g_unfinishedTemp = temp;
   int failure = 0;
@@ -510,7 +512,8 @@ std::string SaveTarget(const std::string& path) {
 // Replaces the file by way of a flushed temporary file in its directory, so
 // the old contents stay whole until the new ones are on disk. Any failure
 // removes the temporary file; Continue in the trap repeats the whole save.
-bool WriteFileSafely(const std::string& path, const std::string& bytes) {
+bool WriteFileSafely(const std::string& path, const std::string& bytes, bool* directoryRefused) {
+  if (directoryRefused) *directoryRefused = false;
   std::string dir, name;
   for (;;) {
     const std::string target = SaveTarget(ExistingPathIgnoringCase(path));
@@ -550,8 +553,16 @@ bool WriteFileSafely(const std::string& path, const std::string& bytes) {
     }
 
     RemoveStaleTempFiles(dir, name);
-    const int failure = SaveThroughTempFile(dir, name, target, mode, bytes);
+    bool createFailed = false;
+    const int failure = SaveThroughTempFile(dir, name, target, mode, bytes, createFailed);
     if (failure == 0) break;
+    // No file may be made in that directory: Continue would only fail again,
+    // so a caller that can ask for another place is told instead.
+    if (directoryRefused && createFailed &&
+        (failure == EACCES || failure == EPERM || failure == EROFS)) {
+      *directoryRefused = true;
+      return false;
+    }
     ErrorTrap(ErrorNumberFor(failure));
   }
   int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

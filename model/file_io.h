@@ -17,7 +17,10 @@ std::string SettingsPath(std::string_view fileName);
 // Reads a whole file; false when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
 // Replaces a file: temporary file in the same directory, flushed, renamed.
-bool WriteFileSafely(const std::string& path, const std::string& bytes);
+// With `directoryRefused` given, a directory in which no file may be made
+// (EACCES, EPERM, EROFS) is not trapped: false, and the flag set.
+bool WriteFileSafely(const std::string& path, const std::string& bytes,
+                     bool* directoryRefused = nullptr);
 // Writes bytes at an offset of an existing file (random access); false when
 // the file does not exist.
 bool WriteFileAt(const std::string& path, long offset, const std::string& bytes);

@@ -186,9 +186,11 @@ std::string WithDefaultExtension(const std::string& name) {
 // The open form's file as a file-system path.
 std::string OpenFormDiskPath() { return FormDiskPath(form.FormPath, form.FormFileName); }
 
-// Forgets what undo could restore of the previous form (its size) and the
-// typed data of its fill-out.
+// Forgets what undo could restore of the previous form (its last command
+// and size) and the typed data of its fill-out.
 void ForgetPreviousForm() {
+  // Undo and repeat have nothing to act on in a form just loaded or made.
+  ed.LastCommand = 0;
   ed.SavedSizeRows = ed.SavedSizeCols = 0;
   form.FillOutTyped = false;
 }

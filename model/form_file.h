@@ -30,8 +30,9 @@ std::string FormDiskPath(const std::string& path, const std::string& name);
 std::string WithDefaultExtension(const std::string& name);
 // The open form's file as a file-system path.
 std::string OpenFormDiskPath();
-// Forgets what undo could restore of the previous form (the size an Alt-I
-// saved) and the typed data of its fill-out: a load or a new form.
+// Forgets what undo could restore of the previous form (its last command and
+// the size an Alt-I saved) and the typed data of its fill-out: a load or a
+// new form.
 void ForgetPreviousForm();
 // Blanks the cells of both grids outside the rows and columns the form covers.
 void BlankGridOutsideForm();
