@@ -278,7 +278,8 @@ std::string WriteRecoveryFile() {
   std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : NativePath(form.FormPath),
                                        stem, bytes);
   // Then the home directory, the temporary directory, and /tmp.
-  for (const char* fallback : {std::getenv("HOME"), std::getenv("TMPDIR"), "/tmp"}) {
+  const char* const fallbacks[] = {std::getenv("HOME"), std::getenv("TMPDIR"), "/tmp"};
+  for (const char* fallback : fallbacks) {
     if (!path.empty()) break;
     if (fallback && *fallback) path = WriteRecoveryInto(fallback, stem, bytes);
   }
