@@ -141,7 +141,11 @@ bool PromptAndSave(TypedName typed) {
       if (number != 1) continue;
     }
     if (WriteOpenForm(typed)) return true;
-    DirectoryNotWritable(typed.path);
+    // The directory that refused is the one the file lives in, which for a
+    // link is the directory of the file it leads to.
+    std::string targetDir, targetName;
+    SplitDirAndName(target, targetDir, targetName);
+    DirectoryNotWritable(target != ExistingPathIgnoringCase(disk) ? targetDir : typed.path);
   }
 }
 

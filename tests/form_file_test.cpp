@@ -2,10 +2,13 @@
 // files and plain text, malformed files, the commands and the header rewrite.
 #include <gtest/gtest.h>
 
+#include <grp.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <random>
 
 #include "commands/editing.h"
@@ -755,6 +758,231 @@ TEST_F(FormFileCommandTest, NonAsciiNamesAreUtf8OnDisk) {
   WriteTitleRow();
   EXPECT_EQ(ReadScreenText(2, 35, 12), "caf\x82.ckf    ");
   SetDiskLocaleForTest("");
+}
+
+// A save that fails or is cancelled, and a load that finds nothing, leave the
+// open form's name, path and title as they were: Ctrl-S then still writes
+// the form's own file without a question.
+TEST_F(FormFileCommandTest, FailedOrCancelledPromptKeepsTheFormsName) {
+  const std::string own = dir.string() + "/";
+  const std::string missing = dir.string() + "/nosuchdir/";
+  WriteFile(dir / "OTHER.CKF", "other");
+  struct Case {
+    const char* what;
+    bool load;
+    std::function<void(MemoryBackend&)> keys;
+  };
+  const Case cases[] = {
+      {"missing directory, then Esc", false,
+       [&](MemoryBackend& m) {
+         m.Key(key::CtrlHome).Type(missing).Key(key::Enter).Key(key::CtrlHome).Type("new")
+             .Key(key::Enter).Key(key::Enter);
+         m.Key(key::Enter).Key(key::Esc);  // OK in the message, Esc in the prompt
+       }},
+      {"No to the replace question, then Esc", false,
+       [&](MemoryBackend& m) {
+         m.Key(key::Enter).Key(key::CtrlHome).Type("other").Key(key::Enter).Key(key::Enter);
+         m.Key(key::Tab).Key(key::Enter).Key(key::Esc);
+       }},
+      {"load of a missing file, then Esc", true,
+       [&](MemoryBackend& m) {
+         m.Key(key::Enter).Key(key::CtrlHome).Type("absent").Key(key::Enter).Key(key::Enter);
+         m.Key(key::Enter).Key(key::Esc);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FreshForm();
+    fs::remove(dir / "own.ckf");
+    form.FormPath = own;
+    PutGridText(form.FormGrid, 1, 1, "own form");
+    TypeName("own");
+    SaveCommand();
+    ASSERT_EQ(form.FormFileName, "own.ckf");
+    PutGridText(form.FormGrid, 1, 1, "changed");
+    form.FormChanged = true;
+
+    c.keys(mb);
+    if (c.load) LoadCommand();
+    else SaveCommand();
+    EXPECT_EQ(form.FormFileName, "own.ckf");
+    EXPECT_EQ(form.FormPath, own);
+    EXPECT_EQ(ReadScreenText(2, 35, 12), "own.ckf     ");
+    EXPECT_EQ(ReadFile(dir / "OTHER.CKF"), "other");
+    EXPECT_FALSE(fs::exists(dir / "absent.ckf"));
+
+    EXPECT_NO_THROW(QuickSaveCommand());  // no prompt: the script is empty
+    EXPECT_EQ(ReadFile(dir / "own.ckf"), FormFileBytes());
+    EXPECT_FALSE(form.FormChanged);
+  }
+}
+
+// While the save prompt asks again it shows the path that was typed.
+TEST_F(FormFileCommandTest, PromptAskedAgainShowsWhatWasTyped) {
+  const std::string missing = dir.string() + "/nosuchdir/";
+  form.FormChanged = true;
+  mb.Key(key::CtrlHome).Type(missing).Key(key::Enter).Key(key::CtrlHome).Type("typed")
+      .Key(key::Enter).Key(key::Enter);
+  mb.Key(key::Enter);  // OK in the message; the script ends in the prompt
+  EXPECT_THROW(SaveCommand(), ScriptEnd);
+  EXPECT_FALSE(ScreenShows("This drive/directory does not exist:"));
+  EXPECT_TRUE(ScreenShows(missing));
+  EXPECT_TRUE(ScreenShows("typed.ckf"));
+  EXPECT_EQ(form.FormFileName, "");
+}
+
+// Runs `scenario` in a child process as a user who may write only where
+// anyone may (root may write everywhere); its text comes back, empty when
+// everything in it went as expected.
+std::string AsUnprivilegedUser(const std::function<std::string()>& scenario) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "no pipe";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string result;
+    if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+                            ::setresuid(65534, 65534, 65534) != 0)) {
+      result = "could not give up root";
+    } else {
+      try {
+        result = scenario();
+      } catch (const ScriptEnd&) {
+        result = "the key script ended; bottom row: " + ReadScreenText(Screen().rows, 1, 80);
+      } catch (...) {
+        result = "exception";
+      }
+    }
+    if (::write(fds[1], result.data(), result.size()) < 0) ::_exit(2);
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string result;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) result.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) result += " (the child failed)";
+  return result;
+}
+
+// A directory the user may not write into brings back the save prompt with
+// a message naming it, in F2, in Ctrl-S and when a link leads there; another
+// directory then takes the form and the program goes on.
+TEST_F(FormFileCommandTest, UnwritableDirectoryAsksForAnotherPath) {
+  SetExitFunctionForTest(ThrowOnExit);
+  const std::string readOnly = (dir / "ro").string() + "/", writable = (dir / "rw").string() + "/";
+  fs::create_directory(dir / "ro");
+  fs::create_directory(dir / "rw");
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(dir / "rw", fs::perms::all);
+  WriteFile(dir / "ro" / "TARGET.CKF", "target");
+  fs::permissions(dir / "ro" / "TARGET.CKF", fs::perms::all);
+  fs::permissions(dir / "ro", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                  fs::perms::group_exec | fs::perms::others_read |
+                                  fs::perms::others_exec);
+  const std::string refusal = "You may not write into this directory:";
+  // Types a path and a name into the save prompt, then OK.
+  auto typePathAndName = [&](const std::string& path, const std::string& name) {
+    mb.Key(key::CtrlHome).Type(path).Key(key::Enter).Key(key::CtrlHome).Type(name)
+        .Key(key::Enter).Key(key::Enter);
+  };
+  // Whether the message shows for `path` when the script runs out in it.
+  auto refusedIn = [&](const std::function<void()>& command, const std::string& path) {
+    try {
+      command();
+    } catch (const ScriptEnd&) {
+    }
+    return ScreenShows(refusal) && ScreenShows(path) && ScreenShows("Please enter another path.");
+  };
+
+  EXPECT_EQ(AsUnprivilegedUser([&]() -> std::string {
+              form.FormChanged = true;
+              typePathAndName(readOnly, "form");
+              if (!refusedIn(SaveCommand, readOnly)) return "F2: no message";
+              typePathAndName(readOnly, "form");
+              mb.Key(key::Enter);  // OK in the message: the prompt again
+              typePathAndName(writable, "form");
+              SaveCommand();
+              if (form.FormPath != writable || form.FormChanged) return "F2: not saved";
+              return "";
+            }),
+            "");
+  EXPECT_EQ(ReadFile(dir / "rw" / "form.ckf"), FormFileBytes());
+
+  EXPECT_EQ(AsUnprivilegedUser([&]() -> std::string {
+              form.FormFileName = "QUICK.CKF";
+              form.FormPath = readOnly;
+              form.DiskStamp = FileStamp{};  // a new name: no file yet
+              form.FormChanged = true;
+              if (!refusedIn(QuickSaveCommand, readOnly)) return "Ctrl-S: no message";
+              mb.Key(key::Enter);
+              typePathAndName(writable, "QUICK");
+              QuickSaveCommand();
+              if (form.FormPath != writable || form.FormFileName != "QUICK.CKF")
+                return "Ctrl-S: not saved";
+              return "";
+            }),
+            "");
+  EXPECT_TRUE(fs::exists(dir / "rw" / "QUICK.CKF"));
+
+  // The link passes the check of the typed directory; the file it leads to
+  // cannot be replaced, as no file may be made beside it.
+  EXPECT_EQ(AsUnprivilegedUser([&]() -> std::string {
+              fs::create_symlink(dir / "ro" / "TARGET.CKF", dir / "rw" / "LINK.CKF");
+              form.FormChanged = true;
+              typePathAndName(writable, "LINK");
+              mb.Key(key::Enter);  // replace
+              if (!refusedIn(SaveCommand, (dir / "ro").string())) return "link: no message";
+              typePathAndName(writable, "LINK");
+              mb.Key(key::Enter).Key(key::Enter).Key(key::Esc);  // replace, OK, cancel
+              SaveCommand();
+              if (!form.FormFileName.empty() || !form.FormChanged) return "link: the form moved";
+              return "";
+            }),
+            "");
+  EXPECT_EQ(ReadFile(dir / "ro" / "TARGET.CKF"), "target");
+  SetExitFunctionForTest(nullptr);
+  fs::permissions(dir / "ro", fs::perms::all);
+}
+
+// Undo right after a load or a new form does nothing: what the previous
+// form's last command would have refused or restored is forgotten.
+TEST_F(FormFileCommandTest, UndoAfterLoadOrNewFormDoesNothing) {
+  form.FormRows = 10;
+  PutGridText(form.FormGrid, 1, 1, "loaded");
+  SetFormula(1, "A", 'A', 'C', 2, {1, 1, 5, 1, 1, 5, 2, 1, 5});
+  form.FormulaCount = 1;
+  WriteFile(dir / "LOADED.CKF", FormFileBytes());
+  const int lastCommands[] = {key::AltF, key::AltX, key::AltI, key::Ctrl('X'), key::AltT};
+  for (int last : lastCommands) {
+    for (bool load : {true, false}) {
+      SCOPED_TRACE(std::to_string(last) + (load ? " load" : " new form"));
+      ed.LastCommand = last;
+      if (load) {
+        TypeName("loaded");
+        LoadCommand();
+      } else {
+        mb.Key(key::Tab).Key(key::Enter).Key(key::Enter).Key(key::Enter);  // the first preset
+        NewFormCommand();
+      }
+      const Grid before = form.FormGrid;
+      const int rows = form.FormRows, cols = form.FormCols;
+      ResetConsole();
+      EXPECT_NO_THROW(Undo());  // no message waits for a key
+      EXPECT_FALSE(ScreenShows("Sorry"));
+      EXPECT_TRUE(form.FormGrid == before);
+      EXPECT_EQ(form.FormRows, rows);
+      EXPECT_EQ(form.FormCols, cols);
+      EXPECT_FALSE(form.FormChanged);
+      if (load) {
+        EXPECT_EQ(Row(1), "loaded");
+      }
+      form.FormPath = dir.string() + "/";
+    }
+  }
 }
 
 }  // namespace
