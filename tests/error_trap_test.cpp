@@ -366,6 +366,71 @@ TEST_F(ErrorTrapTest, RecoveryGoesToHomeWhenTheFormDirectoryFails) {
   EXPECT_TRUE(fs::exists(home / "UNTITLED-RECOVERED.CKF"));
 }
 
+// Sets an environment variable (or unsets it for nullptr) for one scope.
+struct ScopedEnv {
+  ScopedEnv(const char* name, const char* value) : name(name) {
+    const char* old = std::getenv(name);
+    had = old != nullptr;
+    if (had) saved = old;
+    if (value) setenv(name, value, 1);
+    else unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (had) setenv(name, saved.c_str(), 1);
+    else unsetenv(name);
+  }
+  const char* name;
+  bool had = false;
+  std::string saved;
+};
+
+// When neither the form's directory nor $HOME takes the recovery file it goes
+// to $TMPDIR, then /tmp, and the last message names it; when nothing can be
+// written the last message says the changes are lost.
+TEST_F(ErrorTrapTest, RecoveryFallsBackToTmpdirThenTmp) {
+  RecordingBackend mb;
+  ScopedBackend use(&mb);
+  const fs::path tmpdir = dir / "tmpdir";
+  fs::create_directory(tmpdir);
+  const std::string gone = (dir / "gone").string();
+  const std::string stem = "TRAPTEST" + std::to_string(getpid());
+  form.FormChanged = true;
+  form.FormFileName = stem + ".CKF";
+  form.FormPath = gone;
+  ScopedEnv home("HOME", gone.c_str());
+
+  {
+    ScopedEnv tmp("TMPDIR", tmpdir.c_str());
+    mb.Key(key::Enter);
+    EXPECT_THROW(FatalExit(61), ExitCalled);
+    const fs::path recovery = tmpdir / (stem + "-RECOVERED.CKF");
+    EXPECT_EQ(ReadFile(recovery), FormFileBytes());
+    ASSERT_EQ(mb.lineAbove.size(), 1u);
+    // (The line is cut at the screen's edge.)
+    EXPECT_NE(mb.lineAbove[0].find("saved as " + tmpdir.string()), std::string::npos)
+        << mb.lineAbove[0];
+  }
+
+  ScopedEnv tmp("TMPDIR", gone.c_str());
+  const fs::path inTmp = fs::path("/tmp") / (stem + "-RECOVERED.CKF");
+  EXPECT_EQ(WriteRecoveryFile(), inTmp.string());
+  EXPECT_EQ(ReadFile(inTmp), FormFileBytes());
+
+  // Every name /tmp could take is taken.
+  std::vector<fs::path> taken = {inTmp};
+  for (int n = 2; n <= 99; ++n) {
+    taken.push_back(fs::path("/tmp") / (stem + "-RECOVERED-" + std::to_string(n) + ".CKF"));
+    test::WriteFile(taken.back(), "taken");
+  }
+  mb.lineAbove.clear();
+  mb.Key(key::Enter);
+  EXPECT_THROW(FatalExit(61), ExitCalled);
+  for (const fs::path& p : taken) fs::remove(p);
+  ASSERT_EQ(mb.lineAbove.size(), 1u);
+  EXPECT_NE(mb.lineAbove[0].find("The changes could not be saved"), std::string::npos)
+      << mb.lineAbove[0];
+}
+
 TEST_F(ErrorTrapTest, UnexpectedFailureTakesTheFatalPath) {
   // The child must be a fork of this process, so that it sees this test's
   // scratch directory rather than making its own.
