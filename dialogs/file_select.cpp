@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -21,7 +22,7 @@ constexpr int kPathWidth = kPromptFieldWidth;   // fields of the load and save p
 constexpr int kSelectorPathWidth = 16;           // the selector's fields beside its list
 constexpr int kSpecWidth = 12;
 constexpr int kSpecRoom = kMaxNameBytes;
-constexpr int kListRoom = 51;        // the selector list's width: two items of 25
+constexpr int kListRoom = 51;        // the selector list's width: one item of 51, two of 25 ...
 constexpr int kShortestCut = 24;     // names this long always show in full
 constexpr int kMostColumns = 6;
 constexpr int kMaxListed = 32000;    // names the list can hold
@@ -174,23 +175,41 @@ struct ListShape {
   int itemWidth() const { return (kListRoom - (columns - 1)) / columns; }
 };
 
-// As many item columns as the longest name allows (one blank before each
-// name; a name that shows like another needs room for its "~" and number);
-// names longer than kShortestCut are cut, in two columns.
+// The shape with `columns` item columns (one blank before each name).
+ListShape ShapeWith(int columns) {
+  ListShape shape;
+  shape.columns = columns;
+  shape.nameWidth = shape.itemWidth() - 1;
+  return shape;
+}
+
+// The column count that cuts the fewest names, then the fewest characters
+// of them, and of those the one with the most columns; a count that cuts any
+// name must leave it at least kShortestCut characters (a name that shows like
+// another needs room for its "~" and number).
 ListShape ShapeFor(const std::vector<std::string>& shownNames) {
   std::map<std::string, int> uses;
   for (const std::string& n : shownNames) ++uses[n];
-  size_t longest = 0;
-  for (const auto& [n, count] : uses)
-    longest = std::max(longest, n.size() + (count > 1 ? 1 + std::to_string(count).size() : 0));
-  ListShape shape;
-  if (shownNames.empty()) return shape;
-  for (int c = kMostColumns; c >= 2; --c) {
-    shape.columns = c;
-    if (static_cast<int>(longest) + 1 <= shape.itemWidth()) break;
+  ListShape best;
+  if (shownNames.empty()) return best;
+  std::pair<size_t, size_t> fewest{SIZE_MAX, SIZE_MAX};  // names cut, characters cut
+  for (int c = kMostColumns; c >= 1; --c) {
+    const ListShape shape = ShapeWith(c);
+    const auto room = static_cast<size_t>(shape.nameWidth);
+    std::pair<size_t, size_t> cut{0, 0};
+    for (const auto& [n, count] : uses) {
+      const size_t length = n.size() + (count > 1 ? 1 + std::to_string(count).size() : 0);
+      if (length <= room) continue;
+      cut.first += static_cast<size_t>(count);
+      cut.second += static_cast<size_t>(count) * (length - room);
+    }
+    if (cut.first > 0 && shape.nameWidth < kShortestCut) continue;
+    if (cut < fewest) {
+      fewest = cut;
+      best = shape;
+    }
   }
-  shape.nameWidth = shape.itemWidth() - 1;
-  return shape;
+  return best;
 }
 
 // The script of the file selector with its list in `columns` item columns.

@@ -2,6 +2,7 @@
 // directories, driven by scripted keys; and the two path helpers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -185,34 +186,84 @@ TEST_F(FileSelectTest, EditedPathListsAgain) {
   EXPECT_EQ(Text(7, 39, 12), std::string(12, ' '));
 }
 
-// Names of up to 24 characters show in full, in two columns of 25 (box
-// columns 2..78, items from columns 26 and 52); longer ones are cut in the
-// middle with "~", keeping start and extension, each differently, and the
-// full name is returned.
-TEST_F(FileSelectTest, LongNamesStayPickable) {
-  fs::create_directory(dir + "/long");
-  for (const char* n : {"quarterly-invoice-2024.ckf", "quarterly-invoice-2025.ckf",
-                        "Blue-Harbor-Invoice1.ckf", "short.ckf",
-                        "quarterly-report-AAAA-final-v1.ckf", "quarterly-report-BBBB-final-v1.ckf"})
-    Touch(dir + "/long/" + n);
-  Keys({key::Enter, key::Enter, key::Down, key::Down, key::Enter});
-  Selection s = Select(dir + "/long/", "*.ckf");
-  EXPECT_EQ(s.result, 1);
-  EXPECT_EQ(s.file, "quarterly-invoice-2025.ckf");
-  EXPECT_EQ(Text(7, 26, 25), " Blue-Harbor-Invoice1.ckf");
-  EXPECT_EQ(Text(8, 26, 25), " quarterly-in~ce-2024.ckf");
-  EXPECT_EQ(Text(9, 26, 25), " quarterly-in~ce-2025.ckf");
-  // these two would both cut as "quarterly-re~inal-v1.ckf": both cut further
-  EXPECT_EQ(Text(10, 26, 25), " quarterly~A-final-v1.ckf");
-  EXPECT_EQ(Text(11, 26, 25), " quarterly~B-final-v1.ckf");
-  EXPECT_EQ(Text(12, 26, 25), " short.ckf               ");
-  EXPECT_EQ(Text(7, 52, 25), std::string(25, ' '));
+// The list takes the column count that cuts the fewest names (of those, the
+// most columns): names of up to 24 characters in two columns of 25 (items
+// from columns 26 and 52), longer ones in one column of 51 (a blank and up to
+// 50 characters); only a name longer than that is cut in the middle with "~",
+// keeping start and extension. Box columns 2..78 in both shapes.
+TEST_F(FileSelectTest, ListShapeCutsOnlyWhatDoesNotFit) {
+  const std::string fifty = "Blue-Harbor-Invoice-2026-Quarterly-Northern-Region";  // 50
+  auto pad = [](const std::string& name, size_t width) {
+    return (" " + name).append(width - std::min(width, name.size()), ' ');
+  };
+  auto wide = [&](const std::string& name) { return pad(name, 50); };
+  auto half = [&](const std::string& name) { return pad(name, 24); };
+  std::vector<std::string> twelve;
+  for (int i = 1; i <= 12; ++i) twelve.push_back("a" + std::to_string(10 + i) + ".ckf");
+  std::vector<std::string> thirteen = twelve;
+  thirteen.push_back("zBlue-Harbor-Invoice.ckf");  // 24
+  std::vector<std::string> mixed(twelve.begin(), twelve.begin() + 6);
+  for (const char* f : {"b-quarterly-invoice-2026.ckf", "c-Blue-Harbor-Invoice-2026-Quarterly-Northern-Region.ckf",
+                        "d.ckf"})
+    mixed.push_back(f);
+  struct Case {
+    const char* name;
+    std::vector<std::string> files;
+    std::vector<std::pair<int, std::string>> cells;  // {row, text from column 26}
+  } cases[] = {
+      {"one long name in full in one wide column",
+       {"Blue-Harbor-Invoice-2026-Quarterly.CKF"},
+       {{7, wide("Blue-Harbor-Invoice-2026-Quarterly.CKF")}, {8, wide("")}}},
+      {"names of 24 in full in two columns",
+       thirteen,
+       {{7, half("a11.ckf") + " " + half("zBlue-Harbor-Invoice.ckf")}, {18, half("a22.ckf") + " " + half("")}}},
+      {"a name of 50 fits the wide column", {fifty, "a.ckf"}, {{7, wide(fifty)}, {8, wide("a.ckf")}}},
+      {"many names, a few long ones: only those beyond 50 are cut",
+       mixed,
+       {{7, wide("a11.ckf")},
+        {13, wide("b-quarterly-invoice-2026.ckf")},
+        {14, wide("c-Blue-Harbor-Invoice-202~erly-Northern-Region.ckf")},
+        {15, wide("d.ckf")},
+        {16, wide("")}}},
+      {"long names that differ only in the middle stay distinguishable",
+       {"quarterly-report-for-harbor-AAAA-office-final-version-1.ckf",
+        "quarterly-report-for-harbor-BBBB-office-final-version-1.ckf"},
+       {{7, wide("quarterly-report-for-~A-office-final-version-1.ckf")},
+        {8, wide("quarterly-report-for-~B-office-final-version-1.ckf")}}},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = dir + "/shape" + std::to_string(++n);
+    fs::create_directory(folder);
+    for (const std::string& f : c.files) Touch(folder + "/" + f);
+    Fresh();
+    mb.Key(key::Esc);
+    Select(folder + "/", "*.*");
+    for (const auto& [row, text] : c.cells) EXPECT_EQ(Text(row, 26, static_cast<int>(text.size())), text) << row;
+    EXPECT_EQ(mb.LastPresented().At(22, 78) & 0xFF, 219);
+  }
+}
 
-  // The form cut further to tell it apart still opens its own file.
-  Fresh();
-  Keys({key::Enter, key::Enter, key::Down, key::Down, key::Down, key::Down, key::Enter});
-  s = Select(dir + "/long/", "*.ckf");
-  EXPECT_EQ(s.file, "quarterly-report-BBBB-final-v1.ckf");
+// Choosing a name returns it whole: one shown in full in the wide column, and
+// ones cut in the middle (also those cut further to tell them apart).
+TEST_F(FileSelectTest, ChosenCutNameReturnsFullName) {
+  fs::create_directory(dir + "/long");
+  const std::vector<std::string> files = {
+      "Blue-Harbor-Invoice-2026-Quarterly.CKF",
+      "quarterly-report-for-harbor-AAAA-office-final-version-1.ckf",
+      "quarterly-report-for-harbor-BBBB-office-final-version-1.ckf"};
+  for (const std::string& f : files) Touch(dir + "/long/" + f);
+  for (int pick = 0; pick < 3; ++pick) {
+    SCOPED_TRACE(files[pick]);
+    Fresh();
+    Keys({key::Enter, key::Enter});
+    for (int i = 0; i < pick; ++i) mb.Key(key::Down);
+    mb.Key(key::Enter);
+    Selection s = Select(dir + "/long/", "*.*");
+    EXPECT_EQ(s.result, 1);
+    EXPECT_EQ(s.file, files[pick]);
+  }
 }
 
 // UTF-8 names show in code page 437 (e acute is 130); two names that would
