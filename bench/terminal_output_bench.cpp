@@ -61,6 +61,7 @@ BENCHMARK(WholeScreenChange);
 #include "console/memory_backend.h"
 #include "editor/main_loop.h"
 #include "model/settings.h"
+#include "tests/support.h"
 
 namespace {
 
@@ -91,16 +92,7 @@ std::vector<std::string> EditorWrites(const std::vector<int>& keys, const std::s
   terminal.colours = ColourMode::Palette256;
   mb.RecordTerminalBytes(terminal);
   for (int k : keys) mb.Key(k);
-  std::string name = "cobalt-k", path = file;
-  std::vector<char*> argv = {name.data()};
-  if (!file.empty()) argv.push_back(path.data());
-  argv.push_back(nullptr);
-  StartUp(static_cast<int>(argv.size()) - 1, argv.data());
-  try {
-    while (EditorPass()) {
-    }
-  } catch (const ScriptEnd&) {
-  }
+  test::StartEditorAndRun(file);
   return mb.writes;
 }
 

@@ -25,25 +25,17 @@ if ! { cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   exit 1
 fi
 
-corpus="$build/form_loader_corpus"
-mkdir -p "$corpus"
-cp "$root"/fuzz/seeds/* "$corpus"/
-"$build/fuzz/form_loader_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=40000 -artifact_prefix="$build/" -print_final_stats=1 "$corpus"
+# Runs one fuzz target for `seconds` over its corpus in the build directory,
+# seeded from a source folder when one is named ("" for none).
+fuzz() {
+  local target=$1 corpus=$2 seeds=$3 seconds=$4 max_len=$5 prefix=$6
+  mkdir -p "$build/$corpus"
+  if [ -n "$seeds" ]; then cp "$root/fuzz/$seeds"/* "$build/$corpus"/; fi
+  "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len="$max_len" -artifact_prefix="$build/$prefix" -print_final_stats=1 "$build/$corpus"
+}
 
-pcx_corpus="$build/pcx_corpus"
-mkdir -p "$pcx_corpus"
-"$build/fuzz/pcx_fuzz" -max_total_time="$pcx_seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=20000 -artifact_prefix="$build/pcx-" -print_final_stats=1 "$pcx_corpus"
-
-pcl_corpus="$build/pcl_page_corpus"
-mkdir -p "$pcl_corpus"
-cp "$root"/fuzz/pcl_seeds/* "$pcl_corpus"/
-"$build/fuzz/pcl_page_fuzz" -max_total_time="$pcl_seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=20000 -artifact_prefix="$build/pcl-" -print_final_stats=1 "$pcl_corpus"
-
-key_corpus="$build/key_decoder_corpus"
-mkdir -p "$key_corpus"
-cp "$root"/fuzz/key_seeds/* "$key_corpus"/
-"$build/fuzz/key_decoder_fuzz" -max_total_time="$key_seconds" -timeout=10 -rss_limit_mb=2048 \
-  -max_len=4096 -artifact_prefix="$build/key-" -print_final_stats=1 "$key_corpus"
+fuzz form_loader_fuzz form_loader_corpus seeds "$seconds" 40000 ""
+fuzz pcx_fuzz pcx_corpus "" "$pcx_seconds" 20000 pcx-
+fuzz pcl_page_fuzz pcl_page_corpus pcl_seeds "$pcl_seconds" 20000 pcl-
+fuzz key_decoder_fuzz key_decoder_corpus key_seeds "$key_seconds" 4096 key-

@@ -32,21 +32,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The standard output of a shell command; the test fails when it fails.
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
-}
-
 // A small form file: a box, a field, a printer-code marker, two rows.
 std::string SmallFormBytes() {
   InitEditorState();
@@ -342,10 +327,10 @@ TEST_F(ProgramTest, PdfAndPngFromTheCommandLine) {
                       dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::string info = RunTool("pdfinfo '" + (dir / "out.pdf").string() + "'");
+  const std::string info = test::RunTool("pdfinfo '" + (dir / "out.pdf").string() + "'");
   EXPECT_TRUE(std::regex_search(info, std::regex("Pages:\\s+2\\n"))) << info;
   EXPECT_NE(info.find("612 x 792 pts"), std::string::npos) << info;
-  EXPECT_NE(RunTool("pdftotext '" + (dir / "out.pdf").string() + "' -").find("Name:"),
+  EXPECT_NE(test::RunTool("pdftotext '" + (dir / "out.pdf").string() + "' -").find("Name:"),
             std::string::npos);
 
   r = test::RunBinary({"--print", "INVOICE.CKF", "--printer", "pdf", "--output", "-"}, dir);
@@ -381,7 +366,7 @@ TEST_F(ProgramTest, PdfAndPngFromTheCommandLine) {
                        "--output", "wide.pdf"},
                       dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(RunTool("pdfinfo '" + (dir / "wide.pdf").string() + "'").find("841.89 x 595.276"),
+  EXPECT_NE(test::RunTool("pdfinfo '" + (dir / "wide.pdf").string() + "'").find("841.89 x 595.276"),
             std::string::npos);
 }
 

@@ -67,8 +67,8 @@ class FileSelectTest : public ::testing::Test {
 // columns as the longest name allows in a list 51 columns wide. Short names
 // (up to 8 characters) take five columns of 9: box rows 3..22, columns
 // 3..77; items from row 7, columns 27, 37, 47, 57 and 67, each a blank and
-// the name; the path field at row 7 from column 8, the spec at row 11 from
-// column 10.
+// the name; the path field at row 7 from column 8, the file pattern at row
+// 11 from column 10.
 TEST_F(FileSelectTest, ShortNamesFillAsManyColumnsAsFit) {
   mb.Key(key::Esc);
   Selection s = Select(dir + "/", "*.CKF");

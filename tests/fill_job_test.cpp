@@ -362,21 +362,9 @@ TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   EXPECT_EQ(result.message, "Printing was stopped before the first record; nothing was printed.");
 }
 
-// The standard output of a shell command.
-std::string ToolOutput(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  ::pclose(pipe);
-  return out;
-}
-
 // The page count pdfinfo reads from a PDF file (0 when it reads none).
 int PdfPages(const std::string& file) {
-  const std::string info = ToolOutput("pdfinfo '" + file + "' 2>&1");
+  const std::string info = test::RunTool("pdfinfo '" + file + "' 2>&1");
   const size_t at = info.find("Pages:");
   return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
 }
@@ -392,7 +380,7 @@ TEST_F(FillRunTest, PdfIsOneFileWithAPagePerRecord) {
   const std::string file = (scratch.path / "lpt1.out").string();
   EXPECT_EQ(Printed().substr(0, 5), "%PDF-");
   EXPECT_EQ(PdfPages(file), 3);
-  const std::string text = ToolOutput("pdftotext -layout '" + file + "' -");
+  const std::string text = test::RunTool("pdftotext -layout '" + file + "' -");
   const size_t page2 = text.find('\f'), page3 = text.find('\f', page2 + 1);
   ASSERT_NE(page3, std::string::npos);
   EXPECT_LT(text.find("Order 0000000002"), page2);

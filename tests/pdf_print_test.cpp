@@ -21,26 +21,12 @@
 #include "model/form.h"
 #include "model/settings.h"
 #include "print/page_job.h"
+#include "run_program.h"
 #include "support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The standard output of a shell command; the test fails when it fails.
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
-}
 
 // What pdfinfo says of a PDF file: its page count and the first page's size
 // in points.
@@ -50,7 +36,7 @@ struct PdfInfo {
 };
 
 PdfInfo ReadPdfInfo(const fs::path& pdf) {
-  const std::string info = RunTool("pdfinfo '" + pdf.string() + "'");
+  const std::string info = test::RunTool("pdfinfo '" + pdf.string() + "'");
   PdfInfo r;
   std::smatch m;
   if (std::regex_search(info, m, std::regex("Pages:\\s+(\\d+)"))) r.pages = std::stoi(m[1]);
@@ -63,7 +49,7 @@ PdfInfo ReadPdfInfo(const fs::path& pdf) {
 
 // The text of a PDF as pdftotext extracts it, page by page, in reading order.
 std::string PdfText(const fs::path& pdf) {
-  return RunTool("pdftotext -layout '" + pdf.string() + "' -");
+  return test::RunTool("pdftotext -layout '" + pdf.string() + "' -");
 }
 
 const std::string M = RadioMark;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "laser_job.h"
+#include "run_program.h"
 #include "support.h"
 
 namespace {
@@ -22,22 +23,6 @@ using test::ColumnX;
 using test::Esc;
 using test::LaserJob;
 using test::RowBaseline;
-
-// The standard output of a shell command; the test fails when it fails.
-std::string RunTool(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) {
-    ADD_FAILURE() << "cannot run " << command;
-    return out;
-  }
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  const int status = ::pclose(pipe);
-  EXPECT_EQ(status, 0) << command;
-  return out;
-}
 
 // A grey picture read from a binary PGM file.
 struct Grey {
@@ -103,7 +88,7 @@ class PdfRenderTest : public ::testing::Test {
 
   // A value of pdfinfo ("Pages", "Page size").
   std::string Info(const std::string& pdf, const std::string& key) {
-    const std::string info = RunTool("pdfinfo '" + pdf + "'");
+    const std::string info = test::RunTool("pdfinfo '" + pdf + "'");
     const size_t at = info.find(key + ":");
     if (at == std::string::npos) return "";
     size_t start = info.find_first_not_of(' ', at + key.size() + 1);
@@ -113,14 +98,14 @@ class PdfRenderTest : public ::testing::Test {
   // The text of page `page` as pdftotext lays it out.
   std::string Text(const std::string& pdf, int page = 1) {
     const std::string n = std::to_string(page);
-    return RunTool("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' -");
+    return test::RunTool("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' -");
   }
 
   // Page `page` rendered in grey at 300 dpi: one pixel per printer dot.
   Grey Render(const std::string& pdf, int page = 1) {
     const std::string n = std::to_string(page);
     const std::string out = (dir / "page").string();
-    RunTool("pdftoppm -r 300 -gray -singlefile -f " + n + " -l " + n + " '" + pdf + "' '" + out + "'");
+    test::RunTool("pdftoppm -r 300 -gray -singlefile -f " + n + " -l " + n + " '" + pdf + "' '" + out + "'");
     return ReadPgm(out + ".pgm");
   }
 
@@ -288,7 +273,7 @@ TEST_F(PdfRenderTest, BoldAndUnderline) {
   o.codes[1] = Esc("~(s3B~&d0D");
   o.codes[2] = Esc("~(s0B~&d@");
   const std::string pdf = Pdf(LaserJob({"\xE0" "Bold\xE1 Mode"}, o));
-  const std::string fonts = RunTool("pdffonts '" + pdf + "'");
+  const std::string fonts = test::RunTool("pdffonts '" + pdf + "'");
   EXPECT_NE(fonts.find("Mono"), std::string::npos) << fonts;
   EXPECT_NE(fonts.find("Bold"), std::string::npos) << fonts;
   const std::string text = Text(pdf);

@@ -1,5 +1,6 @@
-// Runs the built program from a test: arguments, working directory and
-// extra environment in; exit status, standard output and error out.
+// Runs programs from a test: the built program (arguments, working directory
+// and extra environment in; exit status, standard output and error out) and
+// the tools that read what it wrote.
 #pragma once
 
 #include <fcntl.h>
@@ -7,7 +8,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -62,6 +66,21 @@ inline RunResult RunBinary(const std::vector<std::string>& args, const fs::path&
   fs::remove(outFile);
   fs::remove(errFile);
   return r;
+}
+
+// The standard output of a shell command; the test fails when it fails.
+inline std::string RunTool(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) {
+    ADD_FAILURE() << "cannot run " << command;
+    return out;
+  }
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  EXPECT_EQ(::pclose(pipe), 0) << command;
+  return out;
 }
 
 }  // namespace test

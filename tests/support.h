@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console/memory_backend.h"
 #include "editor/editor_commands.h"
@@ -94,6 +95,17 @@ inline void RunEditorPasses() {
     }
   } catch (const ScriptEnd&) {
   }
+}
+
+// Starts the program as `cobalt-k [file]` on the current backend and runs
+// the editor until the program ends or the key script is used up.
+inline void StartEditorAndRun(const std::string& file = "") {
+  std::string name = "cobalt-k", path = file;
+  std::vector<char*> argv = {name.data()};
+  if (!file.empty()) argv.push_back(path.data());
+  argv.push_back(nullptr);
+  StartUp(static_cast<int>(argv.size()) - 1, argv.data());
+  RunEditorPasses();
 }
 
 }  // namespace test

@@ -64,18 +64,7 @@ class TerminalBytesTest : public ::testing::Test {
   void TearDown() override { SettingsDir = savedSettingsDir; }
 
   // Starts the editor (on `file` when given) and runs it until the script ends.
-  void Run(const std::string& file = "") {
-    std::string name = "cobalt-k", path = file;
-    std::vector<char*> argv = {name.data()};
-    if (!file.empty()) argv.push_back(path.data());
-    argv.push_back(nullptr);
-    StartUp(static_cast<int>(argv.size()) - 1, argv.data());
-    try {
-      while (EditorPass()) {
-      }
-    } catch (const ScriptEnd&) {
-    }
-  }
+  void Run(const std::string& file = "") { test::StartEditorAndRun(file); }
   // A text file of 100 numbered lines.
   std::string TextFile() {
     std::string text;
