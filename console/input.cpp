@@ -190,19 +190,7 @@ int WaitKey(int& row, int& col) {
 // as 1000/1001/1002 (0 for none or several) with the pointer's cell in row
 // and col; with no mouse and no key 0, row and col untouched.
 int PollKey(int& row, int& col) {
-  auto& st = State();
-  Flush();
-  st.lastKeyPasted = false;
-  if (st.keys.empty()) PumpUnlessFresh();
-  st.fresh = false;
-  if (!st.keys.empty()) {
-    st.lastKeyPasted = st.keys.front().pasted;
-    return PopKeyCode();
-  }
-  if (!st.mousePresent) return 0;
-  row = st.screen.pointerRow;
-  col = st.screen.pointerCol;
-  return ButtonCode(ReportedButtons());
+  return PollKeyIf([](int) { return true; }, row, col);
 }
 
 // PollKey that leaves a pending key the caller does not want.

@@ -61,6 +61,20 @@ Keystroke FunctionKey(int number, int mods) {
 // The cursor and editing keys.
 enum class Pad { Home, Up, PgUp, Left, Right, End, Down, PgDn, Ins, Del };
 
+// The cursor key a final letter of an SS3 or CSI sequence names: A up, B
+// down, C right, D left, H home, F end; false for any other letter.
+bool CursorFinal(char final, Pad& pad) {
+  switch (final) {
+    case 'A': pad = Pad::Up; return true;
+    case 'B': pad = Pad::Down; return true;
+    case 'C': pad = Pad::Right; return true;
+    case 'D': pad = Pad::Left; return true;
+    case 'H': pad = Pad::Home; return true;
+    case 'F': pad = Pad::End; return true;
+    default: return false;
+  }
+}
+
 // A cursor or editing key with the PC's own scan codes for its Ctrl and Alt
 // forms (Ctrl-Up 141, Ctrl-Down 145, Ctrl-Ins 146, Ctrl-Del 147).
 Keystroke PadKey(Pad key, int mods) {
@@ -386,20 +400,13 @@ bool ReadSequence(KeyDecoder& d, const Sequence& s, int extraMods, InputEvent& e
       return MouseReport(d, s.params[0], s.params[1], s.params[2], false, ev);
     case Sequence::Kind::SS3: {
       int mods = XtermMods(param(0, 0)) | extraMods;
+      if (Pad pad; CursorFinal(s.final, pad)) return key(PadKey(pad, mods));
+      // rxvt: Ctrl with the arrows, as small letters.
+      if (Pad pad; s.final >= 'a' && s.final <= 'd' && CursorFinal(static_cast<char>(s.final - 'a' + 'A'), pad))
+        return key(PadKey(pad, mods | kCtrl));
       switch (s.final) {
-        case 'A': return key(PadKey(Pad::Up, mods));
-        case 'B': return key(PadKey(Pad::Down, mods));
-        case 'C': return key(PadKey(Pad::Right, mods));
-        case 'D': return key(PadKey(Pad::Left, mods));
-        case 'H': return key(PadKey(Pad::Home, mods));
-        case 'F': return key(PadKey(Pad::End, mods));
         case 'P': case 'Q': case 'R': case 'S': return key(FunctionKey(s.final - 'P' + 1, mods));
         case 'M': return SpecialKey(13, mods, k) && key(k);
-        // rxvt: Ctrl with the arrows.
-        case 'a': return key(PadKey(Pad::Up, mods | kCtrl));
-        case 'b': return key(PadKey(Pad::Down, mods | kCtrl));
-        case 'c': return key(PadKey(Pad::Right, mods | kCtrl));
-        case 'd': return key(PadKey(Pad::Left, mods | kCtrl));
         default: break;
       }
       // The keypad in application mode gives its characters.
@@ -425,23 +432,16 @@ bool ReadSequence(KeyDecoder& d, const Sequence& s, int extraMods, InputEvent& e
     return false;
   }
   int mods = XtermMods(param(1, 0)) | extraMods;
+  if (Pad pad; CursorFinal(s.final, pad)) return key(PadKey(pad, mods));
+  // rxvt: Shift with the arrows, as small letters.
+  if (Pad pad; s.final >= 'a' && s.final <= 'd' && CursorFinal(static_cast<char>(s.final - 'a' + 'A'), pad))
+    return key(PadKey(pad, mods | kShift));
   switch (s.final) {
-    case 'A': return key(PadKey(Pad::Up, mods));
-    case 'B': return key(PadKey(Pad::Down, mods));
-    case 'C': return key(PadKey(Pad::Right, mods));
-    case 'D': return key(PadKey(Pad::Left, mods));
-    case 'H': return key(PadKey(Pad::Home, mods));
-    case 'F': return key(PadKey(Pad::End, mods));
     case 'P': case 'Q': case 'S': return key(FunctionKey(s.final - 'P' + 1, mods));
     case 'R':  // F3, unless it is a cursor position report (row ; col R)
       if (param(0, 1) != 1) return false;
       return key(FunctionKey(3, mods));
     case 'Z': return key(Extended(15, false));
-    // rxvt: Shift with the arrows.
-    case 'a': return key(PadKey(Pad::Up, mods | kShift));
-    case 'b': return key(PadKey(Pad::Down, mods | kShift));
-    case 'c': return key(PadKey(Pad::Right, mods | kShift));
-    case 'd': return key(PadKey(Pad::Left, mods | kShift));
     case '~':
       if (param(0, 0) == 27 && s.params.size() >= 3)  // modifyOtherKeys
         return CodeWithMods(param(2, -1), param(1, 0), k) && key(k);

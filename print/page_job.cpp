@@ -16,6 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/system.h"
+
 extern char** environ;
 
 namespace {
@@ -121,18 +123,6 @@ bool WriteInto(int fd, std::string_view bytes, const std::string& what, std::str
   return false;
 }
 
-// The directory and name parts of a path ("." for a bare name).
-void SplitPath(const std::string& path, std::string& dir, std::string& name) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) {
-    dir = ".";
-    name = path;
-  } else {
-    dir = slash == 0 ? "/" : path.substr(0, slash);
-    name = path.substr(slash + 1);
-  }
-}
-
 // A file written under its temporary name, waiting to be renamed.
 struct TempFile {
   std::string temp, target;
@@ -157,7 +147,7 @@ bool WriteTemp(const OutputFile& file, TempFile& written, std::string& error) {
     std::free(real);
   }
   std::string dir, name;
-  SplitPath(target, dir, name);
+  SplitDirAndName(target, dir, name);
   if (name.empty()) {
     error = SystemError(file.path, EISDIR);
     return false;
@@ -269,7 +259,7 @@ bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
       return false;
     }
     std::string dir, name;
-    SplitPath(temps[i].target, dir, name);
+    SplitDirAndName(temps[i].target, dir, name);
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
       ::fsync(dfd);

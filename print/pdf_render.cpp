@@ -385,14 +385,22 @@ bool RenderPagesToPng(const std::vector<PageDrawing>& pages, const PageOptions& 
   return true;
 }
 
-bool DrawPageRgb(const PageDrawing& page, double dpi, RgbImage& image, std::string& error) {
-  if (!DpiOk(dpi, error)) return false;
+namespace {
+
+// Draws the page into an RGB picture at `dpi`, whatever its range.
+bool DrawRgbAt(const PageDrawing& page, double dpi, RgbImage& image, std::string& error) {
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
   std::unique_ptr<Canvas> canvas;
   if (!DrawImage(page, dpi / kDotsPerInch, fonts, canvas, error)) return false;
   CopyToRgb(canvas->surface, image);
   return true;
+}
+
+}  // namespace
+
+bool DrawPageRgb(const PageDrawing& page, double dpi, RgbImage& image, std::string& error) {
+  return DpiOk(dpi, error) && DrawRgbAt(page, dpi, image, error);
 }
 
 bool DrawPageRgbFit(const PageDrawing& page, int maxWidth, int maxHeight, RgbImage& image,
@@ -403,12 +411,7 @@ bool DrawPageRgbFit(const PageDrawing& page, int maxWidth, int maxHeight, RgbIma
   }
   const double scale = std::min(maxWidth / page.width, maxHeight / page.height);
   const double dpi = std::min(scale * kDotsPerInch, kMaxPictureDpi);
-  FontFaces fonts;
-  if (!LoadFaces(fonts, error)) return false;
-  std::unique_ptr<Canvas> canvas;
-  if (!DrawImage(page, dpi / kDotsPerInch, fonts, canvas, error)) return false;
-  CopyToRgb(canvas->surface, image);
-  return true;
+  return DrawRgbAt(page, dpi, image, error);
 }
 
 std::string PngPageFileName(const std::string& path, int index, int count) {
