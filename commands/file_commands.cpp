@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "commands/number_lock.h"
 #include "commands/screen_frame.h"
 #include "console/cp437.h"
 #include "console/system.h"
@@ -19,6 +20,7 @@
 #include "model/file_io.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/form_lock.h"
 #include "model/settings.h"
 
 namespace {
@@ -26,7 +28,7 @@ namespace {
 constexpr const char kRadioMark[] = "\x07";
 
 // Dialog numbers of the catalogue used here.
-constexpr int kDialogReplace = 922, kDialogFilledOut = 8, kDialogSize = 14, kDialogBadSize = 15,
+constexpr int kDialogReplace = 922, kDialogChangedOnDisk = 923, kDialogFilledOut = 8, kDialogSize = 14, kDialogBadSize = 15,
               kDialogNoDirectory = 913, kDialogNotWritable = 914;
 constexpr int kAccessError = 70;  // the error trap's "permission denied"
 
@@ -91,20 +93,71 @@ std::string DiskSpelling(const std::string& diskPath) {
 // Writes the open form under `typed` through the safe save (its failures go
 // to the error trap); the form then carries that name and path, the title
 // shows the file as it is spelled on disk (an existing file in another case
-// keeps its spelling) and its stamp is kept. False, with the form's name
-// unchanged, when no file may be made in that directory.
-bool WriteOpenForm(const TypedName& typed) {
+// keeps its spelling) and its stamp is kept. DirectoryRefused, with the
+// form's name unchanged, when no file may be made in that directory; GaveUp
+// when the user stopped waiting for another run to finish with the file.
+enum class SaveResult { Written, DirectoryRefused, GaveUp };
+SaveResult WriteOpenForm(const TypedName& typed) {
   const std::string disk = FormDiskPath(typed.path, typed.name);
   ValidateSequenceNumber();
+  // The file replaced may be numbering forms in another run: the save waits
+  // for its lock and never writes a number lower than the one it holds.
+  FormNumberLock lock;
+  struct Unlock {
+    FormNumberLock& lock;
+    ~Unlock() { UnlockFormNumber(lock); }
+  } unlock{lock};
+  LockOutcome outcome;
+  {
+    EditorLockWait wait(DiskNameToCp437(DiskSpelling(disk)));
+    std::string why;
+    outcome = LockFormNumber(disk, false, wait.Function(), lock, why);
+  }
+  if (outcome == LockOutcome::GaveUp) return SaveResult::GaveUp;
+  if (outcome == LockOutcome::Locked && lock.numbered)
+    form.Header.SequenceNumber = LargerSequence(form.Header.SequenceNumber, lock.diskNumber);
   bool refused = false;
   const bool whole = WriteFileSafely(disk, FormFileBytes(), &refused);
-  if (refused) return false;
+  if (refused) return SaveResult::DirectoryRefused;
   if (whole) form.FormChanged = form.FillOutTyped = false;
   form.FormPath = typed.path;
   form.FormFileName = DiskSpelling(disk);
   RememberDiskStamp();
   WriteTitleRow();
-  return true;
+  return SaveResult::Written;
+}
+
+// Whether `diskPath` names the open form's own file.
+bool IsOpenFormFile(const std::string& diskPath) {
+  if (form.FormFileName.empty()) return false;
+  const std::string mine = ExistingPathIgnoringCase(OpenFormDiskPath());
+  const std::string other = ExistingPathIgnoringCase(diskPath);
+  struct stat a, b;
+  if (::stat(mine.c_str(), &a) == 0 && ::stat(other.c_str(), &b) == 0)
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+  return mine == other;
+}
+
+// Asks before an existing file is replaced: when it is the open form's own
+// file and it changed on disk since the last load or save (another run
+// printed from it, say), the question says so and gives its number now;
+// otherwise the plain replace question. True on Yes.
+bool ReplaceQuestion(const std::string& disk, const std::string& target) {
+  if (IsOpenFormFile(disk) && !DiskFileUnchanged()) {
+    const std::string number = SequenceOnDisk(disk);
+    std::string text = DiskSpelling(disk) + " was changed on disk since you loaded it";
+    if (!number.empty()) {
+      std::string shown = number;
+      shown.erase(shown.find_last_not_of(' ') + 1);
+      text += " (sequence number now " + shown + ")";
+    }
+    return ShowWrapped(kDialogChangedOnDisk, text + ". Replace it?") == 1;
+  }
+  DialogValues values(6);
+  if (target != ExistingPathIgnoringCase(disk)) values[1] = DiskNameToCp437(target);
+  int number = kDialogReplace;
+  ShowDialog(number, values);
+  return number == 1;
 }
 
 // F2's prompts, questions and save, starting from `typed`; true when the
@@ -134,13 +187,11 @@ bool PromptAndSave(TypedName typed) {
         AskDialog(kDialogFilledOut);
         continue;
       }
-      DialogValues values(6);
-      if (target != ExistingPathIgnoringCase(disk)) values[1] = DiskNameToCp437(target);
-      int number = kDialogReplace;
-      ShowDialog(number, values);
-      if (number != 1) continue;
+      if (!ReplaceQuestion(disk, target)) continue;
     }
-    if (WriteOpenForm(typed)) return true;
+    const SaveResult written = WriteOpenForm(typed);
+    if (written == SaveResult::Written) return true;
+    if (written == SaveResult::GaveUp) return false;
     // The directory that refused is the one the file lives in, which for a
     // link is the directory of the file it leads to.
     std::string targetDir, targetName;
@@ -166,8 +217,11 @@ void QuickSaveCommand() {
   bool saved = false;
   if (!QuickSaveAllowed()) {
     saved = PromptAndSave(OpenFormName());
-  } else if (SaveDirectoryWritable(OpenFormDiskPath()) && WriteOpenForm(OpenFormName())) {
-    saved = true;
+  } else if (const SaveResult written = SaveDirectoryWritable(OpenFormDiskPath())
+                                            ? WriteOpenForm(OpenFormName())
+                                            : SaveResult::DirectoryRefused;
+             written != SaveResult::DirectoryRefused) {
+    saved = written == SaveResult::Written;
   } else {
     // The form's own directory takes no file: another place is asked for.
     DirectoryNotWritable(form.FormPath);

@@ -5,11 +5,15 @@
 #include "commands/fill_data.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "commands/fill_out.h"
+#include "commands/number_lock.h"
 #include "commands/print_command.h"
 #include "console/console.h"
 #include "console/cp437.h"
@@ -20,6 +24,7 @@
 #include "model/file_io.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/form_lock.h"
 #include "model/formats.h"
 #include "model/settings.h"
 #include "print/page_job.h"
@@ -31,9 +36,6 @@ constexpr int kMessageColour = 112;
 constexpr int kNoFieldsDialog = 7, kPausedDialog = 955;
 constexpr int kColumnNamesDialog = 960, kRefusalDialog = 961, kSummaryDialog = 962,
               kFilledOutDialog = 963, kReplaceDialog = 922;
-// The width of the lines the refusal and summary boxes show a text in.
-constexpr size_t kMessageWidth = 64;
-constexpr int kMessageLines = 4;
 
 // A number as it appears in the progress messages: a blank (or the minus
 // sign) before it and a blank after it.
@@ -43,48 +45,6 @@ std::string NumberText(int n) { return (n < 0 ? "" : " ") + std::to_string(n) + 
 std::string TrimRight(std::string text) {
   text.erase(text.find_last_not_of(' ') + 1);
   return text;
-}
-
-// A UTF-8 message as the screen shows it: each character in code page 437,
-// "?" for one it has no form for.
-std::string ScreenText(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-    length = std::min(length, utf8.size() - i);
-    const int code = Utf8ToCp437(std::string_view(utf8).substr(i, length));
-    out += code > 0 ? static_cast<char>(code) : '?';
-    i += length;
-  }
-  return out;
-}
-
-// A text broken at blanks into lines of at most kMessageWidth characters
-// (a longer word is cut), at most kMessageLines of them.
-std::vector<std::string> WrapText(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string rest = text;
-  while (!rest.empty() && static_cast<int>(lines.size()) < kMessageLines) {
-    if (rest.size() <= kMessageWidth) {
-      lines.push_back(rest);
-      break;
-    }
-    size_t cut = rest.rfind(' ', kMessageWidth);
-    if (cut == std::string::npos || cut == 0) cut = kMessageWidth;
-    lines.push_back(rest.substr(0, cut));
-    const size_t next = rest.find_first_not_of(' ', cut);
-    rest = next == std::string::npos ? std::string() : rest.substr(next);
-  }
-  return lines;
-}
-
-// Shows a message box whose lines 1..4 carry a wrapped UTF-8 text.
-void ShowWrapped(int number, const std::string& text) {
-  DialogValues values(6);
-  const std::vector<std::string> lines = WrapText(ScreenText(text));
-  for (size_t i = 0; i < lines.size(); ++i) values[1 + i] = lines[i];
-  ShowDialog(number, values);
 }
 
 // The progress box: the pause box, the record and the copy.
@@ -171,6 +131,15 @@ bool DeliverToPort(int port, const std::string& bytes, std::string& error) {
   return false;
 }
 
+// The open form's file name as the messages of a run name it.
+std::string RunFormName() { return form.FormFileName.empty() ? "NONAME" : form.FormFileName; }
+
+// The editor's wait for the lock, with its notice on the bottom line.
+LockWait ScreenLockWait() {
+  auto wait = std::make_shared<EditorLockWait>(DiskNameToCp437(RunFormName()));
+  return [wait](int waited) { return wait->Function()(waited); };
+}
+
 }  // namespace
 
 // The PDF kind of the menu item: one file with a page per record, named
@@ -198,18 +167,22 @@ void FillToPdf(const DataFile& data, PrintSettings& settings) {
   CellBuffer saved;
   SaveRect(1, 1, lines, 80, saved);
   std::string bytes, error;
-  FillRunResult result = MakeFillJob(data, settings, ShowProgress, bytes);
+  NumberingRun run;
+  FillRunResult result;
+  if (BeginFillNumbering(ScreenLockWait(), run, result))
+    result = MakeFillJob(data, settings, ShowProgress, bytes);
   RestoreRect(1, 1, lines, 80, saved);
   if (result.checked && !bytes.empty() && !WriteFilesWhole({{target, bytes}}, error)) {
     result.checked = false;
     result.message = error;
   }
   if (!result.checked) {
+    EndNumbering(run);
     ErrorBeep();
     ShowWrapped(kSummaryDialog, result.message + "; nothing was written.");
     return;
   }
-  FinishFillRun(result);
+  FinishFillRun(result, run);
   if (!bytes.empty()) result.message += " The PDF file is " + name + ".";
   ShowWrapped(kSummaryDialog, result.message);
 }
@@ -305,37 +278,71 @@ FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
   return result;
 }
 
-// Keeps the last printed record's number and rewrites the stored header
-// with it, once; then the summary.
-void FinishFillRun(FillRunResult& result) {
-  const FillOutcome& o = result.outcome;
-  if (!o.sequence.empty() && o.numbered) {
-    form.Header.SequenceNumber = o.sequence;
-    if (ValidPath(form.FormFileName) != 0) RewriteHeaderAfterFillOut();
+// Takes the lock on the form file for a run that numbers forms (the open
+// form's number becomes the larger of its own and the file's); false with
+// the result's message when the header cannot be rewritten or the wait was
+// given up, before anything is printed.
+bool BeginFillNumbering(const LockWait& wait, NumberingRun& run, FillRunResult& result) {
+  run = NumberingRun{};
+  if (!OpenFormStampsNumbers(ed.SeqCode)) return true;
+  std::string why;
+  switch (BeginNumbering(wait, run, why)) {
+    case LockOutcome::Refused:
+      result.checked = false;
+      result.message = CannotUpdateMessage(RunFormName(), why);
+      return false;
+    case LockOutcome::GaveUp:
+      result.checked = false;
+      result.message = RunFormName() + " is being printed by another run; nothing was printed";
+      return false;
+    default:
+      return true;
   }
+}
+
+// Keeps the last printed record's number and rewrites the stored header
+// with it under the run's lock, once; then the summary, which says so when
+// the numbers could not be kept.
+void FinishFillRun(FillRunResult& result, NumberingRun& run) {
+  const FillOutcome& o = result.outcome;
+  if (!o.sequence.empty() && o.numbered) form.Header.SequenceNumber = o.sequence;
   result.message = FillSummary(o);
+  if (!KeepNumbers(run)) {
+    const int e = errno;
+    result.kept = false;
+    result.message += " " + RunFormName() + " could not be updated (" + std::strerror(e) +
+                      "): these numbers may be issued again.";
+  }
+  EndNumbering(run);
 }
 
 // The job streamed to the port with the steps (a PDF made whole and then
 // sent), then the number kept and the header rewritten.
 FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
                               const std::function<bool(const FillProgress&)>& step) {
+  NumberingRun run;
+  FillRunResult result;
+  if (!BeginFillNumbering(ScreenLockWait(), run, result)) return result;
   if (settings.printerKind == kPdfKind) {
     std::string bytes, error;
-    FillRunResult result = MakeFillJob(data, settings, step, bytes);
-    if (!result.checked) return result;
-    if (!bytes.empty() && !DeliverToPort(settings.port, bytes, error)) {
+    result = MakeFillJob(data, settings, step, bytes);
+    if (result.checked && !bytes.empty() && !DeliverToPort(settings.port, bytes, error)) {
       result.checked = false;
       result.message = error;
+    }
+    if (!result.checked) {
+      EndNumbering(run);
       return result;
     }
-    FinishFillRun(result);
+    FinishFillRun(result, run);
     return result;
   }
-  FillRunResult result;
   result.checked = true;
   PrinterChannel channel;
-  if (!OpenRunPort(settings.port, channel, result)) return result;
+  if (!OpenRunPort(settings.port, channel, result)) {
+    EndNumbering(run);
+    return result;
+  }
   const FillJob job{form, data, OpenFormFillSettings(), settings, PrinterCodeTable,
                     form.FormPath};
   FillSink sink;
@@ -350,10 +357,11 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
     if (result.outcome.stopped && !channel.stopped) channel.cancelled = true;
   } catch (...) {
     ClosePrinterPort(channel);
+    EndNumbering(run);
     throw;
   }
   ClosePrinterPort(channel);
-  FinishFillRun(result);
+  FinishFillRun(result, run);
   if (!channel.problem.empty())
     result.message += " The printer reported: " + JoinedProblem(channel.problem) + ".";
   return result;
@@ -362,21 +370,27 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
 // Reads and checks, makes the whole job, delivers it, then keeps the number.
 FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
                                const PrintSettings& settings, const JobDelivery& deliver,
-                               const PageOptions& pages) {
+                               const PageOptions& pages, const LockWait& wait) {
   DataFile data;
   FillRunResult result;
   if (!ReadFillData(diskPath, header, data, result.message)) return result;
-  std::string bytes;
-  result = MakeFillJob(data, settings, {}, bytes, pages);
-  if (!result.checked) return result;
-  std::string error;
-  const bool sent = deliver ? deliver(bytes, error) : DeliverToPort(settings.port, bytes, error);
-  if (!sent) {
-    result.checked = false;
-    result.message = error;
+  NumberingRun run;
+  if (!BeginFillNumbering(wait, run, result)) {
+    result.lockRefused = true;
     return result;
   }
-  FinishFillRun(result);
+  std::string bytes;
+  result = MakeFillJob(data, settings, {}, bytes, pages);
+  std::string error;
+  if (result.checked && !(deliver ? deliver(bytes, error) : DeliverToPort(settings.port, bytes, error))) {
+    result.checked = false;
+    result.message = error;
+  }
+  if (!result.checked) {
+    EndNumbering(run);
+    return result;
+  }
+  FinishFillRun(result, run);
   return result;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/data_file.h"
+#include "model/form_lock.h"
 #include "print/fill_job.h"
 #include "print/pdf_page.h"
 #include "print/print_core.h"
@@ -25,6 +26,12 @@ struct FillRunResult {
   FillOutcome outcome;
   std::string message;
   std::vector<std::string> portProblem;
+  // The form file's header could not be rewritten after printing: the
+  // numbers printed may be issued again (`message` names them).
+  bool kept = true;
+  // Nothing was printed because the form file's header could not have
+  // been rewritten, or another run held it and the wait gave up.
+  bool lockRefused = false;
 };
 
 // Reads the data file at `diskPath` (a file-system path) and checks its
@@ -52,10 +59,15 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
 FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
                           const std::function<bool(const FillProgress&)>& step,
                           std::string& bytes, const PageOptions& pages = {});
+// Takes the form file's number lock for a run that numbers forms: false,
+// with nothing printed and the result's message saying why, when the header
+// could not be rewritten afterwards or the wait was given up.
+bool BeginFillNumbering(const LockWait& wait, NumberingRun& run, FillRunResult& result);
 // After a delivered job: the open form's sequence number becomes the last
-// printed record's and the stored header is rewritten with it; the result's
-// message becomes the summary.
-void FinishFillRun(FillRunResult& result);
+// printed record's and the stored header is rewritten with it under the
+// run's lock, which is then released; the result's message becomes the
+// summary (which says so when the numbers could not be kept).
+void FinishFillRun(FillRunResult& result, NumberingRun& run);
 
 // Hands a complete job to its target; false with `error` when it could not.
 using JobDelivery = std::function<bool(const std::string& bytes, std::string& error)>;
@@ -64,9 +76,10 @@ using JobDelivery = std::function<bool(const std::string& bytes, std::string& er
 // whole job, hands it to `deliver` (empty: the settings' printer port) and,
 // once delivered, keeps the number and rewrites the header. A job that
 // cannot be delivered changes nothing.
+// `wait` is called while another run holds the form file (empty: no wait).
 FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
                                const PrintSettings& settings, const JobDelivery& deliver = {},
-                               const PageOptions& pages = {});
+                               const PageOptions& pages = {}, const LockWait& wait = {});
 
 // The summary of a run: records printed, sequence numbers, stopped or not.
 std::string FillSummary(const FillOutcome& outcome);

@@ -2,6 +2,8 @@
 // field-by-field editing with free cursor movement in between.
 #include "commands/fill_out.h"
 
+#include "commands/number_lock.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
@@ -185,21 +187,25 @@ void ScanFields(int maxFields, const std::string& seqCode, const std::string& da
 }
 
 // Fill-out mode over the open form.
-void FillOut(const std::string& formPath, const std::string& helpFile, int maxFields,
-                 const std::string& seqCode, const std::string& dateCode,
-                 const std::string& timeCode) {
+bool FillOut(const std::string& formPath, const std::string& helpFile, int maxFields,
+             const std::string& seqCode, const std::string& dateCode,
+             const std::string& timeCode) {
   win.NextTopRow = win.TopRow;
-  if (form.FieldTable[1][1] <= 0) {
-    ScanFields(maxFields, seqCode, dateCode, timeCode);
-    if (form.FieldTable[1][1] <= 0) return;
-  } else {
-    const FieldDef& seq = form.FieldTable[0];
-    int row = FieldRow(seq), col = FieldCol(seq);
-    if (seq[1] > 0 && row >= 1 && row <= form.FormRows && col >= 1 && col <= form.FormCols)
-      StampSequenceNumber(form, row, col);
-  }
+  // The numbers stamped on entry are issued under the form file's lock and
+  // kept in its header at once, so no other run can print them too.
+  const bool scan = form.FieldTable[1][1] <= 0;
+  const FieldDef& seq = form.FieldTable[0];
+  const int row = FieldRow(seq), col = FieldCol(seq);
+  const bool restamp =
+      !scan && seq[1] > 0 && row >= 1 && row <= form.FormRows && col >= 1 && col <= form.FormCols;
+  const bool stamps = scan ? OpenFormStampsNumbers(seqCode) : restamp;
+  const bool issued = IssueOpenFormNumbers(stamps, [&] {
+    if (scan) ScanFields(maxFields, seqCode, dateCode, timeCode);
+    else if (restamp) StampSequenceNumber(form, row, col);
+  });
+  if (!issued) return false;
   std::vector<int> slots = FieldSlots(form);
-  if (slots.empty()) return;
+  if (slots.empty()) return true;
 
   WriteFillOutHelp();
   Redraw();
@@ -223,4 +229,5 @@ void FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
   win.ScreenCol = Clamp(win.CursorCol - win.LeftCol + 1, 1, kScreenCols);
   win.CursorCol = win.LeftCol + win.ScreenCol - 1;
   CopyCursorToWorking();
+  return true;
 }

@@ -10,10 +10,12 @@
 // Fills out the open form: finds its fields (when the field table is empty),
 // stamps the sequence number (and, on a scan, the date and the time), then
 // leads the user from field to field until Esc. The help form is helpFile in
-// the form's directory formPath.
-void FillOut(const std::string& formPath, const std::string& helpFile, int maxFields,
-                 const std::string& seqCode, const std::string& dateCode,
-                 const std::string& timeCode);
+// the form's directory formPath. The numbers are issued under the form
+// file's lock and kept in its header on entry; false, with nothing stamped,
+// when the header cannot be rewritten or the user gave up waiting for it.
+bool FillOut(const std::string& formPath, const std::string& helpFile, int maxFields,
+             const std::string& seqCode, const std::string& dateCode,
+             const std::string& timeCode);
 
 // Re-makes the open form's field table (ScanFormFields with today's date and
 // time) and shows the limit dialog when fields were left out.

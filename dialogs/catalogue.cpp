@@ -271,6 +271,8 @@ const std::vector<MessageBox>& MessageBoxes() {
        {{4, " "}, {5, "Does the first row of the data file hold column names?"}}},
       {961, " Sorry.  I can't print from this data file: ", {kOK}, {{3, " "}}, true},
       {962, " Entries from a CSV file ", {kOK}, {{3, " "}}},
+      {923, "", {"\xB3 Yes \xB3", kNo}, {{3, " "}}, true},
+      {964, "", {kOK}, {{3, " "}}, true},
       {963, "", {kOK},
        {{4, " This form is filled out.  Load it again to fill it from a data file. "}}, true},
   };
@@ -307,8 +309,10 @@ void Message(Build& d, const MessageBox& box) {
       if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);
       break;
     case 940: d.script[4] += d.V(1); break;
+    case 923:
     case 961:
     case 962:
+    case 964:
     {
       // The caller's text, one line of it in each of values 1..4.
       int last = 1;

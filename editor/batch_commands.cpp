@@ -23,6 +23,7 @@
 #include "model/file_io.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/form_lock.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/print_core.h"
@@ -96,6 +97,21 @@ PageOptions PageOptionsOf(const PrintChoices& c) {
   options.dpi = c.dpi;
   options.title = DiskNameToCp437(form.FormFileName);
   return options;
+}
+
+// The wait of a run without a screen for a form file another run holds:
+// one line on standard error, then a pause between tries, up to
+// LockWaitSeconds.
+LockWait CommandLineLockWait(const std::string& formName) {
+  const long limit = static_cast<long>(LockWaitSeconds()) * 10;  // tries a tenth of a second apart
+  return [formName, limit](int waited) {
+    if (waited == 0)
+      std::fprintf(stderr, "cobalt-k: Waiting for %s, which another run is printing\u2026\n",
+                   formName.c_str());
+    if (waited >= limit) return false;
+    ::usleep(100000);
+    return true;
+  };
 }
 
 }  // namespace
@@ -194,10 +210,12 @@ int RunFillCommand(const CommandLine& line) {
         undelivered = !DeliverPrintJob(target, bytes, why);
         return !undelivered;
       },
-      PageOptionsOf(c));
-  if (!result.checked) return Fail(undelivered ? result.message : line.data + ": " + result.message);
+      PageOptionsOf(c), CommandLineLockWait(form.FormFileName));
+  if (!result.checked)
+    return Fail(undelivered || result.lockRefused ? result.message
+                                                  : line.data + ": " + result.message);
   std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), result.message.c_str());
-  return 0;
+  return result.kept ? 0 : 1;
 }
 
 // Loads the form, draws the preview page and writes it as a PNG file.

@@ -93,17 +93,14 @@ void OptionsCommand(int) {
   }
 }
 
-// Fill-out mode, then the header rewrite with the new sequence number.
+// Fill-out mode (which keeps the numbers it stamps in the form file).
 void FillOutCommand(int) {
   ed.LastCommand = key::AltF;
-  FillOut(form.FormPath, TrimRight(form.Header.HelpFormName) + ed.FormExtension,
-          kFillOutFieldLimit, ed.SeqCode, ed.DateCode, ed.TimeCode);
-  if (form.FieldTable[1][1] == 0) {
-    AskDialog(kNoFieldsDialog);
-  } else if (ValidPath(form.FormFileName) != 0) {
-    RewriteHeaderAfterFillOut();
-    form.FilledOut = true;
-  }
+  if (!FillOut(form.FormPath, TrimRight(form.Header.HelpFormName) + ed.FormExtension,
+               kFillOutFieldLimit, ed.SeqCode, ed.DateCode, ed.TimeCode))
+    return;
+  if (form.FieldTable[1][1] == 0) AskDialog(kNoFieldsDialog);
+  else if (!form.FormFileName.empty()) form.FilledOut = true;
 }
 
 // The graphics preview; refused on displays without graphics.

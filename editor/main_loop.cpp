@@ -18,6 +18,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/form_lock.h"
 #include "commands/file_commands.h"
 #include "commands/cursor.h"
 #include "model/error_trap.h"
@@ -233,7 +234,7 @@ void InitEditorState() {
 void StartUp(const EditorStart& start) {
   int background = VideoAdapter() > 2 && !start.monochrome ? 1 : 0;
   InstallErrorTrap();
-  SetRecoveryBytes(FormFileBytes);
+  SetRecoveryBytes(RecoveryFormBytes);
   InitEditorState();
   ed.Monochrome = start.monochrome;
   ed.NormalColour = 15 + 16 * background;

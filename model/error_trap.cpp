@@ -31,6 +31,8 @@ constexpr const char* kRecoverySuffix = "-RECOVERED";
 
 ExitFunction g_exit = nullptr;
 bool g_fatalRunning = false;
+std::string g_recoveryWritten;  // WriteRecoveryFileNow's file, for the fatal path
+std::string g_fatalNote;        // SetFatalNote
 
 // A number as the trap writes it: a blank (or the minus sign) before it.
 std::string NumberText(int n) { return (n >= 0 ? " " : "") + std::to_string(n); }
@@ -122,6 +124,7 @@ std::string ShownPath(const std::string& path) {
 // a key, clears the screen in white on black and restores the terminal.
 void FinalScreen(int errorCode, const std::string& recovery) {
   if (!HaveConsole()) return;
+  if (BottomRow() > 2 && !g_fatalNote.empty()) ShowLine(BottomRow() - 2, " " + DiskNameToCp437(g_fatalNote));
   if (BottomRow() > 1 && !recovery.empty())
     ShowLine(BottomRow() - 1, " The changed form was saved as " + DiskNameToCp437(recovery));
   else if (BottomRow() > 1 && form.FormChanged)
@@ -137,6 +140,7 @@ void FinalScreen(int errorCode, const std::string& recovery) {
 // the shell shows them.
 void ReportRecovery(int errorCode, const std::string& recovery) {
   if (errorCode != 0) std::fprintf(stderr, "cobalt-k: Error%s.\n", NumberText(errorCode).c_str());
+  if (!g_fatalNote.empty()) std::fprintf(stderr, "cobalt-k: %s\n", g_fatalNote.c_str());
   if (!recovery.empty())
     std::fprintf(stderr, "cobalt-k: the changed form was saved as %s\n", recovery.c_str());
   else if (form.FormChanged)
@@ -249,10 +253,11 @@ void BottomLineNotice(const std::string& text) {
   Flush();
 }
 
-// The recovery file of a changed form: beside the form, else in $HOME,
+namespace {
+
+// The recovery file of the open form: beside the form, else in $HOME,
 // $TMPDIR or /tmp; empty when none could be written.
-std::string WriteRecoveryFile() {
-  if (!form.FormChanged) return {};
+std::string WriteRecoveryOfOpenForm() {
   // A second termination signal (a closing terminal sends several) waits
   // until the file is written.
   sigset_t block, previous;
@@ -284,6 +289,28 @@ std::string WriteRecoveryFile() {
     if (fallback && *fallback) path = WriteRecoveryInto(fallback, stem, bytes);
   }
   return path.empty() ? path : ShownPath(path);
+}
+
+}  // namespace
+
+// The recovery file of a changed form (the one written before a question
+// when there is one); empty when none could be written.
+std::string WriteRecoveryFile() {
+  if (!g_recoveryWritten.empty()) return g_recoveryWritten;
+  if (!form.FormChanged) return {};
+  return WriteRecoveryOfOpenForm();
+}
+
+std::string WriteRecoveryFileNow() {
+  if (g_recoveryWritten.empty()) g_recoveryWritten = WriteRecoveryOfOpenForm();
+  return g_recoveryWritten;
+}
+
+void SetFatalNote(const std::string& text) { g_fatalNote = text; }
+
+void ForgetRecoveryFileNow() {
+  g_recoveryWritten.clear();
+  g_fatalNote.clear();
 }
 
 // Recovery file, last message, terminal restored, program ended.

@@ -37,6 +37,17 @@ std::string FatalMessage(int errorCode);
 // written. Never reports to the trap.
 std::string WriteRecoveryFile();
 
+// Writes the open form to a recovery file now, changed or not, before a
+// question whose Quit would end the program: the fatal path then names this
+// file instead of writing another. Empty when none could be written.
+std::string WriteRecoveryFileNow();
+// A line the fatal path shows above its last message and writes on standard
+// error (what was lost, for example); empty clears it, and so does
+// ForgetRecoveryFileNow.
+void SetFatalNote(const std::string& text);
+// After Continue: the next fatal path writes its own recovery file again.
+void ForgetRecoveryFileNow();
+
 // Ends the process; tests put in a function that throws. nullptr restores
 // std::exit.
 using ExitFunction = void (*)(int status);

@@ -408,16 +408,6 @@ bool LoadFormFromPath(const std::string& path) {
 }
 
 
-void RewriteHeaderAfterFillOut() {
-  const std::string disk = OpenFormDiskPath();
-  if (form.FormFileName.empty() || !FileExists(disk)) return;
-  std::string bytes;
-  if (!ReadWholeFile(disk, bytes)) return;
-  std::string record = RewrittenHeaderRecord(bytes, form.Header.SequenceNumber);
-  if (record.empty()) return;
-  WriteFileAt(disk, 0, record);
-}
-
 // The modification time and size of a regular file, not known for anything else.
 FileStamp StampOf(const std::string& diskPath) {
   FileStamp stamp;

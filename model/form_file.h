@@ -7,8 +7,6 @@
 
 #include "model/form.h"
 
-// Rewrites the stored form's header with the current sequence number.
-void RewriteHeaderAfterFillOut();
 // Loads `path` (form file or plain text) as the open form; false when refused.
 bool LoadFormFromPath(const std::string& path);
 std::string EncodeRow(std::string_view text);

@@ -13,6 +13,7 @@
 
 #include "commands/editing.h"
 #include "commands/file_commands.h"
+#include "model/form_lock.h"
 #include "commands/screen_frame.h"
 #include "console/console.h"
 #include "console/cp437.h"
