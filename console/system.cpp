@@ -185,40 +185,33 @@ std::string CurrentDir(std::string_view drive) {
   return dir;
 }
 
-// -1 when `name` is a legal path and file name: at most kMaxNameBytes bytes
-// (the longest name a Linux directory holds), no
-// blanks, control characters or  " [ ] * ? | < > + = ; ,  no dot first, after
-// a "/" or ":" or twice, no "/" after a dot, no "//", a colon only second and
-// after a letter, and no ":" or "/" at the end. "\" counts as "/".
-int ValidPath(std::string_view name) {
-  if (name.empty() || name.size() > static_cast<size_t>(kMaxNameBytes)) return 0;
-  bool seenDot = false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    unsigned char c = name[i] == '\\' ? '/' : static_cast<unsigned char>(name[i]);
-    unsigned char prev = i == 0 ? 0 : (name[i - 1] == '\\' ? '/' : static_cast<unsigned char>(name[i - 1]));
-    if (c < 33) return 0;
-    switch (c) {
-      case '"': case '[': case ']': case '*': case '?': case '|':
-      case '<': case '>': case '+': case '=': case ';': case ',':
-        return 0;
-      case '.':
-        if (i == 0 || prev == '/' || prev == ':' || seenDot) return 0;
-        seenDot = true;
-        break;
-      case '/':
-        if (seenDot || prev == '/') return 0;
-        break;
-      case ':':
-        if (i != 1 || !std::isalpha(prev)) return 0;
-        break;
-      default:
-        break;
-    }
+// Why `name` cannot be a file's path and name on Linux, or the empty text
+// when it can: every name the system allows is taken (blanks, several dots,
+// "+ , ; = [ ]", any letter); "\\" counts as "/", which parts the folders.
+std::string NameRefusal(std::string_view name) {
+  if (name.empty()) return "the name is empty";
+  if (name.find('\0') != std::string_view::npos) return "a name cannot hold the character NUL";
+  if (name.size() > static_cast<size_t>(kMaxPathBytes))
+    return "the name is longer than " + std::to_string(kMaxPathBytes) + " bytes";
+  const char last = name.back();
+  if (last == '/' || last == '\\') return "a name cannot end with \"/\", which parts folders";
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i < name.size() && name[i] != '/' && name[i] != '\\') continue;
+    const std::string_view part = name.substr(start, i - start);
+    if (part.size() > static_cast<size_t>(kMaxNameBytes))
+      return "\"" + std::string(part.substr(0, 20)) + "...\" is longer than " +
+             std::to_string(kMaxNameBytes) + " bytes";
+    if (i == name.size() && (part == "." || part == ".."))
+      return "\"" + std::string(part) + "\" names a folder, not a file";
+    start = i + 1;
   }
-  unsigned char last = name.back();
-  if (last == ':' || last == '/' || last == '\\') return 0;
-  return -1;
+  return {};
 }
+
+// -1 when `name` is a path and file name Linux allows (NameRefusal says
+// why not), else 0.
+int ValidPath(std::string_view name) { return NameRefusal(name).empty() ? -1 : 0; }
 
 // Reads up to `count` bytes from an open file descriptor; the number read,
 // or -1 for a read error or a count of 0 or less.

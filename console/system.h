@@ -18,7 +18,15 @@ std::string CurrentDir(std::string_view drive);
 // The longest file name (in bytes on disk) that ValidPath accepts: what one
 // Linux directory entry holds.
 constexpr int kMaxNameBytes = 255;
+// The longest path (in bytes) the system opens.
+constexpr int kMaxPathBytes = 4095;
+// -1 when `name` is a path and file name Linux allows: anything but an empty
+// name, one holding NUL, a part longer than kMaxNameBytes, a last part "."
+// or "..", or a "/" at the end ("\" counts as "/"); else 0.
 int ValidPath(std::string_view name);
+// Why ValidPath refuses `name` (naming the character or the limit), or the
+// empty text when it accepts it.
+std::string NameRefusal(std::string_view name);
 // The directory part of a "/" path ("." when it has none, "/" for the
 // root) and the name after the last "/".
 void SplitDirAndName(const std::string& path, std::string& dir, std::string& name);

@@ -297,7 +297,14 @@ void Message(Build& d, const MessageBox& box) {
       }
       break;
     case 882: d.script[3] += d.V(1); break;
-    case 911: d.script[4] = Capitals(d.V(1)) + d.script[4]; break;
+    case 911:
+      d.script[4] = Capitals(d.V(1)) + d.script[4];
+      // Why, when the caller says: the limit or the character.
+      if (!d.V(2).empty()) {
+        if (d.script.size() < 6) d.Lines(5);
+        d.script[5] = " (" + d.V(2) + ")";
+      }
+      break;
     case 912:
       d.script[0] += d.V(1);
       d.script[5] += d.V(2);

@@ -259,13 +259,21 @@ bool ListMatches(const std::string& pattern, int n, std::vector<std::string>& na
   return true;
 }
 
-// Whether the name is one ValidPath accepts and still fits a directory entry
-// once it has the default extension, and whether the path and the name
-// together make a path the system can open.
-bool NameFits(const std::string& name, const std::string& extension, const std::string& path) {
-  if (!ValidPath(name)) return false;
+// Why the name cannot be saved or loaded: what ValidPath refuses, a name
+// too long for a directory entry once it has the default extension, or a
+// path and name together longer than the system opens. Empty when it fits.
+std::string NameProblem(const std::string& name, const std::string& extension,
+                        const std::string& path) {
+  std::string why = NameRefusal(name);
+  if (!why.empty()) return why;
   const size_t full = name.size() + (name.find('.') == std::string::npos ? extension.size() : 0);
-  return full <= static_cast<size_t>(kMaxNameBytes) && path.size() + full < kLongestPath;
+  if (full > static_cast<size_t>(kMaxNameBytes))
+    return "with " + extension + " the name is longer than " + std::to_string(kMaxNameBytes) +
+           " bytes";
+  if (path.size() + full >= kLongestPath)
+    return "the folder and the name together are longer than " +
+           std::to_string(kLongestPath - 1) + " bytes";
+  return {};
 }
 
 }  // namespace
@@ -377,9 +385,11 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
     name = ForwardSlashes(Trim(name));
     if (name == "*") name.clear();
     if (name.empty()) continue;
-    if (NameFits(name, extension, path)) return;
+    const std::string problem = NameProblem(name, extension, path);
+    if (problem.empty()) return;
     values.assign(6, std::string());
     values[1] = DiskNameToCp437(name);
+    values[2] = DiskNameToCp437(problem);
     int bad = 911;
     ShowDialog(bad, values);
     name.clear();

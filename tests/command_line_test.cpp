@@ -226,7 +226,8 @@ TEST_F(FormArgumentTest, KindsOfFiles) {
       {P("forms/"), FormFileKind::Refused, "", "is a directory"},
       {P("fifo"), FormFileKind::Refused, "", "not a regular file"},
       {P("nodir/x.ckf"), FormFileKind::Refused, "", "does not exist"},
-      {P("bad+name"), FormFileKind::Refused, "", "cannot be saved under that name"},
+      {P("odd+name"), FormFileKind::Missing, "odd+name.ckf", ""},
+      {P("Space Test"), FormFileKind::Missing, "Space Test.CKF", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.argument);

@@ -267,7 +267,7 @@ TEST_F(FileNamesTest, QuickSaveAsksWhenTheFileIsNotAsLoaded) {
   Touch(dir / "Shared.ckf");
   mb.Key(key::Enter).Key(key::Enter).Key(key::Enter);  // path, name, OK
   EXPECT_FALSE(Command(key::CtrlS));
-  EXPECT_TRUE(ScreenShows("This file already exists."));
+  EXPECT_TRUE(ScreenShows("Shared.ckf was changed on disk since you loaded it. Replace it?"));
   EXPECT_EQ(ReadFile(dir / "Shared.ckf"), "edited elsewhere");
   mb = MemoryBackend();
   mb.Key(key::Enter).Key(key::Enter).Key(key::Enter).Key(key::Enter);

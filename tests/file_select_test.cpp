@@ -310,7 +310,7 @@ TEST_F(FileSelectTest, PromptAsksAgain) {
     const char* typed;
     bool beep;
   } cases[] = {{"a star counts as empty", "*", false},
-               {"an invalid name shows dialog 911", "a?b", true},
+               {"an impossible name shows dialog 911", "..", true},
                {"nothing typed", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

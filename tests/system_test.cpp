@@ -24,49 +24,40 @@ TEST(ValidPathTest, Table) {
   struct Case {
     const char* name;
     int valid;
+    const char* why;  // part of NameRefusal's text
   };
+  // Every name Linux allows is taken; "\\" reads as "/".
   const std::vector<Case> cases = {
-      {"INVOICE.CKF", -1},
-      {"A:/FORMS/INVOICE.CKF", -1},
-      {"A:\\FORMS\\INVOICE.CKF", -1},  // "\" reads as "/"
-      {"/FORMS/X", -1},
-      {"FORMS/X", -1},
-      {"forms/sub/x.ckf", -1},
-      {"a:x", -1},
-      {"A:", 0},
-      {"FORMS/", 0},
-      {"FORMS\\", 0},
-      {".CKF", 0},
-      {"FORMS/.X", 0},
-      {"A:.X", 0},
-      {"A.B.C", 0},
-      {"DIR.X/FILE", 0},
-      {"A//B", 0},
-      {"A\\\\B", 0},
-      {"AB:C", 0},
-      {"1:X", 0},
-      {"A B", 0},
-      {"A\tB", 0},
-      {"", 0},
-      {"A\"B", 0},
-      {"A*", 0},
-      {"A?", 0},
-      {"A[1]", 0},
-      {"A|B", 0},
-      {"A<B", 0},
-      {"A+B", 0},
-      {"A=B", 0},
-      {"A;B", 0},
-      {"A,B", 0},
+      {"INVOICE.CKF", -1, ""},
+      {"A:/FORMS/INVOICE.CKF", -1, ""},
+      {"A:\\FORMS\\INVOICE.CKF", -1, ""},
+      {"/FORMS/X", -1, ""},
+      {"forms/sub/x.ckf", -1, ""},
+      {"Space Test.ckf", -1, ""},
+      {"A.B.C", -1, ""},
+      {".hidden", -1, ""},
+      {"../forms/x.ckf", -1, ""},
+      {"a+b,c;d=e[1].ckf", -1, ""},
+      {"A*?|<>\"", -1, ""},
+      {"Gr\xC3\xBC" "\xC3\x9F" "e.ckf", -1, ""},
+      {"A:", -1, ""},
+      {"", 0, "empty"},
+      {"FORMS/", 0, "end with \"/\""},
+      {"FORMS\\", 0, "end with \"/\""},
+      {".", 0, "\".\" names a folder"},
+      {"forms/..", 0, "\"..\" names a folder"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ValidPath(c.name), c.valid);
+    EXPECT_NE(NameRefusal(c.name).find(c.why), std::string::npos) << NameRefusal(c.name);
   }
-  // As long as a Linux directory entry allows (255 bytes), and no longer.
-  EXPECT_EQ(ValidPath(std::string(65, 'A')), -1);
+  EXPECT_EQ(ValidPath(std::string("A\0B", 3)), 0);
+  EXPECT_NE(NameRefusal(std::string("A\0B", 3)).find("NUL"), std::string::npos);
+  // Each part as long as a Linux directory entry allows (255 bytes), and no longer.
   EXPECT_EQ(ValidPath(std::string(255, 'A')), -1);
   EXPECT_EQ(ValidPath(std::string(256, 'A')), 0);
+  EXPECT_NE(NameRefusal("d/" + std::string(256, 'A')).find("longer than 255"), std::string::npos);
   EXPECT_EQ(ValidPath(std::string(251, 'a') + ".ckf"), -1);
 }
 

@@ -60,7 +60,9 @@ wait_row 3 "Invoice"
 [[ "$(row 5)" == "Name:  Acme Ltd" ]] || fail "name field: '$(row 5)'"
 [[ "$(row 6)" == "Qty:   42" ]] || fail "numbers-only field: '$(row 6)'"
 [[ "$(row 7)" == "Price:      9.5" ]] || fail "right-justified field: '$(row 7)'"
-[[ "$(stored_sequence)" == "0000000041" ]] || fail "header changed during fill-out"
+# The number is kept in the file as soon as it is stamped, so no other run
+# can print it while this form is being filled in.
+[[ "$(stored_sequence)" == "0000000042" ]] || fail "number not kept when stamped: '$(stored_sequence)'"
 
 keys Escape
 wait_row 25 "'/'=Menus"
