@@ -25,8 +25,10 @@
 namespace {
 
 // Keys besides Enter and Esc that end the text-entry field: Ctrl-C, Alt-C,
-// F1, PgDn, Down, Up, PgUp.
-const std::string kTextEntryExitKeys = "\x03.;QPHI";
+// F1, PgDn, Down, Up, PgUp, and the two saves, Ctrl-S and F2.
+const std::string kTextEntryExitKeys = "\x03.;QPHI\x13<";
+// Ctrl-S and F2 as the field editor returns them.
+constexpr int kFieldCtrlS = -19, kFieldF2 = key::F2;
 
 // Line-drawing characters, which the insert commands carry into a new row or column.
 bool IsLineCharacter(uint8_t ch) { return ch >= 176 && ch <= 223; }
@@ -94,8 +96,9 @@ std::string CentreText(const std::string& text, int width) {
 }
 
 // Types text into the cursor row, up to the form's or the screen's last
-// column and never over a line or other special character.
-void TextEntry() {
+// column and never over a line or other special character; a save key
+// ends it as Enter does and is returned.
+int TextEntry() {
   int width = form.FormCols - win.ScreenCol + 1;
   if (win.ScreenCol + width > kScreenCols) width = kScreenCols - win.ScreenCol + 1;
   if (width < 1) width = 1;
@@ -138,8 +141,11 @@ void TextEntry() {
       break;
     }
   }
-  if (key == key::Esc) return;
+  if (key == key::Esc) return 0;
   PutAtCursor(text);
+  if (key == kFieldCtrlS) return key::CtrlS;
+  if (key == kFieldF2) return key::F2;
+  return 0;
 }
 
 namespace {

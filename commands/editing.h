@@ -4,7 +4,10 @@
 
 #include <string>
 
-void TextEntry();
+// Text typed into the cursor row; ended by Ctrl-S or F2 the text is put
+// in as Enter would and that key is returned (key::CtrlS, key::F2), so the
+// caller saves; 0 otherwise.
+int TextEntry();
 // Notes the first key of a paste the editor loop has read (13 for a line break).
 void NotePasteStart(int firstCode);
 // Writes the paste begun with NotePasteStart: each line on the next form row

@@ -13,6 +13,7 @@
 #include "commands/screen_frame.h"
 #include "console/console.h"
 #include "console/keycode.h"
+#include "commands/file_commands.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
@@ -142,3 +143,9 @@ void MoveCursorCommand(int key) {
 // Repaints the whole terminal on the next flush (after another program or
 // the terminal itself has spoiled it).
 void RedrawScreen(int) { ForceFullRepaint(); }
+
+// The save that ended text typing: Ctrl-S saves at once, F2 asks for the name.
+void SaveAfterTyping(int key) {
+  if (key == key::CtrlS) QuickSaveCommand();
+  else if (key == key::F2) SaveCommand();
+}

@@ -18,3 +18,5 @@ void NextBoxStyle(int key);        // F9
 void NextShadeChar(int key);       // F10
 void MoveCursorCommand(int key);   // cursor keys, Tab, Shift-Tab, Ctrl-Left/Right
 void RedrawScreen(int key);        // Ctrl-L: the terminal repainted from scratch
+// After text typing ended by Ctrl-S or F2 (TextEntry's result): that save.
+void SaveAfterTyping(int key);

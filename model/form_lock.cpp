@@ -78,7 +78,15 @@ int OpenForLock(const std::string& target, bool forRewrite, LockOutcome& outcome
                 std::string& why) {
   const int flags = O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
   for (;;) {
-    const int fd = ::open(target.c_str(), (forRewrite ? O_RDWR : O_RDONLY) | flags);
+    int fd = ::open(target.c_str(), (forRewrite ? O_RDWR : O_RDONLY) | flags);
+    struct stat st;
+    // A file whose mode lets no one write is read-only for every user, as
+    // a save treats it.
+    if (fd >= 0 && forRewrite && ::fstat(fd, &st) == 0 && (st.st_mode & 0222) == 0) {
+      ::close(fd);
+      fd = -1;
+      errno = EACCES;
+    }
     if (fd >= 0) return fd;
     if (errno == EINTR) continue;
     const int e = errno;
