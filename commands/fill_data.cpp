@@ -169,8 +169,13 @@ void FillToPdf(const DataFile& data, PrintSettings& settings) {
   std::string bytes, error;
   NumberingRun run;
   FillRunResult result;
-  if (BeginFillNumbering(ScreenLockWait(), run, result))
-    result = MakeFillJob(data, settings, ShowProgress, bytes);
+  if (!BeginFillNumbering(ScreenLockWait(), run, result)) {
+    RestoreRect(1, 1, lines, 80, saved);
+    ErrorBeep();
+    ShowWrapped(kSummaryDialog, result.message);
+    return;
+  }
+  result = MakeFillJob(data, settings, ShowProgress, bytes);
   RestoreRect(1, 1, lines, 80, saved);
   if (result.checked && !bytes.empty() && !WriteFilesWhole({{target, bytes}}, error)) {
     result.checked = false;
@@ -293,7 +298,7 @@ bool BeginFillNumbering(const LockWait& wait, NumberingRun& run, FillRunResult& 
       return false;
     case LockOutcome::GaveUp:
       result.checked = false;
-      result.message = RunFormName() + " is being printed by another run; nothing was printed";
+      result.message = RunFormName() + " is being printed by another run; nothing was printed.";
       return false;
     default:
       return true;

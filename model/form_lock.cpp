@@ -269,17 +269,6 @@ void EndNumbering(NumberingRun& run) {
   if (rewritten && run.unchangedBefore) RememberDiskStamp();
 }
 
-bool RewriteHeaderAfterFillOut() {
-  NumberingRun run;
-  std::string why;
-  const LockOutcome outcome = BeginNumbering({}, run, why);
-  if (outcome == LockOutcome::NoFile) return true;
-  if (outcome != LockOutcome::Locked) return false;
-  const bool kept = KeepNumbers(run);
-  EndNumbering(run);
-  return kept;
-}
-
 bool OpenFormStampsNumbers(const std::string& seqCode) {
   if (seqCode.empty()) return false;
   auto upper = [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); };

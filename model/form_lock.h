@@ -87,9 +87,6 @@ bool KeepNumbers(NumberingRun& run);
 // Ends the run: the lock is released; when the file was unchanged before
 // the run, its new stamp is remembered (the rewrite is the editor's own).
 void EndNumbering(NumberingRun& run);
-// Rewrites the stored form's header with the open form's number when the
-// lock is free at once; false when it could not be written.
-bool RewriteHeaderAfterFillOut();
 // Whether rows 1..FormRows of the open form hold the sequence stamp code
 // `seqCode` (matched without regard to case), so that a fill numbers forms.
 bool OpenFormStampsNumbers(const std::string& seqCode);

@@ -525,6 +525,15 @@ TEST_F(FormFileCommandTest, LoadFormFromPathOpensFormsAndText) {
   EXPECT_FALSE(LoadFormFromPath(""));
 }
 
+// The header rewrite of a run that issued numbers, as fill-out makes it.
+void KeepOpenFormNumber() {
+  NumberingRun run;
+  std::string why;
+  if (BeginNumbering({}, run, why) != LockOutcome::Locked) return;
+  EXPECT_TRUE(KeepNumbers(run));
+  EndNumbering(run);
+}
+
 TEST_F(FormFileCommandTest, HeaderRewriteChangesOnlyTheSequenceNumber) {
   form.FormRows = 3;
   form.FormulaCount = 1;
@@ -539,7 +548,7 @@ TEST_F(FormFileCommandTest, HeaderRewriteChangesOnlyTheSequenceNumber) {
   SetFormula(2, "New", 'M', 'F', 0, {3, 1, 10, 1, 1, 5, 2, 1, 5});
   PutGridText(form.FormGrid, 2, 1, "changed");
   form.Header.SequenceNumber = "0000000008";
-  RewriteHeaderAfterFillOut();
+  KeepOpenFormNumber();
   std::string expected = saved;
   expected.replace(21, 10, "0000000008");
   EXPECT_EQ(ReadFile(dir / "SEQ.CKF"), expected);
@@ -551,10 +560,10 @@ TEST_F(FormFileCommandTest, HeaderRewriteChangesOnlyTheSequenceNumber) {
   // A text file and a missing file are left alone.
   WriteFile(dir / "PLAIN.TXT", "just text\r\n");
   form.FormFileName = "PLAIN.TXT";
-  RewriteHeaderAfterFillOut();
+  KeepOpenFormNumber();
   EXPECT_EQ(ReadFile(dir / "PLAIN.TXT"), "just text\r\n");
   form.FormFileName = "GONE.CKF";
-  RewriteHeaderAfterFillOut();
+  KeepOpenFormNumber();
   EXPECT_FALSE(fs::exists(dir / "GONE.CKF"));
 }
 

@@ -156,7 +156,7 @@ TEST_F(SequenceLockTest, EveryNameShapeGetsItsHeaderRewritten) {
 // range, the ranges do not meet, and the header ends at the sum.
 TEST_F(SequenceLockTest, TwoRunsAtOnceIssueDisjointRanges) {
   const fs::path path = WriteForm("SHARED.CKF", "0000000041");
-  WriteData(200);
+  WriteData(2000);
   auto start = [&](const std::string& output) {
     std::vector<std::string> all = {COBALT_BINARY, "--fill", "SHARED.CKF", "--data", "names.csv",
                                     "--header", "--printer", "asis", "--output", output};
@@ -187,15 +187,15 @@ TEST_F(SequenceLockTest, TwoRunsAtOnceIssueDisjointRanges) {
   std::set<long> seen;
   for (const char* output : {"c1.prn", "c2.prn"}) {
     const std::vector<std::string> numbers = PrintedNumbers(ReadFile(dir / output));
-    ASSERT_EQ(numbers.size(), 200u) << output;
+    ASSERT_EQ(numbers.size(), 2000u) << output;
     for (size_t i = 0; i < numbers.size(); ++i) {
       EXPECT_EQ(std::stol(numbers[i]), std::stol(numbers[0]) + static_cast<long>(i)) << output;
       EXPECT_TRUE(seen.insert(std::stol(numbers[i])).second) << numbers[i] << " printed twice";
     }
   }
   EXPECT_EQ(*seen.begin(), 42);
-  EXPECT_EQ(*seen.rbegin(), 441);
-  EXPECT_EQ(Stored(path), "0000000441");
+  EXPECT_EQ(*seen.rbegin(), 4041);
+  EXPECT_EQ(Stored(path), "0000004041");
 }
 
 // A --fill between the editor's load and its Ctrl-S: the question names the
@@ -358,6 +358,87 @@ TEST_F(SequenceLockTest, SaveKeysEndTypingAndSave) {
     EXPECT_EQ(ReadFile(path), FormFileBytes());
     EXPECT_FALSE(form.FormChanged);
   }
+}
+
+}  // namespace
+
+namespace {
+
+struct ExitCalled {
+  int status;
+};
+[[noreturn]] void ThrowOnExit(int status) { throw ExitCalled{status}; }
+
+// An editor that loaded the form before another run numbered forms from it
+// goes on from the file's number; Esc while the file is locked gives up
+// with nothing stamped.
+TEST_F(SequenceLockTest, FillOutTakesTheNumberOnDiskAndEscGivesUpWaiting) {
+  const fs::path path = WriteForm("SHOP.CKF", "0000000041");
+  ASSERT_TRUE(LoadFormFromPath(path.string()));
+  WriteData(2);
+  ASSERT_EQ(Fill("SHOP.CKF", "out.prn").status, 0);
+  mb.Key(key::Esc);
+  ASSERT_TRUE(FillOutNow());
+  EXPECT_EQ(ReadScreenText(3, 1, 18), "No 0000000044     ");
+  EXPECT_EQ(Stored(path), "0000000044");
+
+  // A recovery file holds the larger number too.
+  ASSERT_EQ(Fill("SHOP.CKF", "out.prn").status, 0);
+  ASSERT_EQ(Stored(path), "0000000046");
+  form.FormChanged = true;
+  const std::string recovery = WriteRecoveryFile();
+  ASSERT_FALSE(recovery.empty());
+  EXPECT_EQ(ReadFile(recovery).substr(21, 10), "0000000046");
+  fs::remove(recovery);
+
+  ASSERT_TRUE(LoadFormFromPath(path.string()));
+  const int fd = ::open(path.c_str(), O_RDONLY);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  mb.Key(key::Esc);
+  EXPECT_FALSE(FillOutNow());
+  ::close(fd);
+  EXPECT_EQ(form.FieldTable[1][1], 0);
+  EXPECT_EQ(form.Header.SequenceNumber, "0000000046");
+  EXPECT_EQ(Stored(path), "0000000046");
+}
+
+// A memory backend that notes, at the first wait for a key, whether a file
+// exists (the recovery file, before the trap's question).
+class NotingBackend : public MemoryBackend {
+ public:
+  bool NextEvent(InputEvent& event, bool wait) override {
+    if (wait && !noted) {
+      noted = true;
+      existed = fs::exists(watched);
+    }
+    return MemoryBackend::NextEvent(event, wait);
+  }
+  fs::path watched;
+  bool noted = false, existed = false;
+};
+
+// Quit at the trap after a failed rewrite: the recovery file was there
+// before the question, and the last words name it and the number.
+TEST_F(SequenceLockTest, QuitAfterAFailedRewriteNamesTheRecoveryFileAndTheNumber) {
+  const fs::path path = WriteForm("QUIT.CKF", "0000000041");
+  ASSERT_TRUE(LoadFormFromPath(path.string()));
+  NotingBackend noting;
+  noting.watched = dir / "QUIT-RECOVERED.CKF";
+  ScopedBackend useNoting{&noting};
+  noting.Key('q').Key(key::Enter);
+  SetExitFunctionForTest(ThrowOnExit);
+  FailNextRewriteForTest(EIO);
+  testing::internal::CaptureStderr();
+  EXPECT_THROW(FillOutNow(), ExitCalled);
+  const std::string err = testing::internal::GetCapturedStderr();
+  SetExitFunctionForTest(nullptr);
+  EXPECT_TRUE(noting.existed);
+  EXPECT_NE(err.find("QUIT.CKF could not be updated: sequence number 0000000042 may be issued again."),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("QUIT-RECOVERED.CKF"), std::string::npos) << err;
+  EXPECT_EQ(ReadFile(dir / "QUIT-RECOVERED.CKF").substr(21, 10), "0000000042");
+  EXPECT_EQ(Stored(path), "0000000041");
 }
 
 }  // namespace
