@@ -120,7 +120,6 @@ bool IssueOpenFormNumbers(bool stamps, const std::function<void()>& stamp) {
     outcome = BeginNumbering(wait.Function(), run, why);
   }
   if (outcome == LockOutcome::Refused) {
-    ErrorBeep();
     ShowWrapped(kCannotUpdateDialog, CannotUpdateMessage(ShownFormName(), why));
     return false;
   }

@@ -401,7 +401,8 @@ FormArgument CheckFormArgument(const std::string& argument) {
       out.name = WithDefaultExtension(name);
       if (!ValidPath(out.name)) {
         out.kind = FormFileKind::Refused;
-        out.message = "does not exist, and a form cannot be saved under that name";
+        out.message = "does not exist, and a form cannot be saved under that name (" +
+                      NameRefusal(out.name) + ")";
       }
       return out;
     }
