@@ -168,6 +168,7 @@ void FillToPdf(const DataFile& data, PrintSettings& settings) {
   SaveRect(1, 1, lines, 80, saved);
   std::string bytes, error;
   NumberingRun run;
+  NumberingGuard guard{run};
   FillRunResult result;
   if (!BeginFillNumbering(ScreenLockWait(), run, result)) {
     RestoreRect(1, 1, lines, 80, saved);
@@ -326,6 +327,7 @@ void FinishFillRun(FillRunResult& result, NumberingRun& run) {
 FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
                               const std::function<bool(const FillProgress&)>& step) {
   NumberingRun run;
+  NumberingGuard guard{run};
   FillRunResult result;
   if (!BeginFillNumbering(ScreenLockWait(), run, result)) return result;
   if (settings.printerKind == kPdfKind) {
@@ -362,7 +364,6 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
     if (result.outcome.stopped && !channel.stopped) channel.cancelled = true;
   } catch (...) {
     ClosePrinterPort(channel);
-    EndNumbering(run);
     throw;
   }
   ClosePrinterPort(channel);
@@ -380,6 +381,7 @@ FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
   FillRunResult result;
   if (!ReadFillData(diskPath, header, data, result.message)) return result;
   NumberingRun run;
+  NumberingGuard guard{run};
   if (!BeginFillNumbering(wait, run, result)) {
     result.lockRefused = true;
     return result;

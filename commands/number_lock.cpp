@@ -113,6 +113,7 @@ bool IssueOpenFormNumbers(bool stamps, const std::function<void()>& stamp) {
     return true;
   }
   NumberingRun run;
+  NumberingGuard guard{run};
   std::string why;
   LockOutcome outcome;
   {

@@ -265,9 +265,12 @@ bool KeepNumbers(NumberingRun& run) {
 void EndNumbering(NumberingRun& run) {
   const bool rewritten = run.lock.rewritten;
   UnlockFormNumber(run.lock);
+  run.lock = FormNumberLock{};
   run.locked = false;
   if (rewritten && run.unchangedBefore) RememberDiskStamp();
 }
+
+NumberingGuard::~NumberingGuard() { EndNumbering(run); }
 
 bool OpenFormStampsNumbers(const std::string& seqCode) {
   if (seqCode.empty()) return false;

@@ -87,6 +87,12 @@ bool KeepNumbers(NumberingRun& run);
 // Ends the run: the lock is released; when the file was unchanged before
 // the run, its new stamp is remembered (the rewrite is the editor's own).
 void EndNumbering(NumberingRun& run);
+// Ends the run when it goes out of scope (also when an error unwinds it);
+// ending a run twice does nothing more.
+struct NumberingGuard {
+  NumberingRun& run;
+  ~NumberingGuard();
+};
 // Whether rows 1..FormRows of the open form hold the sequence stamp code
 // `seqCode` (matched without regard to case), so that a fill numbers forms.
 bool OpenFormStampsNumbers(const std::string& seqCode);
