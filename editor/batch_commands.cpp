@@ -16,6 +16,7 @@
 #include "commands/fill_data.h"
 #include "commands/preview.h"
 #include "console/cp437.h"
+#include "console/file_write.h"
 #include "console/system.h"
 #include "editor/main_loop.h"
 #include "model/editor_state.h"
@@ -63,8 +64,24 @@ bool ReadAll(const std::string& path, std::string& bytes) {
 // values, the error trap and the settings files of the current directory.
 void StartWithoutScreen() {
   InstallErrorTrap();
+  CleanUpWritesOnSignals();
   InitEditorState();
   LoadSettings();
+  if (!PrinterCodesRefusal.empty())
+    std::fprintf(stderr, "cobalt-k: %s; the printer codes are not used\n", PrinterCodesRefusal.c_str());
+}
+
+// The printer port's target for a job without --output; empty with `error`
+// when the port settings file was refused (the user's mapping cannot be
+// read, so no other place is guessed).
+std::string PortTarget(int port, std::string& error) {
+  std::string refusal;
+  const std::string target = PrinterPortTarget(port, nullptr, &refusal);
+  if (!refusal.empty()) {
+    error = refusal + "; nothing was printed";
+    return {};
+  }
+  return target;
 }
 
 // Reports a failure of a script command on standard error; exit status 1.
@@ -171,8 +188,9 @@ int RunPrintCommand(const CommandLine& line) {
     if (!written) return Fail(line.form + ": " + error);
     return 0;
   }
+  const std::string target = c.output.empty() ? PortTarget(c.port, error) : c.output;
+  if (target.empty()) return Fail(error);
   const std::string bytes = PrintJobBytes(job);
-  const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
   return 0;
 }
@@ -186,7 +204,8 @@ int RunFillCommand(const CommandLine& line) {
   const PrintChoices& c = line.print;
   if (c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
-  const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
+  const std::string target = c.output.empty() ? PortTarget(c.port, error) : c.output;
+  if (target.empty()) return Fail(error);
   bool undelivered = false;
   const FillRunResult result = FillFromDataFile(
       line.data, line.header, SettingsOf(c),
