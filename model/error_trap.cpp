@@ -26,6 +26,8 @@ namespace {
 
 // Where the recovery file's bytes come from (SetRecoveryBytes).
 RecoveryBytesFunction g_recoveryBytes = nullptr;
+// What stores the text being typed into the form (SetPendingEdits).
+PendingEditsFunction g_pendingEdits = nullptr;
 
 constexpr int kMessageColour = 112;      // black on light grey
 constexpr int kInternalError = 51;       // an errno with no number of its own
@@ -247,6 +249,7 @@ void BottomLineNotice(const std::string& text) {
 // The recovery file of a changed form: beside the form, else in $HOME,
 // $TMPDIR or /tmp; empty when none could be written.
 std::string WriteRecoveryFile() {
+  StorePendingEdits();
   if (!form.FormChanged) return {};
   // A second termination signal (a closing terminal sends several) waits
   // until the file is written.
@@ -324,3 +327,9 @@ void InstallErrorTrap() {
 void SetExitFunctionForTest(ExitFunction exitFunction) { g_exit = exitFunction; }
 
 void SetRecoveryBytes(RecoveryBytesFunction formBytes) { g_recoveryBytes = formBytes; }
+
+void SetPendingEdits(PendingEditsFunction storeEdits) { g_pendingEdits = storeEdits; }
+
+void StorePendingEdits() {
+  if (g_pendingEdits) g_pendingEdits();
+}
