@@ -255,6 +255,9 @@ int OpenFileWrite(const std::string& path, WriteWay way, FileWrite& w) {
   }
   // A device under /dev is never made as a file.
   if (!found && w.target.rfind("/dev/", 0) == 0) return ENOENT;
+  // A /proc link names a file some descriptor holds open (/dev/stdout
+  // redirected to a file): written into in place, as a redirection would.
+  if (noFollow == 0 && way == WriteWay::Replace) way = WriteWay::Afresh;
   if (way == WriteWay::Afresh || way == WriteWay::Existing) return OpenInPlace(w, way, noFollow);
   return OpenTemp(w, way);
 }

@@ -187,7 +187,7 @@ bool OpenPath(OutputTarget& out, std::string& error) {
 }  // namespace
 
 std::string RefusedLinkMessage(const std::string& path) {
-  return QuotedForMessage(path) + " is another user's link; nothing was written";
+  return ShownForMessage(path) + " is another user's link; nothing was written";
 }
 
 bool OpenOutputTarget(const std::string& target, OutputTarget& out, std::string& error) {

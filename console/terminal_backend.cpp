@@ -197,6 +197,7 @@ void OnContinue(int) {
 // deal with the signal.
 void OnCrash(int sig, siginfo_t* info, void*) {
   LeaveMode();
+  CleanUpUnfinishedWrites();
   sigaction(sig, &g_term.previous[sig], nullptr);
   // A fault repeats when the handler returns; a sent signal is sent again.
   if (info == nullptr || info->si_code <= 0) raise(sig);
