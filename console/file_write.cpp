@@ -232,6 +232,8 @@ std::string WriteTargetOf(const std::string& path) {
     rest.insert(rest.begin(), parts.begin(), parts.end());
     if (text[0] == '/') done = "/";
   }
+  // A path without links is written as it was given.
+  if (links == 0) return path;
   return done.empty() ? "." : done;
 }
 

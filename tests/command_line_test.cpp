@@ -408,6 +408,14 @@ TEST_F(ProgramTest, RefusedSettingsFilesAreSaid) {
   EXPECT_NE(test::ReadFile(dir / "out.prn").find("&l9X"), std::string::npos);
 }
 
+// /dev/stdout leads through /proc to whatever standard output is, here a
+// file: the job is written into it as a redirection would.
+TEST_F(ProgramTest, OutputToDevStdout) {
+  test::RunResult r = test::RunBinary({"--print", "INVOICE.CKF", "--output", "/dev/stdout"}, scratch.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 2), "\x1B" "E");
+}
+
 // A target that takes nothing ends the run after the stall limit (made
 // short here through the environment) with status 1 and names the target:
 // a pipe nobody reads, as --output or as a port, and a command that reads

@@ -225,7 +225,6 @@ TEST_F(FileWriteTest, EveryWriterFollowsOnlyTheUsersOwnLinks) {
 // stranger's link; otherwise it goes to the home folder.
 TEST_F(FileWriteTest, RecoveryFileFollowsOnlyTheUsersOwnLinks) {
   if (geteuid() != 0) GTEST_SKIP() << "links of another user need root";
-  SetRecoveryBytes([] { return std::string("recovered form"); });
   const char* home = std::getenv("HOME");
   const std::string savedHome = home ? home : "";
   for (const bool own : {true, false}) {
@@ -245,7 +244,6 @@ TEST_F(FileWriteTest, RecoveryFileFollowsOnlyTheUsersOwnLinks) {
     EXPECT_EQ(TempFilesIn(dir), std::vector<std::string>{});
   }
   setenv("HOME", savedHome.c_str(), 1);
-  SetRecoveryBytes(nullptr);
 }
 
 // The preview picture is written by way of the same rule.
