@@ -237,6 +237,7 @@ std::string WriteTargetOf(const std::string& path) {
   return done.empty() ? "." : done;
 }
 
+// Resolves the name by the link rule, then opens the device, the file itself or a temporary file beside it.
 int OpenFileWrite(const std::string& path, WriteWay way, FileWrite& w) {
   w = FileWrite{};
   w.way = way;
@@ -264,6 +265,7 @@ int OpenFileWrite(const std::string& path, WriteWay way, FileWrite& w) {
   return OpenTemp(w, way);
 }
 
+// Gives a temporary file its mode, flushes it to disk and closes the file.
 int FlushFileWrite(FileWrite& w) {
   if (w.fd < 0) return 0;
   int failure = 0;
@@ -276,6 +278,7 @@ int FlushFileWrite(FileWrite& w) {
   return failure;
 }
 
+// Renames the temporary file over the target (links it for NewName) and flushes the folder.
 int CommitFileWrite(FileWrite& w) {
   if (w.temp.empty()) return 0;
   int failure = 0;
@@ -297,17 +300,20 @@ int CommitFileWrite(FileWrite& w) {
   return failure;
 }
 
+// Flushes, then commits.
 int FinishFileWrite(FileWrite& w) {
   const int failure = FlushFileWrite(w);
   return failure != 0 ? failure : CommitFileWrite(w);
 }
 
+// Closes the file and removes its temporary file.
 void AbandonFileWrite(FileWrite& w) {
   if (w.fd >= 0) ::close(w.fd);
   w.fd = -1;
   RemoveTemp(w);
 }
 
+// "." + the cut name + the marker + six letters or digits.
 bool IsTempFileNameOf(const std::string& name, const std::string& target) {
   const std::string prefix = "." + TempStem(target) + kTempMarker;
   if (name.size() != prefix.size() + kTempRandom || name.compare(0, prefix.size(), prefix) != 0)
@@ -317,6 +323,7 @@ bool IsTempFileNameOf(const std::string& name, const std::string& target) {
   return true;
 }
 
+// Removes every noted temporary file and kills the command being fed (async-signal-safe).
 void CleanUpUnfinishedWrites() {
   for (int i = 0; i < kMaxTemps; ++i)
     if (g_tempUsed[i]) {
@@ -329,8 +336,10 @@ void CleanUpUnfinishedWrites() {
   }
 }
 
+// Remembers the process group a write feeds.
 void NoteCommandBeingFed(pid_t group) { g_commandGroup = group; }
 
+// Installs the handler that cleans up and ends the run on every termination signal.
 void CleanUpWritesOnSignals() {
   struct sigaction sa {};
   sigemptyset(&sa.sa_mask);
@@ -338,6 +347,7 @@ void CleanUpWritesOnSignals() {
   for (int sig : TerminationSignals()) ::sigaction(sig, &sa, nullptr);
 }
 
+// The stall limit: COBALT_STALL_LIMIT_MS when it holds a sane number, else 30 s.
 int StallLimitMs() {
   if (g_stallLimitMs == 0) {
     g_stallLimitMs = kDefaultStallMs;
@@ -350,8 +360,10 @@ int StallLimitMs() {
   return g_stallLimitMs;
 }
 
+// Sets the limit for a test; 0 reads it from the environment again.
 void SetStallLimitForTest(int milliseconds) { g_stallLimitMs = milliseconds > 0 ? milliseconds : 0; }
 
+// fsync(2) unless a test asked for a failure.
 int SyncFile(int fd) {
   if (g_failSyncCount > 0) {
     --g_failSyncCount;
@@ -361,11 +373,13 @@ int SyncFile(int fd) {
   return ::fsync(fd);
 }
 
+// Makes the next SyncFile calls fail.
 void FailNextFileSyncsForTest(int errnoValue, int count) {
   g_failSyncErrno = errnoValue;
   g_failSyncCount = count;
 }
 
+// Writes without blocking, polling in slices; the limit starts again after every byte that goes.
 int WriteWithinStallLimit(int fd, std::string_view bytes, size_t& done) {
   using Clock = std::chrono::steady_clock;
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);

@@ -186,10 +186,12 @@ bool OpenPath(OutputTarget& out, std::string& error) {
 
 }  // namespace
 
+// "NAME is another user's link; nothing was written".
 std::string RefusedLinkMessage(const std::string& path) {
   return ShownForMessage(path) + " is another user's link; nothing was written";
 }
 
+// Opens the target by its form: "-", "|command", a path.
 bool OpenOutputTarget(const std::string& target, OutputTarget& out, std::string& error) {
   out = OutputTarget{};
   out.name = target;
@@ -202,6 +204,7 @@ bool OpenOutputTarget(const std::string& target, OutputTarget& out, std::string&
   return OpenPath(out, error);
 }
 
+// Writes the bytes; a command or pipe under the stall limit.
 bool WriteOutputTarget(OutputTarget& out, std::string_view bytes, std::string& error) {
   if (out.fd < 0) {
     error = "the output is not open";
@@ -236,6 +239,7 @@ bool WriteOutputTarget(OutputTarget& out, std::string_view bytes, std::string& e
   return false;
 }
 
+// Finishes the file or waits for the command and judges how it ended.
 bool CloseOutputTarget(OutputTarget& out, std::string& error) {
   if (out.toStandardOutput) {
     out.fd = -1;
@@ -263,6 +267,7 @@ bool CloseOutputTarget(OutputTarget& out, std::string& error) {
   return true;
 }
 
+// Removes the temporary file or ends the command.
 void AbandonOutputTarget(OutputTarget& out) {
   if (out.command > 0) {
     if (out.fd >= 0) ::close(out.fd);
@@ -274,6 +279,7 @@ void AbandonOutputTarget(OutputTarget& out) {
   }
 }
 
+// Open, write, close; a command that stopped reading is asked how it ended.
 bool DeliverToTarget(const std::string& target, std::string_view bytes, std::string& error) {
   OutputTarget out;
   if (!OpenOutputTarget(target, out, error)) return false;
