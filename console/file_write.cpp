@@ -35,20 +35,21 @@ int g_stallLimitMs = 0;  // 0: not yet read from the environment
 int g_failSyncErrno = 0;
 int g_failSyncCount = 0;
 
-// The temporary files of writes under way, kept in fixed storage so that a
-// signal handler can remove them.
-constexpr int kMaxTemps = 16;
-char g_temps[kMaxTemps][PATH_MAX];
+// The temporary files of writes under way (a job of many PNG pages has one
+// a page), in slots that a signal handler can read: a slot's name is
+// complete before it is marked used, and unmarked before it is freed.
+constexpr int kMaxTemps = 1024;
+char* g_temps[kMaxTemps];
 volatile sig_atomic_t g_tempUsed[kMaxTemps];
 volatile sig_atomic_t g_commandGroup = 0;
 
 // Remembers a temporary file for removal by CleanUpUnfinishedWrites.
 void NoteTemp(const std::string& path) {
-  if (path.size() >= PATH_MAX) return;
   for (int i = 0; i < kMaxTemps; ++i)
     if (!g_tempUsed[i]) {
-      std::memcpy(g_temps[i], path.c_str(), path.size() + 1);
-      g_tempUsed[i] = 1;
+      std::free(g_temps[i]);
+      g_temps[i] = ::strdup(path.c_str());
+      if (g_temps[i]) g_tempUsed[i] = 1;
       return;
     }
 }
@@ -56,7 +57,11 @@ void NoteTemp(const std::string& path) {
 // Forgets a temporary file that has been renamed or removed.
 void ForgetTemp(const std::string& path) {
   for (int i = 0; i < kMaxTemps; ++i)
-    if (g_tempUsed[i] && path == g_temps[i]) g_tempUsed[i] = 0;
+    if (g_tempUsed[i] && path == g_temps[i]) {
+      g_tempUsed[i] = 0;
+      std::free(g_temps[i]);
+      g_temps[i] = nullptr;
+    }
 }
 
 // Removes the write's temporary file and forgets it.
