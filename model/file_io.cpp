@@ -456,10 +456,6 @@ bool WriteFileAt(const std::string& path, long offset, const std::string& bytes)
     const int failure = OpenFileWrite(ExistingPathIgnoringCase(path), WriteWay::Existing, w);
     if (failure == 0) break;
     if (failure == ENOENT || failure == ENOTDIR) return false;
-    if (failure == EINTR) {
-      ActOnTermination();
-      continue;
-    }
     ErrorTrap(failure == ELOOP ? kAccessError : ErrorNumberFor(failure));
   }
   if (w.special) {
