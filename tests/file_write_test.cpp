@@ -170,6 +170,14 @@ const LinkCase kLinkCases[] = {
        return d / "shared" / "out";
      },
      false, false},
+    {"the user's own link in a sticky folder everyone writes into",
+     [](const fs::path& d) {
+       fs::create_directory(d / "shared");
+       chmod((d / "shared").c_str(), 01777);
+       fs::create_symlink(d / "victim" / "file", d / "shared" / "out");
+       return d / "shared" / "out";
+     },
+     true, false},
     {"a chain of links, the second another user's",
      [](const fs::path& d) {
        fs::create_symlink(d / "victim" / "file", d / "hop");
