@@ -23,6 +23,7 @@
 #include "model/fields.h"
 #include "model/form_file.h"
 #include "commands/cursor.h"
+#include "model/error_trap.h"
 #include "model/formats.h"
 #include "model/calculate.h"
 #include "dialogs/help.h"
@@ -104,8 +105,27 @@ void ShowFormHelp(const std::string& formPath, const std::string& helpFile) {
   }
 }
 
+// The field being typed into, while the field editor has it open.
+const FieldDef* g_fieldTyped = nullptr;
+
+// Stores the text of the field being typed as if the field had been left
+// (the recovery file after a signal holds it then).
+void StoreFieldBeingTyped() {
+  const std::string* text = FieldBeingEdited();
+  if (!g_fieldTyped || !text) return;
+  const int row = FieldRow(*g_fieldTyped);
+  const GridRow before = form.FormGrid[row];
+  StoreField(form, *g_fieldTyped, *text, false);
+  if (form.FormGrid[row] != before) form.FormChanged = form.FillOutTyped = true;
+}
+
 // Edits one field until a key that leaves it; returns that key.
 int EditOneField(const FieldDef& f, const std::string& formPath, const std::string& helpFile) {
+  struct Typing {
+    explicit Typing(const FieldDef& field) { g_fieldTyped = &field; }
+    ~Typing() { g_fieldTyped = nullptr; }
+  } typing(f);
+  SetPendingEdits(StoreFieldBeingTyped);
   const int width = EditWidth(f);
   std::string text = FieldCells(form, f);
   for (;;) {

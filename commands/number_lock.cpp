@@ -37,6 +37,11 @@ bool IsEsc(int code) { return code == 27; }
 std::string ScreenText(const std::string& utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
+    if (utf8.compare(i, 3, "\xE2\x80\xA6") == 0) {  // the "…" of a value cut short
+      out += "...";
+      i += 3;
+      continue;
+    }
     const auto lead = static_cast<unsigned char>(utf8[i]);
     size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
     length = std::min(length, utf8.size() - i);

@@ -314,15 +314,16 @@ void PrinterCodesViewer() {
   DrawBox(std::string("Printer control codes in ") + kPrinterCodesFileName + "  " +
               "Press any key to continue. . .",
           ' ', 1, 1, 25, 80, 2, colour, colour, 112);
-  std::string first, second;
-  const std::string path = SettingsPath(kPrinterCodesFileName);
-  if (!ReadFileAt(path, 0, kPrinterCodeBlockSize, first)) {
-    FileNotFound(kPrinterCodesFileName, "");
+  std::string bytes, refusal;
+  if (!ReadPrinterCodesFile(bytes, refusal)) {
+    if (!refusal.empty()) BottomLineNotice(refusal + ".  Press a key");
+    else FileNotFound(kPrinterCodesFileName, "");
     return;
   }
-  ShowPrinterCodeBlock(first, 0, true, colour);
-  ReadFileAt(path, kPrinterCodeBlockSize, kPrinterCodeBlockSize, second);
-  ShowPrinterCodeBlock(second, 15, false, colour);
+  const std::string_view all(bytes);
+  const size_t block = kPrinterCodeBlockSize;
+  ShowPrinterCodeBlock(std::string(all.substr(0, block)), 0, true, colour);
+  ShowPrinterCodeBlock(std::string(all.substr(std::min(all.size(), block))), 15, false, colour);
   MouseShow();
   int row = 0, col = 0;
   WaitKey(row, col);

@@ -581,19 +581,16 @@ bool WritePreviewPng(const PreviewPicture& picture, const std::string& path) {
   if (picture.width <= 0 || picture.height <= 0 ||
       picture.pixels.size() != static_cast<size_t>(picture.width) * picture.height)
     return false;
-  std::string temp = path + ".tmp";
-  FILE* file = std::fopen(temp.c_str(), "wb");
+  char* data = nullptr;
+  size_t size = 0;
+  FILE* file = open_memstream(&data, &size);
   if (!file) return false;
   bool ok = WritePng(picture, file);
-  ok = std::fflush(file) == 0 && ok;
   ok = std::fclose(file) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp, ec);
-    return false;
-  }
-  return true;
+  std::string bytes = ok && data ? std::string(data, size) : std::string();
+  std::free(data);
+  std::string error;
+  return ok && WriteFilesWhole({{path, std::move(bytes)}}, error);
 }
 
 // The form's stem, "-page.png", numbered among several sheets.

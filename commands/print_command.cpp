@@ -261,6 +261,9 @@ bool PrintOptions(PrintSettings& settings) {
     if (number != 1) return false;
     ReadPrintOptions(PrintOptionValues, settings);
     if (settings.copies <= 0) return false;
+    // Printer codes from a file someone else could change are not used.
+    if (!PrinterCodesRefusal.empty() && !statusForTest)
+      BottomLineNotice(PrinterCodesRefusal + "; its codes are not used.  Press a key");
     if (settings.printerKind == kPdfKind) return true;  // a file: no printer to test
     if (ed.PrinterPort.size() < 4) ed.PrinterPort = "LPT1:BIN";
     ed.PrinterPort[3] = static_cast<char>('0' + settings.port);

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The cells of the field being edited now (FieldBeingEdited).
+const std::string* g_fieldBeingEdited = nullptr;
+
 constexpr int kUnderlineStart = 6, kUnderlineEnd = 7;   // overwrite mode
 constexpr int kHalfBlockStart = 4, kHalfBlockEnd = 7;   // insert mode
 
@@ -160,6 +163,8 @@ int ExtendedKey(EditState& s, int scanCode) {
 // Carries out one keystroke; returns the key that ends editing, or 0.
 int EditKey(EditState& s, const Keystroke& k) {
   if (k.ch == key::Enter || k.ch == key::Esc) return k.ch;
+  // A control character (127, ⌂, among them) is never typed into a field.
+  if (k.ch == 127) return 0;
   if (k.ch >= 32) {
     if (s.numericOnly != 1 || NumericAllowed(k.ch)) TypeChar(s, char(k.ch));
     return 0;
@@ -203,6 +208,8 @@ void EditField(const std::string& exitKeys, std::string& text, int& used, int& k
                      upperCase, exitColour, editColour, row, col, cursor);
 }
 
+const std::string* FieldBeingEdited() { return g_fieldBeingEdited; }
+
 // Edits a field that shows `shown` of its characters; see widgets.h.
 void EditScrollingField(const std::string& exitKeys, std::string& text, int shown, int& used,
                         int& key, int numericOnly, int upperCase, int exitColour, int editColour,
@@ -218,6 +225,12 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
   if (upperCase == 1)
     for (char& c : s.f.cells) c = Capital(c);
   s.original = s.f.cells;
+  // What is typed stays in reach of the recovery file until editing ends.
+  struct Open {
+    const std::string* before;
+    explicit Open(const std::string* cells) : before(g_fieldBeingEdited) { g_fieldBeingEdited = cells; }
+    ~Open() { g_fieldBeingEdited = before; }
+  } open(&s.f.cells);
   s.f.Show(0, editColour);
   s.pos = Clamp(cursor, s.f.col, s.f.col + s.f.shown - 1) - s.f.col;
 

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -478,6 +479,72 @@ std::string TrimSpacesAndNuls(std::string_view text) {
   size_t last = text.find_last_not_of(std::string_view(" \0", 2));
   return std::string(text.substr(first, last - first + 1));
 }
+
+namespace {
+
+// Characters that print nothing yet change how a line reads: format and
+// direction controls, line and paragraph separators, tags.
+bool NonPrinting(char32_t c) {
+  return c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB) || (c >= 0xE0000 && c <= 0xE007F) ||
+         (c & 0xFFFE) == 0xFFFE || (c >= 0xFDD0 && c <= 0xFDEF);
+}
+
+// The UTF-8 character at the start of `text`: its code and length; length 0
+// when the bytes are no well-formed character.
+size_t DecodeUtf8(std::string_view text, char32_t& code) {
+  const auto b = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = b(0);
+  size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
+                                  : (lead & 0xF8) == 0xF0 ? 4 : 0;
+  if (length == 0 || length > text.size()) return 0;
+  code = length == 1 ? lead : lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    if ((b(i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (b(i) & 0x3F);
+  }
+  static constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+  if (code < kLeast[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+  return length;
+}
+
+// A code as an escape: "\x1b" up to 255, "\u202e" above.
+std::string Escape(unsigned value, bool wide) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, wide ? "\\u%04x" : "\\x%02x", value);
+  return buf;
+}
+
+}  // namespace
+
+// Up to kMessageValueChars characters, escapes for what does not print,
+// "…" when cut.
+std::string ShownForMessage(std::string_view text) {
+  std::string out;
+  size_t chars = 0;
+  while (!text.empty()) {
+    if (chars == kMessageValueChars) {
+      out += "\xE2\x80\xA6";  // …
+      break;
+    }
+    char32_t code = 0;
+    const size_t length = DecodeUtf8(text, code);
+    if (length == 0) {
+      out += Escape(static_cast<unsigned char>(text[0]), false);
+      text.remove_prefix(1);
+    } else {
+      if (code < 0x20 || (code >= 0x7F && code < 0xA0)) out += Escape(code, false);
+      else if (NonPrinting(code)) out += Escape(code, true);
+      else out.append(text.substr(0, length));
+      text.remove_prefix(length);
+    }
+    ++chars;
+  }
+  return out;
+}
+
+std::string QuotedForMessage(std::string_view text) { return "'" + ShownForMessage(text) + "'"; }
 
 // A name cut to `width` in the middle with "~": its start, then its end,
 // which holds the whole extension when that takes at most half the room.

@@ -62,6 +62,14 @@ void ErrorBeep();
 int DayOfWeek(std::string_view date);
 
 std::string TrimSpacesAndNuls(std::string_view text);
+// How many characters of a value a message quotes.
+constexpr size_t kMessageValueChars = 60;
+// A UTF-8 value as a message shows it: at most kMessageValueChars
+// characters, control and non-printing characters (and bytes that are no
+// UTF-8) as escapes such as \x1b or \u202e, "…" at the end when cut.
+std::string ShownForMessage(std::string_view text);
+// ShownForMessage between single quotes.
+std::string QuotedForMessage(std::string_view text);
 // A name cut to `width` characters in the middle with "~", keeping its start
 // and its end with the extension; `shift` moves the cut that many characters
 // towards the start (to tell two cut names apart). The name itself when it

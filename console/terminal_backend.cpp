@@ -2,6 +2,9 @@
 // mouse reporting; input through the key decoder, output through the screen
 // writer; the terminal is put back on every way out of the program.
 #include "console/terminal_backend.h"
+// include circle: console/file_write.h - a signal that ends the program at
+// once still removes the temporary files of unfinished writes.
+#include "console/file_write.h"
 
 #include <fcntl.h>
 #include <langinfo.h>
@@ -148,6 +151,7 @@ void Wake() {
 void OnTermination(int sig) {
   if (g_term.terminationSignal || !g_term.active) {
     LeaveMode();
+    CleanUpUnfinishedWrites();
     signal(sig, SIG_DFL);
     raise(sig);
     return;
@@ -193,6 +197,7 @@ void OnContinue(int) {
 // deal with the signal.
 void OnCrash(int sig, siginfo_t* info, void*) {
   LeaveMode();
+  CleanUpUnfinishedWrites();
   sigaction(sig, &g_term.previous[sig], nullptr);
   // A fault repeats when the handler returns; a sent signal is sent again.
   if (info == nullptr || info->si_code <= 0) raise(sig);

@@ -20,6 +20,9 @@ void EditField(const std::string& exitKeys, std::string& text, int& used, int& k
 void EditScrollingField(const std::string& exitKeys, std::string& text, int shown, int& used,
                         int& key, int numericOnly, int upperCase, int exitColour, int editColour,
                         int& row, int& col, int& cursor);
+// The cells of the field the field editor has open now, as typed so far;
+// null when no field is being edited.
+const std::string* FieldBeingEdited();
 
 // Lets the user choose among items[1..count] laid out in `columns` columns of
 // `rows` items at (row, col); returns on a character key, an unhandled

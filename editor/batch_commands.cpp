@@ -16,6 +16,7 @@
 #include "commands/fill_data.h"
 #include "commands/preview.h"
 #include "console/cp437.h"
+#include "console/file_write.h"
 #include "console/system.h"
 #include "editor/main_loop.h"
 #include "model/editor_state.h"
@@ -64,8 +65,24 @@ bool ReadAll(const std::string& path, std::string& bytes) {
 // values, the error trap and the settings files of the current directory.
 void StartWithoutScreen() {
   InstallErrorTrap();
+  CleanUpWritesOnSignals();
   InitEditorState();
   LoadSettings();
+  if (!PrinterCodesRefusal.empty())
+    std::fprintf(stderr, "cobalt-k: %s; the printer codes are not used\n", PrinterCodesRefusal.c_str());
+}
+
+// The printer port's target for a job without --output; empty with `error`
+// when the port settings file was refused (the user's mapping cannot be
+// read, so no other place is guessed).
+std::string PortTarget(int port, std::string& error) {
+  std::string refusal;
+  const std::string target = PrinterPortTarget(port, nullptr, &refusal);
+  if (!refusal.empty()) {
+    error = refusal + "; nothing was printed";
+    return {};
+  }
+  return target;
 }
 
 // Reports a failure of a script command on standard error; exit status 1.
@@ -120,22 +137,22 @@ LockWait CommandLineLockWait(const std::string& formName) {
 bool LoadFormForScript(const std::string& argument, std::string& error) {
   const FormArgument checked = CheckFormArgument(argument);
   if (checked.kind == FormFileKind::Missing) {
-    error = argument + ": no such form file";
+    error = ShownForMessage(argument) + ": no such form file";
     return false;
   }
   if (checked.kind == FormFileKind::Refused) {
-    error = argument + ": " + checked.message;
+    error = ShownForMessage(argument) + ": " + checked.message;
     return false;
   }
   std::string bytes;
   if (!ReadAll(checked.path, bytes)) {
-    error = argument + ": " + std::strerror(errno);
+    error = ShownForMessage(argument) + ": " + std::strerror(errno);
     return false;
   }
   form.FormFileName = checked.name;
   form.FormPath = checked.dir;
   if (!LoadFormBytes(bytes)) {
-    error = argument + (bytes.empty() ? ": the file is empty" : ": the file is shorter than its header says");
+    error = ShownForMessage(argument) + (bytes.empty() ? ": the file is empty" : ": the file is shorter than its header says");
     return false;
   }
   return true;
@@ -155,14 +172,14 @@ bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::s
     // A device is never created as a file; one that is not there is a
     // printer that is off or unplugged.
     if (path.rfind("/dev/", 0) == 0) {
-      error = path + ": no such device (is the printer connected?)";
+      error = ShownForMessage(path) + ": no such device (is the printer connected?)";
       return false;
     }
   } else if (S_ISDIR(st.st_mode)) {
-    error = path + ": is a directory";
+    error = ShownForMessage(path) + ": is a directory";
     return false;
   } else if (S_ISCHR(st.st_mode) && !PrinterReady(PrinterStatusOf(path))) {
-    error = "the printer at " + path + " is not ready (busy, out of paper or off)";
+    error = "the printer at " + ShownForMessage(path) + " is not ready (busy, out of paper or off)";
     return false;
   }
   return DeliverOutput(path, bytes, error);
@@ -176,7 +193,7 @@ int RunPrintCommand(const CommandLine& line) {
   const PrintChoices& c = line.print;
   const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
   if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
-    return Fail(line.form + ": --landscape is for forms wider than 80 columns");
+    return Fail(ShownForMessage(line.form) + ": --landscape is for forms wider than 80 columns");
   const PrintSettings settings = SettingsOf(c);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   if (pages) {
@@ -184,11 +201,12 @@ int RunPrintCommand(const CommandLine& line) {
     const bool written = c.printerKind == kPdfKind
                              ? WritePdfJob(job, options, c.output, error)
                              : WritePngJob(job, options, c.output, error);
-    if (!written) return Fail(line.form + ": " + error);
+    if (!written) return Fail(ShownForMessage(line.form) + ": " + error);
     return 0;
   }
+  const std::string target = c.output.empty() ? PortTarget(c.port, error) : c.output;
+  if (target.empty()) return Fail(error);
   const std::string bytes = PrintJobBytes(job);
-  const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
   return 0;
 }
@@ -201,8 +219,9 @@ int RunFillCommand(const CommandLine& line) {
   if (!LoadFormForScript(line.form, error)) return Fail(error);
   const PrintChoices& c = line.print;
   if (c.landscape && !LandscapeOffered(form))
-    return Fail(line.form + ": --landscape is for forms wider than 80 columns");
-  const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
+    return Fail(ShownForMessage(line.form) + ": --landscape is for forms wider than 80 columns");
+  const std::string target = c.output.empty() ? PortTarget(c.port, error) : c.output;
+  if (target.empty()) return Fail(error);
   bool undelivered = false;
   const FillRunResult result = FillFromDataFile(
       line.data, line.header, SettingsOf(c),
@@ -212,9 +231,11 @@ int RunFillCommand(const CommandLine& line) {
       },
       PageOptionsOf(c), CommandLineLockWait(form.FormFileName));
   if (!result.checked)
-    return Fail(undelivered || result.lockRefused ? result.message
-                                                  : line.data + ": " + result.message);
-  std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), result.message.c_str());
+    return Fail(undelivered || result.lockRefused
+                    ? result.message
+                    : ShownForMessage(line.data) + ": " + result.message);
+  std::fprintf(stderr, "cobalt-k: %s: %s\n", ShownForMessage(line.form).c_str(),
+               result.message.c_str());
   return result.kept ? 0 : 1;
 }
 
@@ -226,8 +247,8 @@ int RunPreviewCommand(const CommandLine& line) {
   PreviewState state;
   int pages = 0;
   if (!PreviewPage(kColourVga, line.page, state, pages))
-    return Fail(line.form + ": the preview has " + std::to_string(pages) +
+    return Fail(ShownForMessage(line.form) + ": the preview has " + std::to_string(pages) +
                 (pages == 1 ? " page" : " pages") + ", not " + std::to_string(line.page));
-  if (!WritePreviewPng(state.picture, line.png)) return Fail(line.png + ": cannot be written");
+  if (!WritePreviewPng(state.picture, line.png)) return Fail(ShownForMessage(line.png) + ": cannot be written");
   return 0;
 }

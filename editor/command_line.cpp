@@ -110,7 +110,8 @@ CommandLine Mistake(CommandLine line, std::string error) {
 std::string ApplyOption(CommandLine& line, std::string_view option, const std::string& value) {
   PrintChoices& p = line.print;
   if (option == "--print" || option == "--preview" || option == "--fill") {
-    if (!line.form.empty()) return "only one form can be named (" + line.form + " and " + value + ")";
+    if (!line.form.empty()) return "only one form can be named (" + ShownForMessage(line.form) + " and " +
+             ShownForMessage(value) + ")";
     if (value.empty()) return std::string(option) + " needs a form";
     line.form = value;
     line.action = option == "--print"     ? ProgramAction::Print
@@ -119,7 +120,8 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
   } else if (option == "--printer") {
     p.printerKind = PrinterKindOf(value);
     if (!p.printerKind)
-      return "unknown printer '" + value + "' (laser, lq, fx, asis, translate, pdf or png)";
+      return "unknown printer " + QuotedForMessage(value) +
+             " (laser, lq, fx, asis, translate, pdf or png)";
   } else if (option == "--copies") {
     if (!ReadNumber(value, 1, kMaxCopies, p.copies)) return "--copies takes a number from 1 to 99";
   } else if (option == "--overlay") {
@@ -160,7 +162,7 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
   } else if (option == "--page") {
     if (!ReadNumber(value, 1, kMaxPage, line.page)) return "--page takes a page number from 1";
   } else {
-    return "unknown option " + std::string(option);
+    return "unknown option " + ShownForMessage(option);
   }
   return {};
 }
@@ -230,7 +232,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const bool option = !optionsEnd && arg.size() > 1 && arg[0] == '-';
     if (!option) {
       if (arg.empty()) return Mistake(line, "an empty form name");
-      if (!line.form.empty()) return Mistake(line, "only one form can be named (" + line.form + " and " + arg + ")");
+      if (!line.form.empty()) return Mistake(line, "only one form can be named (" + ShownForMessage(line.form) +
+                                          " and " + ShownForMessage(arg) + ")");
       line.form = arg;
       continue;
     }
@@ -349,13 +352,16 @@ std::string HelpText() {
          "                       symbols\n"
          "  COBALT_LOCK_WAIT     seconds --fill waits for a form file another run is\n"
          "                       numbering forms from (default 60)\n"
+         "  COBALT_STALL_LIMIT_MS\n"
+         "                       how long a device, pipe or command may take nothing\n"
+         "                       before the job is given up (default 30000)\n"
          "\n"
          "Exit status:\n"
          "  0  done (the editor was left, the job was printed, the picture written)\n"
          "  1  failure, with a message on standard error (a form that cannot be read,\n"
          "     a data file with a bad record, a printer that is not ready, a target\n"
-         "     that cannot be opened, a print command that failed, no terminal for the\n"
-         "     editor, a fatal error)\n"
+         "     that cannot be opened or takes nothing, a refused CB-Lpt.cfg, a print\n"
+         "     command that failed, no terminal for the editor, a fatal error)\n"
          "  2  wrong usage (an unknown option, a second form, a wrong value)\n"
          "\n"
          "See cobalt-k(1) for the keys, files and printer ports.\n";

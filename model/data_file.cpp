@@ -9,6 +9,7 @@
 #include <string>
 
 #include "console/cp437.h"
+#include "console/system.h"
 #include "model/form.h"
 
 namespace {
@@ -94,7 +95,14 @@ bool ToCp437(const std::string& utf8, std::string& out, const std::string& place
     }
     const int code = Utf8ToCp437(ch);
     if (code <= 0) {
-      error = place + ": '" + std::string(ch) + "' has no form in code page 437";
+      error = place + ": " + QuotedForMessage(ch) + " has no form in code page 437";
+      return false;
+    }
+    // The PC symbols among the control codes (♪ 13, ◙ 10, ← 27 ...) and ⌂
+    // (127) would reach the printer as the control bytes themselves.
+    if (code < 0x20 || code == 0x7F) {
+      error = place + ": " + QuotedForMessage(ch) + " is the control character " +
+              std::to_string(code) + " in printer output; it would not print as itself";
       return false;
     }
     out += static_cast<char>(static_cast<uint8_t>(code));
@@ -187,20 +195,20 @@ bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, st
       const DataField& field = fields[v];
       for (char ch : value)
         if (IsFormMarker(static_cast<uint8_t>(ch))) {
-          error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(std::string(1, ch)) +
-                  "' marks a printer instruction in a form; it would not print as itself";
+          error = Place(r + 1, v + 1) + ": " + QuotedForMessage(Cp437ToUtf8(std::string(1, ch))) +
+                  " marks a printer instruction in a form; it would not print as itself";
           return false;
         }
       if (field.numbersOnly) {
         for (char ch : value)
           if (!IsNumbersOnlyValue(std::string_view(&ch, 1))) {
-            error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(std::string(1, ch)) +
-                    "' is not allowed in a numbers-only field";
+            error = Place(r + 1, v + 1) + ": " + QuotedForMessage(Cp437ToUtf8(std::string(1, ch))) +
+                    " is not allowed in a numbers-only field";
             return false;
           }
       }
       if (static_cast<int>(value.size()) > field.width) {
-        error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(value) + "' has " +
+        error = Place(r + 1, v + 1) + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " has " +
                 std::to_string(value.size()) + " characters, but its field holds " +
                 std::to_string(field.width);
         return false;

@@ -24,7 +24,9 @@ struct DataField {
 // decimal comma; commas on a tie), CR LF or LF line ends, an
 // optional UTF-8 byte-order mark, blank lines skipped. With `header` the
 // first row is taken as the column names. Values are UTF-8 and become code
-// page 437. False with `error` naming the place ("record 3, value 2: ...")
+// page 437; a value that holds a control character, as a byte or as a
+// character whose code page 437 code is below 32 or 127 (♪, ◙, ←, ⌂), is
+// refused. False with `error` naming the place ("record 3, value 2: ...")
 // when the file cannot be read as such; a file without records is an error.
 bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error);
 

@@ -3,6 +3,7 @@
 #include "model/error_trap.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 
 #include "console/console.h"
 #include "console/cp437.h"
+#include "console/file_write.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
@@ -24,6 +26,8 @@ namespace {
 
 // Where the recovery file's bytes come from (SetRecoveryBytes).
 RecoveryBytesFunction g_recoveryBytes = nullptr;
+// What stores the text being typed into the form (SetPendingEdits).
+PendingEditsFunction g_pendingEdits = nullptr;
 
 constexpr int kMessageColour = 112;      // black on light grey
 constexpr int kInternalError = 51;       // an errno with no number of its own
@@ -71,29 +75,21 @@ bool HaveConsole() { return Backend() != nullptr; }
 bool WriteNewFile(const std::string& path, const std::string& bytes) {
   // The bytes go to a hidden temporary file first and get their name only
   // when complete, so a process killed half-way never leaves a short file
-  // under the recovery name. link() refuses a name that exists.
-  size_t slash = path.rfind('/');
-  std::string temp = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) +
-                     ".cobalt-recovery-" + std::to_string(::getpid()) + ".tmp";
-  ::unlink(temp.c_str());
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  // under the recovery name.
+  FileWrite w;
+  if (OpenFileWrite(path, WriteWay::NewName, w) != 0) return false;
+  w.mode = 0600;
   size_t done = 0;
-  bool ok = true;
   while (done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    ssize_t n = ::write(w.fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      ok = false;
-      break;
+      AbandonFileWrite(w);
+      return false;
     }
     done += static_cast<size_t>(n);
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  ::close(fd);
-  if (ok && ::link(temp.c_str(), path.c_str()) != 0) ok = false;
-  ::unlink(temp.c_str());
-  return ok;
+  return FinishFileWrite(w) == 0;
 }
 
 // Writes the recovery bytes into `dir` under a name not yet taken.
@@ -103,7 +99,8 @@ std::string WriteRecoveryInto(std::string dir, const std::string& stem,
   for (int n = 1; n <= 99; ++n) {
     std::string name = stem + kRecoverySuffix + (n == 1 ? "" : "-" + std::to_string(n)) + ".CKF";
     std::string path = dir + name;
-    if (::access(path.c_str(), F_OK) == 0) continue;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0) continue;  // taken, even by a link
     if (WriteNewFile(path, bytes)) return path;
     return {};
   }
@@ -258,6 +255,7 @@ namespace {
 // The recovery file of the open form: beside the form, else in $HOME,
 // $TMPDIR or /tmp; empty when none could be written.
 std::string WriteRecoveryOfOpenForm() {
+  StorePendingEdits();
   // A second termination signal (a closing terminal sends several) waits
   // until the file is written.
   sigset_t block, previous;
@@ -297,6 +295,7 @@ std::string WriteRecoveryOfOpenForm() {
 // when there is one); empty when none could be written.
 std::string WriteRecoveryFile() {
   if (!g_recoveryWritten.empty()) return g_recoveryWritten;
+  StorePendingEdits();
   if (!form.FormChanged) return {};
   return WriteRecoveryOfOpenForm();
 }
@@ -356,3 +355,9 @@ void InstallErrorTrap() {
 void SetExitFunctionForTest(ExitFunction exitFunction) { g_exit = exitFunction; }
 
 void SetRecoveryBytes(RecoveryBytesFunction formBytes) { g_recoveryBytes = formBytes; }
+
+void SetPendingEdits(PendingEditsFunction storeEdits) { g_pendingEdits = storeEdits; }
+
+void StorePendingEdits() {
+  if (g_pendingEdits) g_pendingEdits();
+}

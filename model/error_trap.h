@@ -58,3 +58,11 @@ void SetExitFunctionForTest(ExitFunction exitFunction);
 // recovery file is written.
 using RecoveryBytesFunction = std::string (*)();
 void SetRecoveryBytes(RecoveryBytesFunction formBytes);
+
+// What is being typed and not yet stored in the form (a fill-out field
+// being edited): the registered function stores it as if it had been
+// left, so that the recovery file holds it too.
+using PendingEditsFunction = void (*)();
+void SetPendingEdits(PendingEditsFunction storeEdits);
+// Stores what is being typed into the form (see SetPendingEdits).
+void StorePendingEdits();

@@ -21,19 +21,16 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/file_write.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 
 namespace {
 
 constexpr int kAccessError = 70;          // the trap's "permission denied"
-constexpr time_t kStaleTempSeconds = 300;  // a save's temporary file older than this is left over
 
 int g_failErrno = 0;
 int g_failCount = 0;
-int g_failSyncErrno = 0;
-int g_failSyncCount = 0;
-std::string g_unfinishedTemp;  // temporary file of a save under way
 
 // Ends the program when a termination signal has arrived.
 void ActOnTermination() {
@@ -70,14 +67,7 @@ ssize_t RawWrite(int fd, const char* data, size_t size) {
 }
 
 // fsync(2), or the failure a test asked for.
-int RawSync(int fd) {
-  if (g_failSyncCount > 0) {
-    --g_failSyncCount;
-    errno = g_failSyncErrno;
-    return -1;
-  }
-  return ::fsync(fd);
-}
+int RawSync(int fd) { return SyncFile(fd); }
 
 // pwrite(2) of all bytes at `offset`, or the failure a test asked for.
 void WriteAllAt(int fd, std::string_view bytes, off_t offset) {
@@ -135,10 +125,9 @@ std::string PortFromSettingsFile(int port, std::string& refused) {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kWaitSliceMs = 50;
-int g_waitLimitMs = 30000;
 
 // The moment a device wait started now runs out.
-Clock::time_point WaitDeadline() { return Clock::now() + std::chrono::milliseconds(g_waitLimitMs); }
+Clock::time_point WaitDeadline() { return Clock::now() + std::chrono::milliseconds(StallLimitMs()); }
 
 // How a write to a device or pipe ended.
 struct DeviceWrite {
@@ -242,6 +231,7 @@ int StartPrintCommand(const std::string& command, int& childPid, int& errorsFd) 
   ::setpgid(pid, pid);
   ::close(fds[0]);
   childPid = pid;
+  NoteCommandBeingFed(pid);
   // A command that ends early makes writes fail with EPIPE instead of a signal.
   std::signal(SIGPIPE, SIG_IGN);
   ::fcntl(fds[1], F_SETFL, ::fcntl(fds[1], F_GETFL) | O_NONBLOCK);
@@ -354,20 +344,14 @@ bool WriteAllToDevice(int fd, std::string_view bytes) {
 
 }  // namespace
 
-void RemoveUnfinishedTempFile() {
-  if (!g_unfinishedTemp.empty()) ::unlink(g_unfinishedTemp.c_str());
-  g_unfinishedTemp.clear();
-}
+void RemoveUnfinishedTempFile() { CleanUpUnfinishedWrites(); }
 
 void FailNextWritesForTest(int errnoValue, int count) {
   g_failErrno = errnoValue;
   g_failCount = count;
 }
 
-void FailNextSyncsForTest(int errnoValue, int count) {
-  g_failSyncErrno = errnoValue;
-  g_failSyncCount = count;
-}
+void FailNextSyncsForTest(int errnoValue, int count) { FailNextFileSyncsForTest(errnoValue, count); }
 
 // The path with each part spelled as it is on disk (the console layer's
 // case-blind lookup, so every file of the program follows one rule).
@@ -416,181 +400,79 @@ bool ReadFileAt(const std::string& path, long offset, long count, std::string& b
 
 namespace {
 
-// The part of a target's name its temporary file carries: the whole name,
-// cut where "." + it + ".XXXXXX" would be longer than a directory entry holds.
-std::string TempStem(const std::string& target) {
-  constexpr size_t kRoom = kMaxNameBytes - 8;
-  return target.size() > kRoom ? target.substr(0, kRoom) : target;
-}
-
-// Whether `name` is a temporary file a save of `target` makes: "." + the
-// target's name (cut by TempStem) + "." + six letters or digits.
-bool IsTempNameOf(const std::string& name, const std::string& target) {
-  const std::string stem = TempStem(target);
-  const size_t end = stem.size() + 2;
-  if (name.size() != end + 6 || name[0] != '.' || name.compare(1, stem.size(), stem) != 0 ||
-      name[end - 1] != '.')
-    return false;
-  for (size_t i = end; i < name.size(); ++i)
-    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  return true;
-}
-
-// Removes the user's own temporary files of `name` in `dir` that saves killed
-// half-way left behind: regular files of the temporary name pattern, owned by
-// the user and older than any save still under way could be.
-void RemoveStaleTempFiles(const std::string& dir, const std::string& name) {
-  DIR* d = ::opendir(dir.c_str());
-  if (!d) return;
-  const time_t cutoff = ::time(nullptr) - kStaleTempSeconds;
-  while (dirent* e = ::readdir(d)) {
-    if (!IsTempNameOf(e->d_name, name)) continue;
-    struct stat st;
-    if (::fstatat(::dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && st.st_uid == ::getuid() && st.st_mtime < cutoff)
-      ::unlinkat(::dirfd(d), e->d_name, 0);
-  }
-  ::closedir(d);
-}
-
-// One attempt of a safe save: the bytes into a new temporary file beside
-// `target`, flushed, given `mode`, renamed over `target`. 0 on success, else
-// the errno of the failed step, with the temporary file removed again.
-int SaveThroughTempFile(const std::string& dir, const std::string& name,
-                        const std::string& target, mode_t mode, const std::string& bytes,
-                        bool& createFailed) {
-  std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + TempStem(name) + ".XXXXXX";
-  int fd = -1;
-  do fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  while (fd < 0 && errno == EINTR);
-  createFailed = fd < 0;
-  if (fd < 0) return errno;
-  g_unfinishedTemp = temp;
-  int failure = 0;
+// Writes all bytes into the open file of a save; 0 or the errno.
+int WriteAllInto(int fd, const std::string& bytes) {
   size_t done = 0;
-  while (failure == 0 && done < bytes.size()) {
+  while (done < bytes.size()) {
     ssize_t n = RawWrite(fd, bytes.data() + done, bytes.size() - done);
     if (n >= 0) done += static_cast<size_t>(n);
-    else if (errno != EINTR) failure = errno;
+    else if (errno != EINTR) return errno;
   }
-  if (failure == 0 && ::fchmod(fd, mode) != 0) failure = errno;
-  if (failure == 0 && RawSync(fd) != 0) failure = errno;
-  if (::close(fd) != 0 && failure == 0 && errno != EINTR) failure = errno;
-  while (failure == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-    if (errno != EINTR) failure = errno;
-  if (failure != 0) ::unlink(temp.c_str());
-  g_unfinishedTemp.clear();
-  return failure;
+  return 0;
 }
 
 }  // namespace
 
-// The file a save onto `path` writes: symbolic links are followed while each
-// belongs to the user (as the kernel's protected_symlinks rule does in shared
-// directories); empty when a link on the way belongs to someone else or the
-// links loop.
-std::string SaveTarget(const std::string& path) {
-  std::string p = path;
-  for (int hops = 0; hops < 40; ++hops) {
-    struct stat st;
-    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
-    if (st.st_uid != ::getuid()) return {};
-    std::vector<char> buf(static_cast<size_t>(st.st_size > 0 ? st.st_size : 4095) + 1);
-    ssize_t n = ::readlink(p.c_str(), buf.data(), buf.size());
-    if (n < 0 || static_cast<size_t>(n) >= buf.size()) return {};
-    std::string link(buf.data(), static_cast<size_t>(n));
-    if (!link.empty() && link[0] != '/') {
-      std::string dir, name;
-      SplitDirAndName(p, dir, name);
-      link = (dir == "/" ? std::string("/") : dir + "/") + link;
-    }
-    p = link;
-  }
-  return {};
-}
+// The file a save onto `path` writes, by the one rule of every write.
+std::string SaveTarget(const std::string& path) { return WriteTargetOf(path); }
 
 // Replaces the file by way of a flushed temporary file in its directory, so
 // the old contents stay whole until the new ones are on disk. Any failure
 // removes the temporary file; Continue in the trap repeats the whole save.
 bool WriteFileSafely(const std::string& path, const std::string& bytes, bool* directoryRefused) {
   if (directoryRefused) *directoryRefused = false;
-  std::string dir, name;
   for (;;) {
-    const std::string target = SaveTarget(ExistingPathIgnoringCase(path));
-    if (target.empty()) {
+    FileWrite w;
+    int failure = OpenFileWrite(ExistingPathIgnoringCase(path), WriteWay::Replace, w);
+    if (failure == ELOOP) {
       ErrorTrap(kAccessError);
       continue;
     }
-    SplitDirAndName(target, dir, name);
-
-    mode_t mode = 0666;
-    struct stat st;
-    const bool found = ::stat(target.c_str(), &st) == 0;
-    if (found && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
+    if (failure == 0 && w.special) {
       // A device or pipe is written into, never replaced by a regular file.
-      int fd = Trapped(
-          [&] { return ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); });
-      const bool whole = WriteAllToDevice(fd, bytes);
-      ::close(fd);
+      const bool whole = WriteAllToDevice(w.fd, bytes);
+      AbandonFileWrite(w);
       return whole;
     }
-    if (found && S_ISREG(st.st_mode)) {
-      // A read-only file is not replaced behind its back (the rename would
-      // succeed wherever the directory is writable); Continue looks again.
-      Trapped([&] {
-        if (::stat(target.c_str(), &st) != 0) return 0;  // gone meanwhile
-        if ((st.st_mode & 0222) == 0) {
-          errno = EACCES;
-          return -1;
-        }
-        return ::access(target.c_str(), W_OK);
-      });
-      mode = st.st_mode & 07777;
-    } else {
-      mode_t mask = ::umask(0);
-      ::umask(mask);
-      mode &= ~mask;
-    }
-
-    RemoveStaleTempFiles(dir, name);
-    bool createFailed = false;
-    const int failure = SaveThroughTempFile(dir, name, target, mode, bytes, createFailed);
-    if (failure == 0) break;
+    if (failure == 0) failure = WriteAllInto(w.fd, bytes);
+    if (failure == 0) failure = FinishFileWrite(w);
+    else AbandonFileWrite(w);
+    if (failure == 0) return true;
     // No file may be made in that directory: Continue would only fail again,
     // so a caller that can ask for another place is told instead.
-    if (directoryRefused && createFailed &&
+    if (directoryRefused && w.tempRefused &&
         (failure == EACCES || failure == EPERM || failure == EROFS)) {
       *directoryRefused = true;
       return false;
     }
     ErrorTrap(ErrorNumberFor(failure));
   }
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
-  return true;
 }
 
 // Writes bytes at `offset` of an existing file; false when it does not exist.
 bool WriteFileAt(const std::string& path, long offset, const std::string& bytes) {
-  std::string p = SaveTarget(ExistingPathIgnoringCase(path));
-  while (p.empty()) {
-    ErrorTrap(kAccessError);
-    p = SaveTarget(ExistingPathIgnoringCase(path));
+  FileWrite w;
+  for (;;) {
+    const int failure = OpenFileWrite(ExistingPathIgnoringCase(path), WriteWay::Existing, w);
+    if (failure == 0) break;
+    if (failure == ENOENT || failure == ENOTDIR) return false;
+    ErrorTrap(failure == ELOOP ? kAccessError : ErrorNumberFor(failure));
   }
-  int fd = Trapped([&] { return ::open(p.c_str(), O_WRONLY | O_CLOEXEC); }, true);
-  if (fd < 0) return false;
-  WriteAllAt(fd, bytes, static_cast<off_t>(offset < 0 ? 0 : offset));
-  Trapped([&] { return RawSync(fd); });
-  ::close(fd);
+  if (w.special) {
+    WriteAllToDevice(w.fd, bytes);
+    AbandonFileWrite(w);
+    return true;
+  }
+  WriteAllAt(w.fd, bytes, static_cast<off_t>(offset < 0 ? 0 : offset));
+  Trapped([&] { return RawSync(w.fd); });
+  AbandonFileWrite(w);
   return true;
 }
 
 // The target of printer port `port`: environment, settings file, default file.
-std::string PrinterPortTarget(int port, std::string* refused) {
+std::string PrinterPortTarget(int port, std::string* refused, std::string* refusal) {
   if (refused) refused->clear();
+  if (refusal) refusal->clear();
   if (port < 1 || port > 3) port = 1;
   const std::string var = "COBALT_LPT" + std::to_string(port);
   if (const char* env = std::getenv(var.c_str()); env && *env) return env;
@@ -598,9 +480,11 @@ std::string PrinterPortTarget(int port, std::string* refused) {
   std::string fromFile = PortFromSettingsFile(port, why);
   if (!fromFile.empty()) return fromFile;
   const std::string fallback = "LPT" + std::to_string(port) + ".PRN";
-  if (refused && !why.empty())
-    *refused = std::string(kPortSettingsFileName) + " refused, " + why + "; using " + fallback +
-               ".  Press a key";
+  if (!why.empty()) {
+    const std::string reason = std::string(kPortSettingsFileName) + " refused, " + why;
+    if (refused) *refused = reason + "; using " + fallback + ".  Press a key";
+    if (refusal) *refusal = reason;
+  }
   return fallback;
 }
 
@@ -622,30 +506,23 @@ PrinterChannel OpenPrinterPort(int port) {
     return ch;
   }
   const std::string p = ExistingPathIgnoringCase(ch.target);
-  struct stat st;
-  const bool exists = ::stat(p.c_str(), &st) == 0;
-  int flags = O_WRONLY | O_NOCTTY | O_CLOEXEC;
-  if (exists && (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
-    flags |= O_NONBLOCK;
-  } else if (p.rfind("/dev/", 0) != 0) {
-    // A file is written afresh; a device under /dev is never created.
-    flags |= O_CREAT | O_TRUNC;
-    struct stat link;
-    if (::lstat(p.c_str(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::getuid())
-      flags |= O_NOFOLLOW;
-  }
   for (;;) {
-    ch.fd = ::open(p.c_str(), flags, 0666);
-    if (ch.fd >= 0) break;
-    const int e = errno;
+    FileWrite w;
+    const int e = OpenFileWrite(p, WriteWay::Afresh, w);
+    if (e == 0) {
+      ch.fd = w.fd;
+      break;
+    }
     ActOnTermination();
     if (e == EINTR) continue;
+    struct stat st;
+    const bool fifo = ::stat(w.target.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
     std::string why;
     if (e == ELOOP)
       why = "a link that belongs to another user";
-    else if (e == ENXIO && exists && S_ISFIFO(st.st_mode))
+    else if (e == ENXIO && fifo)
       why = "nothing reads this pipe";
-    else if (e == ENOENT && (flags & O_CREAT) == 0)
+    else if (e == ENOENT && p.rfind("/dev/", 0) == 0)
       why = "no such device";
     else
       PrinterStatusOf(ch.target, &why);
@@ -653,7 +530,7 @@ PrinterChannel OpenPrinterPort(int port) {
     ch.problem = OpenProblem(ch, why);
     return ch;
   }
-  if ((flags & O_NONBLOCK) == 0) ::fcntl(ch.fd, F_SETFL, ::fcntl(ch.fd, F_GETFL) | O_NONBLOCK);
+  ::fcntl(ch.fd, F_SETFL, ::fcntl(ch.fd, F_GETFL) | O_NONBLOCK);
   return ch;
 }
 
@@ -690,14 +567,13 @@ void ClosePrinterPort(PrinterChannel& channel) {
       channel.cancelled = true;
     }
     channel.childPid = -1;
+    NoteCommandBeingFed(0);
   }
   if (channel.errorsFd >= 0) ::close(channel.errorsFd);
   channel.errorsFd = -1;
 }
 
-void SetDeviceWaitLimitForTest(int milliseconds) {
-  g_waitLimitMs = milliseconds > 0 ? milliseconds : 30000;
-}
+void SetDeviceWaitLimitForTest(int milliseconds) { SetStallLimitForTest(milliseconds); }
 
 std::string SettingsDir;
 

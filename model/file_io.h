@@ -55,8 +55,10 @@ constexpr const char* kPortSettingsFileName = "CB-Lpt.cfg";
 // COBALT_LPTn, else the LPTn line of the port settings file, else the file
 // "LPTn.PRN" in the current directory. The settings file counts only when
 // no one but the user can change it (see OpenTrustedFile); when it is
-// refused, `refused` receives the bottom-line notice that says why.
-std::string PrinterPortTarget(int port, std::string* refused = nullptr);
+// refused, `refused` receives the bottom-line notice that says why and
+// `refusal` the reason alone ("CB-Lpt.cfg refused, it is a link").
+std::string PrinterPortTarget(int port, std::string* refused = nullptr,
+                              std::string* refusal = nullptr);
 // Opens printer port `port` (1..3; others count as 1) for one print job; a
 // file target is written afresh, a device under /dev is never created, a
 // link is followed only when it is the user's. A target that cannot be
@@ -72,15 +74,17 @@ void WritePrinter(PrinterChannel& channel, std::string_view bytes);
 // command to finish; one that failed leaves its exit status and the first
 // lines of its standard error in `problem`.
 void ClosePrinterPort(PrinterChannel& channel);
-// Test hook: the limit of a device wait in milliseconds (0 restores it).
+// Test hook: the limit of a device wait in milliseconds (0 restores it);
+// the same stall limit as every device, pipe and command write.
 void SetDeviceWaitLimitForTest(int milliseconds);
 
-// The file a save onto `path` writes: symbolic links are followed only while
-// each belongs to the user; empty when another user's link (or a loop of
-// links) is on the way.
+// The file a save onto `path` writes (WriteTargetOf): symbolic links are
+// followed only while each belongs to the user or root; empty when another
+// user's link (or a loop of links) is on the way.
 std::string SaveTarget(const std::string& path);
 
-// Removes the temporary file of a save that did not finish (fatal path).
+// Removes the temporary files of writes that did not finish and ends the
+// print command being fed (fatal path).
 void RemoveUnfinishedTempFile();
 
 // Test hook: the next `count` low-level writes of these wrappers fail with

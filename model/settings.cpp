@@ -1,7 +1,11 @@
 // Configuration file (CB.cfg), printer-codes file (CB-Ptr.Xfg) and the error beep.
 #include "model/settings.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 #include "console/system.h"
 #include "model/editor_state.h"
@@ -11,6 +15,7 @@ ConfigRecord Config;
 std::array<std::string, 31> PrinterCodeTable;
 std::array<std::string, 31> PrinterCodeDescriptions;
 std::string PrinterCodesTitle;
+std::string PrinterCodesRefusal;
 
 namespace {
 constexpr int kColourOffset = 46, kDateFormatOffset = 48, kLanguageOffset = 49,
@@ -107,13 +112,37 @@ void LoadPrinterCodes(std::string_view bytes) {
   }
 }
 
+// Opens the printer-codes file only when no one but the user (or root) can
+// change it, and reads its two blocks.
+bool ReadPrinterCodesFile(std::string& bytes, std::string& refusal) {
+  bytes.clear();
+  refusal.clear();
+  const std::string path = ExistingPathIgnoringCase(SettingsPath(kPrinterCodesFileName));
+  std::string why;
+  const int fd = OpenTrustedFile(path, O_RDONLY, why);
+  if (fd < 0) {
+    if (!why.empty()) refusal = std::string(kPrinterCodesFileName) + " refused, " + why;
+    return false;
+  }
+  char buf[2 * kPrinterCodeBlockSize];
+  size_t done = 0;
+  while (done < sizeof buf) {
+    const ssize_t n = ::read(fd, buf + done, sizeof buf - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  bytes.assign(buf, done);
+  return true;
+}
+
 // Start-up: defaults, then the printer codes, then the configuration record.
 bool LoadSettings() {
   Config = DefaultConfig(static_cast<uint8_t>(ed.NormalColour));
   ResetPrinterCodes();
   std::string bytes;
-  if (ReadFileAt(SettingsPath(kPrinterCodesFileName), 0, 2 * kPrinterCodeBlockSize, bytes))
-    LoadPrinterCodes(bytes);
+  if (ReadPrinterCodesFile(bytes, PrinterCodesRefusal)) LoadPrinterCodes(bytes);
   if (!ReadFileAt(SettingsPath(kConfigFileName), 0, kConfigRecordSize, bytes)) return false;
   Config = ConfigFromBytes(bytes, Config);
   return true;

@@ -31,10 +31,17 @@ extern ConfigRecord Config;
 extern std::array<std::string, 31> PrinterCodeTable;
 extern std::array<std::string, 31> PrinterCodeDescriptions;
 extern std::string PrinterCodesTitle;
+// Why CB-Ptr.Xfg was not read ("CB-Ptr.Xfg refused, it is not yours"):
+// it is read only when no one but the user (or root) can change it, as the
+// port settings file; empty when it was read or is not there.
+extern std::string PrinterCodesRefusal;
 
 
 // Reads CB-Ptr.Xfg, then CB.cfg; returns whether the configuration file exists.
 bool LoadSettings();
+// The first two blocks of CB-Ptr.Xfg; false when it is not there or is
+// refused, `refusal` then saying why (empty when it is simply missing).
+bool ReadPrinterCodesFile(std::string& bytes, std::string& refusal);
 // Writes the 172 bytes at the start of CB.cfg, keeping any bytes after them.
 void SaveConfig();
 

@@ -40,13 +40,15 @@ struct OutputFile {
 // Writes every file whole: each under a temporary name in its own
 // directory, renamed over its name only once all are written, so a failure
 // leaves no new file and the old ones as they were. A name that is a
-// symbolic link writes the file the link points to; an existing file that
-// may not be written is refused. False with `error` naming the file.
+// symbolic link writes the file the link points to while every link on the
+// way is the user's or root's (another user's link is refused); an existing
+// file that may not be written is refused. False with `error` naming the file.
 bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error);
 // Hands complete output to `target`: "-" standard output; "|command" the
 // input of `/bin/sh -c command`, started only now and failing when the
 // command fails; an existing device or pipe written into as it is; else a
-// file written whole. False with `error` set.
+// file written whole (DeliverToTarget). A device, pipe or command that takes
+// nothing for the stall limit fails the delivery. False with `error` set.
 bool DeliverOutput(const std::string& target, std::string_view bytes, std::string& error);
 
 // Makes the PDF document of a job (copies as pages) and hands it to

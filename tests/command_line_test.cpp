@@ -371,6 +371,81 @@ TEST_F(ProgramTest, PdfAndPngFromTheCommandLine) {
             std::string::npos);
 }
 
+// The settings files that the user alone may change: a refused port
+// settings file ends --print and --fill with the editor's reason (the job
+// is not sent where the user did not map it); a refused printer-codes file
+// is said and its codes are left out of the job.
+TEST_F(ProgramTest, RefusedSettingsFilesAreSaid) {
+  const fs::path dir = scratch.path;
+  test::WriteFile(dir / "data.csv", "Ann\n");
+  test::WriteFile(dir / "CB-Lpt.cfg", "LPT1=mapped.prn\n");
+  chmod((dir / "CB-Lpt.cfg").c_str(), 0666);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--print", "INVOICE.CKF"},
+        std::vector<std::string>{"--fill", "INVOICE.CKF", "--data", "data.csv"}}) {
+    SCOPED_TRACE(args[0]);
+    test::RunResult r = test::RunBinary(args, dir);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "cobalt-k: CB-Lpt.cfg refused, others can write it; nothing was printed\n");
+    EXPECT_FALSE(fs::exists(dir / "LPT1.PRN"));
+    EXPECT_FALSE(fs::exists(dir / "mapped.prn"));
+  }
+  chmod((dir / "CB-Lpt.cfg").c_str(), 0644);
+  EXPECT_EQ(test::RunBinary({"--print", "INVOICE.CKF"}, dir).status, 0);
+  EXPECT_TRUE(fs::exists(dir / "mapped.prn"));
+
+  // Entry 1 of the form (its code 224) would send nine copies.
+  std::string codes(1024, ' ');
+  codes.replace(512 + 32, 10, "\x1B&l9X    ");
+  test::WriteFile(dir / "CB-Ptr.Xfg", codes);
+  chmod((dir / "CB-Ptr.Xfg").c_str(), 0666);
+  test::RunResult r = test::RunBinary({"--print", "INVOICE.CKF", "--output", "out.prn"}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "cobalt-k: CB-Ptr.Xfg refused, others can write it; the printer codes are not used\n");
+  EXPECT_EQ(test::ReadFile(dir / "out.prn").find("&l9X"), std::string::npos);
+  chmod((dir / "CB-Ptr.Xfg").c_str(), 0644);
+  r = test::RunBinary({"--print", "INVOICE.CKF", "--output", "out.prn"}, dir);
+  EXPECT_EQ(r.err, "");
+  EXPECT_NE(test::ReadFile(dir / "out.prn").find("&l9X"), std::string::npos);
+}
+
+// /dev/stdout leads through /proc to whatever standard output is, here a
+// file: the job is written into it as a redirection would.
+TEST_F(ProgramTest, OutputToDevStdout) {
+  test::RunResult r = test::RunBinary({"--print", "INVOICE.CKF", "--output", "/dev/stdout"}, scratch.path);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out.substr(0, 2), "\x1B" "E");
+}
+
+// A target that takes nothing ends the run after the stall limit (made
+// short here through the environment) with status 1 and names the target:
+// a pipe nobody reads, as --output or as a port, and a command that reads
+// nothing.
+TEST_F(ProgramTest, TargetsThatTakeNothingEndTheRun) {
+  const fs::path dir = scratch.path;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+  const std::vector<std::string> shortLimit = {"COBALT_STALL_LIMIT_MS=200"};
+  struct Case {
+    std::vector<std::string> args, env;
+    const char* error;
+  } cases[] = {
+      {{"--print", "INVOICE.CKF", "--output", "fifo"}, {}, "'fifo': nothing read this pipe for 0.2 s"},
+      {{"--print", "INVOICE.CKF"}, {"COBALT_LPT1=" + (dir / "fifo").string()},
+       "nothing read this pipe for 0.2 s"},
+      {{"--print", "INVOICE.CKF", "--output", "|sleep 100"}, {},
+       "the print command 'sleep 100' took nothing for 0.2 s; the job was not delivered"},
+      {{"--print", "INVOICE.CKF", "--printer", "pdf", "--output", "|sleep 100"}, {},
+       "the print command 'sleep 100' took nothing for 0.2 s"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.args));
+    c.env.insert(c.env.end(), shortLimit.begin(), shortLimit.end());
+    test::RunResult r = test::RunBinary(c.args, dir, c.env);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+  }
+}
+
 // Every option --help names is in the manual page, and so are the exit
 // statuses.
 TEST_F(ProgramTest, HelpAndManualAgree) {

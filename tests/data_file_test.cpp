@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "console/system.h"
 #include "model/data_file.h"
 
 namespace {
@@ -74,6 +75,71 @@ TEST(DataFileTest, RefusesWhatCannotFillAForm) {
   std::string error;
   EXPECT_FALSE(ParseDataFile("Ann,\"open quote\n", false, data, error));
   EXPECT_EQ(error.rfind("record 1: ", 0), 0u) << error;
+}
+
+// The PC symbols among the control codes (and the house, 127) would reach
+// the printer as the control bytes themselves: a carriage return, a line
+// feed, an escape that starts a printer command. A value holding one is
+// refused, as a raw control byte is.
+TEST(DataFileTest, RefusesCharactersThatAreControlBytesInPrint) {
+  struct Case {
+    const char* name;
+    std::string utf8;
+    int code;
+  } cases[] = {
+      {"note, a carriage return", "\xE2\x99\xAA", 13},
+      {"inverse circle, a line feed", "\xE2\x97\x99", 10},
+      {"left arrow, an escape", "\xE2\x86\x90", 27},
+      {"smiling face, code 1", "\xE2\x98\xBA", 1},
+      {"down triangle, code 31", "\xE2\x96\xBC", 31},
+      {"house, code 127", "\xE2\x8C\x82", 127},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataFile data;
+    std::string error;
+    EXPECT_FALSE(ParseDataFile("Ann,1\nAB" + c.utf8 + "C,2\n", false, data, error));
+    EXPECT_EQ(error, "record 2, value 1: '" + c.utf8 + "' is the control character " +
+                         std::to_string(c.code) + " in printer output; it would not print as itself");
+  }
+  // The column names follow the same rule.
+  DataFile data;
+  std::string error;
+  EXPECT_FALSE(ParseDataFile("Na\xE2\x86\x90me\nAnn\n", true, data, error));
+  EXPECT_EQ(error.rfind("the column names, value 1: ", 0), 0u) << error;
+}
+
+// Messages quote at most 60 characters of a bad value, with what does not
+// print shown as escapes, and "…" when the value was cut.
+TEST(DataFileTest, MessagesQuoteBadValuesShortAndPrintable) {
+  const std::vector<DataField> fields = {{10, false}};
+  DataFile data;
+  data.records = {{std::string(15000, 'x')}};
+  std::string error;
+  EXPECT_FALSE(CheckRecords(data, fields, error));
+  EXPECT_EQ(error, "record 1, value 1: '" + std::string(60, 'x') +
+                       "\xE2\x80\xA6' has 15000 characters, but its field holds 10");
+
+  // A direction control that has no code page 437 form is named as an escape.
+  EXPECT_FALSE(ParseDataFile("a\xE2\x80\xAE" "b\n", false, data, error));
+  EXPECT_EQ(error, "record 1, value 1: '\\u202e' has no form in code page 437");
+}
+
+TEST(QuotedForMessageTest, EscapesWhatDoesNotPrint) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"plain", "plain"},
+      {"AB\rC\nD\x1b" "K", "AB\\x0dC\\x0aD\\x1bK"},
+      {"caf\xC3\xA9", "caf\xC3\xA9"},
+      {"bad \xFF byte", "bad \\xff byte"},
+      {"\xC2\x9B" "csi", "\\x9bcsi"},
+      {"rtl\xE2\x80\x8F" "mark", "rtl\\u200fmark"},
+      {std::string(59, 'a') + "\xC3\xA9", std::string(59, 'a') + "\xC3\xA9"},
+      {std::string(60, 'a') + "b", std::string(60, 'a') + "\xE2\x80\xA6"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ShownForMessage(c.text), c.shown) << c.text;
+  EXPECT_EQ(QuotedForMessage("x"), "'x'");
 }
 
 TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {

@@ -190,11 +190,14 @@ TEST_F(ErrorTrapTest, SaveRemovesItsOwnStaleTemporaryFiles) {
     const char* name;
     bool old, removed;
   } cases[] = {
-      {".FORM.CKF.a1B2c3", true, true},    // left by a killed save
-      {".FORM.CKF.Zz9yX8", false, false},  // a save may be writing it now
-      {".OTHER.CKF.abcdef", true, false},  // another form's
-      {".FORM.CKF.abc", true, false},      // not the pattern
-      {".FORM.CKF.abc-ef", true, false},
+      {".FORM.CKF.cobalt-tmp-a1B2c3", true, true},    // left by a killed save
+      {".FORM.CKF.cobalt-tmp-Zz9yX8", false, false},  // a save may be writing it now
+      {".OTHER.CKF.cobalt-tmp-abcdef", true, false},  // another form's
+      {".FORM.CKF.cobalt-tmp-abc", true, false},      // not the pattern
+      {".FORM.CKF.cobalt-tmp-abc-ef", true, false},
+      {".FORM.CKF.backup", true, false},              // the user's own files
+      {".FORM.CKF.a1B2c3", true, false},
+      {".FORM.CKF.cobalt-tmp-a1B2c3x", true, false},
   };
   for (const Case& c : cases) {
     test::WriteFile(dir / c.name, "half a form");
@@ -202,16 +205,22 @@ TEST_F(ErrorTrapTest, SaveRemovesItsOwnStaleTemporaryFiles) {
   }
   const bool root = getuid() == 0;
   if (root) {
-    test::WriteFile(dir / ".FORM.CKF.xYz123", "someone else's");
-    fs::last_write_time(dir / ".FORM.CKF.xYz123", old);
-    ASSERT_EQ(chown((dir / ".FORM.CKF.xYz123").c_str(), 65534, 65534), 0);
+    test::WriteFile(dir / ".FORM.CKF.cobalt-tmp-xYz123", "someone else's");
+    fs::last_write_time(dir / ".FORM.CKF.cobalt-tmp-xYz123", old);
+    ASSERT_EQ(chown((dir / ".FORM.CKF.cobalt-tmp-xYz123").c_str(), 65534, 65534), 0);
   }
   EXPECT_TRUE(WriteFileSafely((dir / "FORM.CKF").string(), "form"));
   for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
   if (root) {
-    EXPECT_TRUE(fs::exists(dir / ".FORM.CKF.xYz123"));
+    EXPECT_TRUE(fs::exists(dir / ".FORM.CKF.cobalt-tmp-xYz123"));
   }
   EXPECT_EQ(ReadFile(dir / "FORM.CKF"), "form");
+
+  // An hour-old backup of the user's is no temporary file of a save.
+  test::WriteFile(dir / ".invoice.ckf.backup", "the user's backup");
+  fs::last_write_time(dir / ".invoice.ckf.backup", old - std::chrono::minutes(30));
+  EXPECT_TRUE(WriteFileSafely((dir / "invoice.ckf").string(), "form"));
+  EXPECT_EQ(ReadFile(dir / ".invoice.ckf.backup"), "the user's backup");
 }
 
 // Another user's link is not followed: the access error, and Quit ends the

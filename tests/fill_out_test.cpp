@@ -447,6 +447,56 @@ TEST_F(FillOutTest, TypedDataIsAChangeTheRecoveryFileHolds) {
   }
 }
 
+// A control character cannot be typed into a field: 127 (the house, and
+// Ctrl-Backspace) leaves the field as it was; the terminal's decoder never
+// delivers the codes below 32 as typed characters.
+TEST_F(FillOutTest, ControlCharactersCannotBeTypedIntoAField) {
+  const ::Keystroke house{127, 0, false}, ctrlBackspace{127, 0, true};
+  for (const ::Keystroke& k : {house, ctrlBackspace}) {
+    SCOPED_TRACE(k.ctrl ? "Ctrl-Backspace" : "the house");
+    InitEditorState();
+    InvoiceForm();
+    CursorOnRow(4);
+    mb.Type("A").Keystroke(k).Type("B").Key(key::Tab).Key(key::Esc);
+    Run();
+    EXPECT_EQ(Cells(4, 8, 4), "AB  ");
+  }
+}
+
+// A backend whose terminal hangs up once the script has run out: the
+// recovery file is written then, while the program waits for a key.
+class HangingUpBackend : public MemoryBackend {
+ public:
+  bool NextEvent(InputEvent& event, bool wait) override {
+    try {
+      return MemoryBackend::NextEvent(event, wait);
+    } catch (const ScriptEnd&) {
+      if (recovery.empty()) recovery = WriteRecoveryFile();
+      throw;
+    }
+  }
+  std::string recovery;
+};
+
+// A hang-up while a field is being typed: the recovery file holds the text
+// typed so far, as if the field had been left.
+TEST_F(FillOutTest, FieldBeingTypedReachesTheRecoveryFile) {
+  test::ScratchDir dir("fill_out_hangup");
+  HangingUpBackend hb;
+  ScopedBackend hangingUp(&hb);
+  InvoiceForm();
+  form.FormPath = dir.path.string() + "/";
+  form.FormFileName = "INVOICE.CKF";
+  form.FormChanged = false;
+  CursorOnRow(4);
+  hb.Type("Quokka");
+  Run();
+  EXPECT_TRUE(ended);
+  ASSERT_FALSE(hb.recovery.empty());
+  EXPECT_NE(test::ReadFile(hb.recovery).find("Name:  Quokka"), std::string::npos);
+  std::filesystem::remove(hb.recovery);
+}
+
 // A stamp or field that reaches past the form's last column scrolls the
 // window while it is edited; the editor gets the window back within the form.
 TEST_F(FillOutTest, WindowIsKeptWithinTheFormWhenTheModeEnds) {

@@ -232,6 +232,45 @@ TEST_F(SettingsTest, ShortPrinterCodesFileSendsNothingForMissingBytes) {
   EXPECT_EQ(PrinterCodesTitle, std::string(21, '\0'));
 }
 
+// The printer-codes file puts its bytes into every job: it is read only
+// when no one but the user (or root, for an installed default) can change
+// it, by the rule of the port settings file, and a refusal says why.
+TEST_F(SettingsTest, PlantedPrinterCodesFileIsIgnored) {
+  if (geteuid() != 0) GTEST_SKIP() << "the cases with other owners need root";
+  const fs::path codes = dir / "CB-Ptr.Xfg";
+  const fs::path elsewhere = dir / "elsewhere.xfg";
+  WriteFile(elsewhere, PrinterCodesFile());
+  chmod(elsewhere.c_str(), 0644);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+    const char* reason;  // empty: the file is used
+  } cases[] = {
+      {"the user's own, 644", [&] { fs::copy_file(elsewhere, codes); }, ""},
+      {"another user's file",
+       [&] { fs::copy_file(elsewhere, codes); chown(codes.c_str(), 65534, 65534); }, "it is not yours"},
+      {"666", [&] { fs::copy_file(elsewhere, codes); chmod(codes.c_str(), 0666); }, "others can write it"},
+      {"a link", [&] { fs::create_symlink(elsewhere, codes); }, "it is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(codes);
+    c.make();
+    LoadSettings();
+    if (*c.reason == 0) {
+      EXPECT_EQ(PrinterCodesRefusal, "");
+      EXPECT_EQ(PrinterCodeTable[1].substr(0, 5), "\x1B(s3B");
+    } else {
+      EXPECT_EQ(PrinterCodesRefusal, std::string("CB-Ptr.Xfg refused, ") + c.reason);
+      EXPECT_EQ(PrinterCodeTable[1], "");
+      EXPECT_EQ(PrinterCodesTitle, "");
+    }
+  }
+  fs::remove(codes);
+  LoadSettings();
+  EXPECT_EQ(PrinterCodesRefusal, "");  // a missing file is no refusal
+}
+
 TEST_F(SettingsTest, PrinterPortTargets) {
   EXPECT_EQ(PrinterPortTarget(1), "LPT1.PRN");
   EXPECT_EQ(PrinterPortTarget(3), "LPT3.PRN");

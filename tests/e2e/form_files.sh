@@ -79,6 +79,20 @@ kill -HUP "$(cat "$WORK/pid")"
 [[ "$(ended)" == "EXIT=129" ]] || fail "no clean end after SIGHUP: $(ended)"
 grep -q "Name:  Hung Up" "$WORK/INVOICE-RECOVERED.CKF" || fail "no recovery file with the typed data"
 
+# A hang-up while a field is still being typed keeps its text as if the
+# field had been left.
+mv "$WORK/INVOICE-RECOVERED.CKF" "$WORK/first-recovery.ckf"
+start INVOICE.CKF
+keys M-f
+wait_row 3 "Invoice 00000000"
+keys Tab
+type_text "Quokka"
+wait_screen "Quokka"
+kill -HUP "$(cat "$WORK/pid")"
+[[ "$(ended)" == "EXIT=129" ]] || fail "no clean end after SIGHUP while typing: $(ended)"
+grep -q "Name:  Quokka" "$WORK/INVOICE-RECOVERED.CKF" || fail "the field being typed was lost"
+mv "$WORK/first-recovery.ckf" "$WORK/INVOICE-RECOVERED.CKF"
+
 # A mistyped directory in the save prompt is asked for again.
 start
 keys F2

@@ -4,7 +4,8 @@
 # printer-error question with what is wrong (Try Again prints again, Cancel
 # returns to the editor); a print command that never ends is given up with
 # Esc, and SIGTERM while printing waits on it writes the recovery file,
-# restores the terminal and ends the program.
+# restores the terminal and ends the program. A printer-codes file others
+# can write is refused with a notice on the bottom line.
 set -euo pipefail
 BIN=${1:?usage: printer_errors.sh path/to/cobalt-k}
 SOCK_BASE="cbk-printer-$$"
@@ -72,4 +73,15 @@ wait_exit 143
 [[ -f "$WORK/UNTITLED-RECOVERED.CKF" ]] || fail "no recovery file"
 [[ "$(tm capture-pane -p -J -t e2e)" == *"the changed form was saved as $WORK/UNTITLED-RECOVERED.CKF"* ]] ||
   fail "the terminal was not restored with the recovery message"
+
+# A printer-codes file others can write is not used, and printing says why.
+head -c 1024 /dev/zero > "$WORK/CB-Ptr.Xfg"
+chmod 666 "$WORK/CB-Ptr.Xfg"
+start 4 "$WORK/codes.prn"
+print_job
+wait_row 25 "CB-Ptr.Xfg refused, others can write it; its codes are not used."
+keys Enter
+for _ in $(seq 100); do [[ -s "$WORK/codes.prn" ]] && break; sleep 0.1; done
+[[ -s "$WORK/codes.prn" ]] || fail "the job was not printed after the notice"
+rm -f "$WORK/CB-Ptr.Xfg"
 echo "PASS"
