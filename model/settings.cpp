@@ -114,6 +114,7 @@ bool LoadSettings() {
   std::string bytes;
   if (ReadFileAt(SettingsPath(kPrinterCodesFileName), 0, 2 * kPrinterCodeBlockSize, bytes))
     LoadPrinterCodes(bytes);
+  Config.office = LoadOfficeSettings();
   if (!ReadFileAt(SettingsPath(kConfigFileName), 0, kConfigRecordSize, bytes)) return false;
   Config = ConfigFromBytes(bytes, Config);
   return true;
@@ -129,5 +130,6 @@ void SaveConfig() {
   if (bytes.size() < record.size()) bytes.resize(record.size(), '\0');
   std::copy(record.begin(), record.end(), bytes.begin());
   WriteFileSafely(path, bytes);
+  SaveOfficeSettings(Config.office);
 }
 
