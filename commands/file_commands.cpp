@@ -195,6 +195,8 @@ void LoadCommand() {
     form.FormFileName = DiskSpelling(disk);
     WriteTitleRow();
     if (!LoadFormBytes(bytes)) ErrorBeep();
+    if (const std::string note = TextFileNoteText(LastTextFileNote); !note.empty())
+      ShowCommandLineMessage(note);
     return;
   }
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/letters.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
@@ -264,11 +265,13 @@ void StartUp(const EditorStart& start) {
     form.FormPath = start.formPath.find('/') == std::string::npos ? "" : dir + (dir == "/" ? "" : "/");
     form.FormFileName = name;
     WriteTitleRow();
-    ShowCommandLineText(NewFormNotice(name));
+    ShowCommandLineText(NewFormNotice(DiskNameToCp437(name)));
     return;
   }
   if (!LoadFormFromPath(start.formPath)) ErrorBeep();
   WriteTitleRow();
+  if (const std::string note = TextFileNoteText(LastTextFileNote); !note.empty())
+    ShowCommandLineMessage(note);
 }
 
 // Start-up from arguments as the program gets them.

@@ -236,14 +236,14 @@ TEST_F(CatalogueTest, DefaultsAndRedimensioning) {
 
 // Choosing a language in dialog 4 ends it with button 1 and the padded item.
 TEST_F(CatalogueTest, LanguageListEndsDateTimeDialog) {
-  DialogValues values(21);
+  DialogValues values(24);
   values[5] = M;
-  values[17] = M;
+  values[20] = M;
   Keys({key::Tab, key::Tab, key::Down, key::Enter});
   int number = 4;
   ShowDialog(number, values);
   EXPECT_EQ(number, 1);
-  EXPECT_EQ(values[20], " German  ");
+  EXPECT_EQ(values[23], " German  ");
   EXPECT_TRUE(Shown("  Language"));
   EXPECT_TRUE(Shown(" Spanish "));
 }
