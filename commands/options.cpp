@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
@@ -415,7 +416,7 @@ void RunCompanion() {
   std::string refused;
   const std::string path = CompanionProgramPath(&refused);
   if (!refused.empty()) {
-    BottomLineNotice(refused);
+    BottomLineNotice(DiskNameToCp437(refused));
     return;
   }
   if (path.empty()) {

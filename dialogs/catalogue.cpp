@@ -259,13 +259,13 @@ const std::vector<MessageBox>& MessageBoxes() {
       {16, "", {kOK},
        {{3, " Cobalt-K.Scl not found, or error displaying screens."},
         {5, "       Sorry.  Menus and help aren't available."}}},
-      {27, "", {kOK, kCancel}, {{3, " "}, {4, "  Exit to DOS.  Are you sure?   "}}},
+      {27, "", {kOK, kCancel}, {{3, " "}, {4, "  Exit to the shell.  Are you sure?   "}}},
       {29, "", {"\xB3 just a moment please \xB3"}, {{2, ""}, {4, "     Working . . .     "}}, false, true},
       {101, "Printer error",
        {"\xB3 Try Again \xB3", kCancel, "\xB3 Switch Printer Ports \xB3"},
        {{4, " "}, {5, " "}}},
       {102, "", {kOK, kCancel}, {{4, " Align paper and select OK.  Or Cancel printing."}}},
-      {111, "", {kOK, kCancel}, {{4, "PD.Exe isn't on this drive/directory."}}},
+      {111, "", {kOK, kCancel}, {{4, "PD.Exe isn't in the current directory."}}},
       {199, "Press any key to pause  <Esc>=Quit",
        {"\xB3 I'll finish the line before pausing. \xB3"},
        {{2, " "}, {3, " "}, {4, " "}, {5, " "}}, false, true},
@@ -277,9 +277,9 @@ const std::vector<MessageBox>& MessageBoxes() {
        {{4, " Use the opposite command:  insert or delete rows or columns."}}, true},
       {911, "", {kOK}, {{4, " is an invalid file name.  Please re-enter it."}}, true},
       {912, "File:  ", {kOK},
-       {{3, "File not found on the drive/directory specified."}, {5, "Path: "}}},
+       {{3, "File not found in the directory specified."}, {5, "Path: "}}},
       {913, "", {kOK},
-       {{2, " "}, {3, "This drive/directory does not exist:"}, {5, "Please enter another path."}},
+       {{2, " "}, {3, "This directory does not exist:"}, {5, "Please enter another path."}},
        true},
       {914, "", {kOK},
        {{2, " "}, {3, "You may not write into this directory:"}, {5, "Please enter another path."}},
@@ -396,7 +396,7 @@ int AskDialog(int number) {
 void FileNotFound(const std::string& name, const std::string& path) {
   DialogValues values(6);
   values[1] = name;
-  values[2] = path.empty() ? " The current drive/directory." : path;
+  values[2] = path.empty() ? " The current directory." : path;
   int number = 912;
   ShowDialog(number, values);
 }

@@ -344,7 +344,7 @@ TEST_F(EditorLoopTest, MenuBarClicksOpenTheMenuUnderThem) {
     mb.Click(1, c.col).Key(key::Esc);  // Esc closes the menu without a choice
     Run();
     EXPECT_EQ(ed.LastMenu, c.menu);
-    EXPECT_FALSE(ScreenShows("Exit to DOS"));
+    EXPECT_FALSE(ScreenShows("Exit to the shell"));
   }
 }
 
@@ -361,7 +361,7 @@ TEST_F(EditorLoopTest, MenuChoicesAreDispatchedAsTheirKeys) {
   // "/" opens the last menu (File); its last item is Esc: the exit question.
   mb.Type("/").Key(key::End).Key(key::Enter);
   Run();
-  EXPECT_TRUE(ScreenShows("Exit to DOS.  Are you sure?"));
+  EXPECT_TRUE(ScreenShows("Exit to the shell.  Are you sure?"));
 
   // The Text/Edit menu's third item inserts a row through the same table.
   ResetConsole();
@@ -389,7 +389,7 @@ TEST_F(EditorLoopTest, FillOutOfAFormWithoutFieldsAndItsRepeat) {
   EXPECT_FALSE(form.FilledOut);
 }
 
-const char* const kExitQuestion = "Exit to DOS.  Are you sure?";
+const char* const kExitQuestion = "Exit to the shell.  Are you sure?";
 const char* const kSaveQuestion = "Form hasn't been saved.  Would you like to do it now?";
 
 TEST_F(EditorLoopTest, ConfirmedExitEndsTheLoopOnAPlainScreen) {
@@ -502,7 +502,7 @@ TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
       {"F7", {key::F7}, [&] { return ScreenShows(" Select a Form Size "); }},
       {"F8", {key::F8}, [&] { return ScreenShows("Printer control codes in CB-Ptr.Xfg"); }},
       {"Ctrl-F2", {key::CtrlF1 - 1}, [&] { return ScreenShows("No formulas to edit."); }},
-      {"Options item 7", {key::F1, key::Left, key::End, E}, [&] { return ScreenShows("PD.Exe isn't on this drive/directory."); }},
+      {"Options item 7", {key::F1, key::Left, key::End, E}, [&] { return ScreenShows("PD.Exe isn't in the current directory."); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -662,7 +662,7 @@ TEST_F(FormFileCommandTest, SavePromptAsksAgainForAMissingDirectory) {
     SaveCommand();  // the script ends in the message
   } catch (const ScriptEnd&) {
   }
-  EXPECT_TRUE(ScreenShows("This drive/directory does not exist:"));
+  EXPECT_TRUE(ScreenShows("This directory does not exist:"));
   EXPECT_TRUE(ScreenShows(missing));
 
   mb.Key(key::CtrlHome).Type(missing).Key(key::Enter).Key(key::CtrlHome).Type("form")
@@ -825,7 +825,7 @@ TEST_F(FormFileCommandTest, PromptAskedAgainShowsWhatWasTyped) {
       .Key(key::Enter).Key(key::Enter);
   mb.Key(key::Enter);  // OK in the message; the script ends in the prompt
   EXPECT_THROW(SaveCommand(), ScriptEnd);
-  EXPECT_FALSE(ScreenShows("This drive/directory does not exist:"));
+  EXPECT_FALSE(ScreenShows("This directory does not exist:"));
   EXPECT_TRUE(ScreenShows(missing));
   EXPECT_TRUE(ScreenShows("typed.ckf"));
   EXPECT_EQ(form.FormFileName, "");

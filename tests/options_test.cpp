@@ -457,7 +457,7 @@ TEST_F(OptionsTest, PrinterCodesFileMissing) {
   PrinterCodesViewer();
   EXPECT_TRUE(mb.ScriptDone());
   EXPECT_TRUE(ShownAnywhere("File:  CB-Ptr.Xfg"));
-  EXPECT_TRUE(ShownAnywhere("Path:  The current drive/directory."));
+  EXPECT_TRUE(ShownAnywhere("Path:  The current directory."));
   EXPECT_FALSE(ShownAnywhere(" Alt- 1 "));
 }
 
@@ -466,14 +466,14 @@ TEST_F(OptionsTest, PrinterCodesFileMissing) {
 TEST_F(OptionsTest, CompanionRefusals) {
   mb.Key(key::Enter);
   RunCompanion();
-  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't on this drive/directory."));
+  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't in the current directory."));
   EXPECT_TRUE(mb.ScriptDone());
 
   test::WriteFile(scratch.path / "PD.Exe", "#!/bin/sh\n");
   EXPECT_EQ(CompanionProgramPath(), "");
   mb.Key(key::Enter);
   RunCompanion();
-  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't on this drive/directory."));
+  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't in the current directory."));
 
   fs::remove(scratch.path / "PD.Exe");
   test::WriteFile(scratch.path / "pd.exe", "#!/bin/sh\n");
