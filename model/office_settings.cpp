@@ -106,12 +106,12 @@ std::string ExtraDateName(ExtraDate date) {
 bool UsableCurrencySymbol(std::string_view symbol) {
   if (symbol.empty() || symbol.size() > 4 || symbol.front() == ' ' || symbol.back() == ' ')
     return false;
-  for (char ch : symbol) {
-    const auto c = static_cast<uint8_t>(ch);
+  for (size_t i = 0; i < symbol.size(); ++i) {
+    const auto c = static_cast<uint8_t>(symbol[i]);
     const bool marks = c < 32 || c == 127 || (c >= 224 && c <= 243) || c == 247 || c >= 250;
     if (marks || (c >= '0' && c <= '9') || c == '.' || c == ',') {
       // A dot after letters ends an abbreviation ("Fr.") and is allowed.
-      if (c == '.' && &ch == &symbol.back() && symbol.size() > 1) continue;
+      if (c == '.' && i + 1 == symbol.size() && i > 0) continue;
       return false;
     }
   }

@@ -669,8 +669,9 @@ std::string GridText(int row, int col, int n) {
 }
 
 // Pasted text on the home screen: each line on the next form row from the
-// cursor column, cut at the form's edges, one undo step for all of it, and
-// keys after the paste are commands again.
+// cursor column, cut at the form's edges, ß as "ss" and a letter with a
+// printer-code marker's code as "?", one undo step for all of it, and keys
+// after the paste are commands again.
 TEST_F(EditorLoopTest, PasteWritesEachLineOnTheNextRow) {
   struct Case {
     const char* what;
@@ -681,6 +682,7 @@ TEST_F(EditorLoopTest, PasteWritesEachLineOnTheNextRow) {
       {"one line", 2, 4, "Hello", {{3, "Hello"}, {4, "     "}}},
       {"several lines", 2, 4, "ab\ncd\nefg\n", {{3, "ab "}, {4, "cd "}, {5, "efg"}, {6, "   "}}},
       {"code page 437 text", 0, 0, "\xC9\xCD\xBB", {{1, "\xC9\xCD\xBB"}}},
+      {"sharp s as ss, marker letters as ?", 0, 0, "Stra\xE1" "e \xF1" "5", {{1, "Strasse ?5"}}},
       {"cut at the form's last column and row", 58, 77, "1234\n5678\n9",
        {{59, "123"}, {60, "567"}}},
   };
