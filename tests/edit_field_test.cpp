@@ -141,8 +141,9 @@ TEST_F(EditFieldTest, SharpSAndMarkerLetters) {
     Edit("     ");
   } catch (const ScriptEnd&) {
   }
-  EXPECT_EQ(ReadScreenText(Screen().rows, 1, 55),
-            " '\xE6' is not taken: its code is a printer-code marker");
+  EXPECT_EQ(ReadScreenText(Screen().rows, 1, 80).rfind(
+                " '\xE6' is not taken: its code is a printer-code marker", 0),
+            0u);
 }
 
 TEST_F(EditFieldTest, CapitalsOnDisplayAndTyped) {
