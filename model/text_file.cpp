@@ -71,7 +71,7 @@ std::string TextFileAsCp437(std::string_view bytes, TextFileNote& note) {
 
 std::string TextFileNoteText(const TextFileNote& note) {
   if (!note.utf8 || note.replaced == 0) return {};
-  return "Read as UTF-8 text; " + std::to_string(note.replaced) +
-         (note.replaced == 1 ? " character" : " characters") +
-         " without a code page 437 form became \"?\".";
+  // Short enough for the bottom line beside the cursor counters.
+  return "Read as UTF-8; " + std::to_string(note.replaced) +
+         (note.replaced == 1 ? " character" : " characters") + " it cannot take became \"?\"";
 }

@@ -19,5 +19,6 @@ struct TextFileNote {
 // unchanged. Line ends, tabs and the other ASCII control codes stay.
 std::string TextFileAsCp437(std::string_view bytes, TextFileNote& note);
 // The bottom-line or standard-error note of a conversion that replaced
-// characters; empty when none was replaced.
+// characters ("Read as UTF-8; 3 characters it cannot take became "?"");
+// empty when none was replaced.
 std::string TextFileNoteText(const TextFileNote& note);

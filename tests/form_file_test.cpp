@@ -554,7 +554,7 @@ TEST_F(FormFileCommandTest, TextFilesAreReadAsLinuxWritesThem) {
     EXPECT_EQ(LastTextFileNote.replaced, c.replaced);
   }
   EXPECT_EQ(TextFileNoteText({true, 3}),
-            "Read as UTF-8 text; 3 characters without a code page 437 form became \"?\".");
+            "Read as UTF-8; 3 characters it cannot take became \"?\"");
   EXPECT_EQ(TextFileNoteText({true, 0}), "");
 }
 
