@@ -14,6 +14,6 @@ std::string SharpSAsSs(std::string_view text) {
 }
 
 std::string MarkerLetterRefusal(uint8_t code) {
-  return std::string("'") + static_cast<char>(code) +
-         "' is not taken: its code is a printer-code marker (Alt-1 ..., Shift-F keys)";
+  // Short enough for the editor's bottom line beside the cursor counters.
+  return std::string("'") + static_cast<char>(code) + "' is not taken: its code is a printer-code marker";
 }
