@@ -11,6 +11,7 @@
 #include "console/system.h"
 #include "console/console.h"
 #include "console/keycode.h"
+#include "console/letters.h"
 #include "console/widgets.h"
 #include "dialogs/catalogue.h"
 #include "commands/screen_frame.h"
@@ -106,7 +107,8 @@ int TextEntry() {
   int position = 0;  // 0-based field position copying starts at
   int col = win.CursorCol;
   if (!ed.TypedChar.empty()) {
-    text[0] = ed.TypedChar[0];
+    // A typed ß shows at once as the first of its two letters "ss".
+    text[0] = static_cast<uint8_t>(ed.TypedChar[0]) == kSharpS ? 's' : ed.TypedChar[0];
     StuffKeys(ed.TypedChar.substr(0, 1));
     ed.TypedChar.clear();
     position = 1;
@@ -155,18 +157,40 @@ int g_pasteFirst = 0;  // the first key of the paste the editor has begun to rea
 // Notes the first key of a paste that the editor loop has read.
 void NotePasteStart(int firstCode) { g_pasteFirst = firstCode; }
 
+namespace {
+
+// A pasted line as typing would give it: ß as "ss", a letter whose code is
+// a printer-code marker as "?" (the first such letter goes into `refused`).
+std::string PastedLineText(const std::string& line, uint8_t& refused) {
+  std::string out = SharpSAsSs(line);
+  for (char& c : out) {
+    const auto code = static_cast<uint8_t>(c);
+    if (!IsMarkerLetter(code)) continue;
+    if (refused == 0) refused = code;
+    c = '?';
+  }
+  return out;
+}
+
+}  // namespace
+
 // Pasted text: each pasted line goes on the next form row, from the cursor
 // column on, cut at the form's last column; rows below the form are dropped.
 void PasteText() {
   std::vector<std::string> lines = TakePastedLines(g_pasteFirst);
+  uint8_t refused = 0;
   g_pasteFirst = 0;
   if (win.CursorCol < 1 || win.CursorCol > form.FormCols) return;
   int room = form.FormCols - win.CursorCol + 1;
   for (size_t i = 0; i < lines.size(); ++i) {
     int row = win.CursorRow + static_cast<int>(i);
     if (row < 1 || row > form.FormRows) break;
-    std::string line = lines[i].substr(0, static_cast<size_t>(room));
+    std::string line = PastedLineText(lines[i], refused).substr(0, static_cast<size_t>(room));
     PutGridText(form.FormGrid, row, win.CursorCol, line);
+  }
+  if (refused != 0) {
+    ErrorBeep();
+    ShowCommandLineMessage(MarkerLetterRefusal(refused) + "; pasted as ?");
   }
 }
 

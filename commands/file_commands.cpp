@@ -73,7 +73,7 @@ bool SaveDirectoryWritable(const std::string& diskPath) {
 // Shows a message box about the directory of a save, with its path.
 void DirectoryMessage(int number, const std::string& path) {
   DialogValues values(6);
-  values[1] = path.empty() ? " The current drive/directory." : DiskNameToCp437(path);
+  values[1] = path.empty() ? " The current directory." : DiskNameToCp437(path);
   ShowDialog(number, values);
 }
 
@@ -249,6 +249,8 @@ void LoadCommand() {
     form.FormFileName = DiskSpelling(disk);
     WriteTitleRow();
     if (!LoadFormBytes(bytes)) ErrorBeep();
+    if (const std::string note = TextFileNoteText(LastTextFileNote); !note.empty())
+      ShowCommandLineMessage(note);
     return;
   }
 }

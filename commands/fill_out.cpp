@@ -14,6 +14,7 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keycode.h"
+#include "console/system.h"
 #include "console/widgets.h"
 #include "dialogs/catalogue.h"
 #include "commands/screen_frame.h"
@@ -26,6 +27,8 @@
 #include "model/error_trap.h"
 #include "model/formats.h"
 #include "model/calculate.h"
+#include "model/error_trap.h"
+#include "model/settings.h"
 #include "dialogs/help.h"
 
 namespace {
@@ -119,6 +122,20 @@ void StoreFieldBeingTyped() {
   if (form.FormGrid[row] != before) form.FormChanged = form.FillOutTyped = true;
 }
 
+// Whether the text of a numbers-only field reads as one number in the
+// number style of the Options; when not, the error beep sounds and the
+// bottom line names the value, and the field is edited again.
+bool NumberReadable(const FieldDef& f, const std::string& text) {
+  std::string why;
+  const size_t first = text.find_first_not_of(' ');
+  const std::string value =
+      first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(' ') - first + 1);
+  if (f[3] >= 0 || ReadableInStyle(value, Config.office.numberStyle, why)) return true;
+  ErrorBeep();
+  BottomLineNotice(" '" + value + "' " + why);
+  return false;
+}
+
 // Edits one field until a key that leaves it; returns that key.
 int EditOneField(const FieldDef& f, const std::string& formPath, const std::string& helpFile) {
   struct Typing {
@@ -142,6 +159,7 @@ int EditOneField(const FieldDef& f, const std::string& formPath, const std::stri
     } else if (key == kEditF1) {
       ShowFormHelp(formPath, helpFile);
     } else if (key < key::MouseLeft) {
+      if (key != key::Esc && !NumberReadable(f, text)) continue;
       StoreTypedField(f, text, key);
       return key;
     }

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
@@ -29,18 +30,22 @@
 
 namespace {
 
-constexpr int kOptionsDialog = 3, kDateTimeDialog = 4;
+constexpr int kOptionsDialog = 3, kDateTimeDialog = 4, kNumbersDialog = 12;
 constexpr int kRunCompanionQuestion = 11, kNoCompanionNotice = 111;
 constexpr int kSaveReminder = 5, kInvalidNameNotice = 911;
-constexpr int kColorsButton = 3, kDateTimeButton = 4;
+constexpr int kColorsButton = 3, kDateTimeButton = 4, kNumbersButton = 5;
 
 // Lines of the Options dialog.
-constexpr int kSequenceLine = 5, kHelpFormLine = 6, kPcxLine = 7;
-constexpr int kLines25 = 9, kLines43 = 10, kLines50 = 11;
-constexpr int kSuppressZerosLine = 13, kThousandsLine = 15;
-// Lines of the Date & Time dialog.
-constexpr int kFirstDateLine = 5, kLastDateLine = 14, kTime12Line = 17, kTime24Line = 18;
-constexpr int kLanguageLine = 20;
+constexpr int kSequenceLine = 6, kHelpFormLine = 7, kPcxLine = 8;
+constexpr int kLines25 = 10, kLines43 = 11, kLines50 = 12;
+constexpr int kSuppressZerosLine = 14, kThousandsLine = 16;
+// Lines of the Date & Time dialog: the ten date formats of CB.cfg, then the
+// three of the office settings.
+constexpr int kFirstDateLine = 5, kLastDateLine = 14, kLastExtraDateLine = 17;
+constexpr int kTime12Line = 20, kTime24Line = 21, kLanguageLine = 23;
+// Lines of the Numbers & Currency dialog.
+constexpr int kFirstStyleLine = 5, kMinusLine = 9, kCurrencyLine = 11, kBeforeLine = 13,
+              kAfterLine = 14;
 
 constexpr const char* kCompanionName = "PD.Exe";
 
@@ -48,7 +53,7 @@ constexpr const char* kCompanionName = "PD.Exe";
 // stand: the sequence number, the help-form and picture names, the screen
 // lines of the window bottom `windowBottom` and the two formula boxes.
 DialogValues OptionsValues(const std::string& sequenceNumber, int windowBottom) {
-  DialogValues v(16);
+  DialogValues v(17);
   v[kSequenceLine] = sequenceNumber;
   v[kHelpFormLine] = form.Header.HelpFormName;
   v[kPcxLine] = form.Header.PcxName;
@@ -104,9 +109,12 @@ std::string LanguageEntry(char letter) {
 // selection the keyboard can move), its time format (any value but "1" shows
 // as 24-hour) and its language.
 DialogValues DateTimeValues() {
-  DialogValues v(21);
+  DialogValues v(24);
   const bool known = Config.DateFormat >= '0' && Config.DateFormat <= '9';
-  v[kFirstDateLine + (known ? Config.DateFormat - '0' : 1)] = RadioMark;
+  if (Config.office.date != ExtraDate::None)
+    v[kLastDateLine + static_cast<int>(Config.office.date)] = RadioMark;
+  else
+    v[kFirstDateLine + (known ? Config.DateFormat - '0' : 1)] = RadioMark;
   v[Config.TimeFormat == '1' ? kTime12Line : kTime24Line] = RadioMark;
   v[kLanguageLine] = LanguageEntry(Config.Language);
   return v;
@@ -120,16 +128,59 @@ bool DateTimeDialog() {
   int result = kDateTimeDialog;
   ShowDialog(result, v);
   if (result == -1) return false;
+  // One of the office settings' formats leaves CB.cfg's date format as it was.
+  const char stored = Config.DateFormat;
   Config.DateFormat = '7';
-  for (int i = kFirstDateLine; i <= kLastDateLine; ++i) {
-    if (v[i] == RadioMark) {
+  Config.office.date = ExtraDate::None;
+  for (int i = kFirstDateLine; i <= kLastExtraDateLine; ++i) {
+    if (v[i] != RadioMark) continue;
+    if (i <= kLastDateLine) {
       Config.DateFormat = static_cast<char>('0' + (i - kFirstDateLine));
-      break;
+    } else {
+      Config.DateFormat = stored;
+      Config.office.date = static_cast<ExtraDate>(i - kLastDateLine);
     }
+    break;
   }
   if (char letter = LanguageLetter(v[kLanguageLine])) Config.Language = letter;
   Config.TimeFormat = v[kTime24Line] == RadioMark ? '2' : '1';
   return true;
+}
+
+// The Numbers & Currency dialog's values as the office settings stand.
+DialogValues NumbersValues() {
+  DialogValues v(15);
+  v[kFirstStyleLine + static_cast<int>(Config.office.numberStyle)] = RadioMark;
+  if (Config.office.leadingMinus) v[kMinusLine] = CheckMark;
+  v[kCurrencyLine] = Config.office.currency;
+  v[Config.office.currencyAfter ? kAfterLine : kBeforeLine] = RadioMark;
+  return v;
+}
+
+// The Numbers & Currency dialog, started from the office settings; on
+// confirmation its answers go into them. A currency symbol that cannot be
+// used (blank, digits, the marks of numbers, a printer-code marker) sounds
+// the error beep and the dialog shows again with the symbol as it was.
+// False when cancelled.
+bool NumbersDialog() {
+  DialogValues v = NumbersValues();
+  for (;;) {
+    int result = kNumbersDialog;
+    ShowDialog(result, v);
+    if (result == -1) return false;
+    const std::string symbol = TrimSpacesAndNuls(v[kCurrencyLine]);
+    if (UsableCurrencySymbol(symbol)) {
+      OfficeSettings& o = Config.office;
+      for (int i = 0; i < 3; ++i)
+        if (v[kFirstStyleLine + i] == RadioMark) o.numberStyle = static_cast<NumberStyle>(i);
+      o.leadingMinus = v[kMinusLine] == CheckMark;
+      o.currency = symbol;
+      o.currencyAfter = v[kAfterLine] == RadioMark;
+      return true;
+    }
+    ErrorBeep();
+    v[kCurrencyLine] = Config.office.currency;
+  }
 }
 
 // A typed help-form or picture name as stored in the header (8 characters,
@@ -241,6 +292,8 @@ void OptionsDialog(std::string& sequenceNumber, int& lines) {
     ColourDialog(lines);
   } else if (result == kDateTimeButton) {
     if (!DateTimeDialog()) return;
+  } else if (result == kNumbersButton) {
+    if (!NumbersDialog()) return;
   }
   form.Header.HelpFormName = StoredName(v[kHelpFormLine]);
   form.Header.PcxName = StoredName(v[kPcxLine]);
@@ -364,7 +417,7 @@ void RunCompanion() {
   std::string refused;
   const std::string path = CompanionProgramPath(&refused);
   if (!refused.empty()) {
-    BottomLineNotice(refused);
+    BottomLineNotice(DiskNameToCp437(refused));
     return;
   }
   if (path.empty()) {

@@ -269,7 +269,7 @@ bool PrintOptions(PrintSettings& settings) {
     ed.PrinterPort[3] = static_cast<char>('0' + settings.port);
     std::string refused;
     PrinterPortTarget(settings.port, &refused);
-    if (!refused.empty() && !statusForTest) BottomLineNotice(refused);
+    if (!refused.empty() && !statusForTest) BottomLineNotice(DiskNameToCp437(refused));
     bool switchPorts = false;
     std::vector<std::string> problem;
     while (!PrinterReady(PortStatus(settings.port, problem))) {

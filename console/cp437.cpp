@@ -254,3 +254,39 @@ void SetDiskLocaleForTest(const std::string& localeName) {
   g_haveTestLocale = !localeName.empty();
   g_codesetKnown = false;
 }
+
+uint8_t Cp437Lower(uint8_t code) {
+  if (code >= 'A' && code <= 'Z') return static_cast<uint8_t>(code + 32);
+  switch (code) {
+    case 128: return 135;  // Ç ç
+    case 154: return 129;  // Ü ü
+    case 144: return 130;  // É é
+    case 142: return 132;  // Ä ä
+    case 143: return 134;  // Å å
+    case 146: return 145;  // Æ æ
+    case 153: return 148;  // Ö ö
+    case 165: return 164;  // Ñ ñ
+    case 228: return 229;  // Σ σ
+    case 232: return 237;  // Φ φ
+    default: return code;
+  }
+}
+
+// ASCII folding on the bytes first; then both names in code page 437, each
+// letter folded, as long as neither lost a character to "?" on the way.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  auto asciiLower = [](char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+  };
+  if (a.size() == b.size() &&
+      std::equal(a.begin(), a.end(), b.begin(),
+                 [&](char x, char y) { return asciiLower(x) == asciiLower(y); }))
+    return true;
+  const std::string ca = DiskNameToCp437(a), cb = DiskNameToCp437(b);
+  auto marks = [](std::string_view t) { return std::count(t.begin(), t.end(), '?'); };
+  if (ca.size() != cb.size() || marks(ca) != marks(a) || marks(cb) != marks(b)) return false;
+  for (size_t i = 0; i < ca.size(); ++i)
+    if (Cp437Lower(static_cast<uint8_t>(ca[i])) != Cp437Lower(static_cast<uint8_t>(cb[i])))
+      return false;
+  return true;
+}

@@ -18,6 +18,14 @@ void AppendUtf8(std::string& out, char32_t ch);
 // A code page 437 text in UTF-8, as it shows on a terminal.
 std::string Cp437ToUtf8(std::string_view text);
 
+// The small letter of a code page 437 capital that has one (A..Z, Ç Ü É Ä
+// Å Æ Ö Ñ Σ Φ); every other code as it is.
+uint8_t Cp437Lower(uint8_t code);
+// Whether two names as the file system holds them are the same without
+// regard to case: ASCII letters, and the letters code page 437 has in both
+// cases (Ü and ü, É and é ...) in names the locale decodes.
+bool SameNameIgnoringCase(std::string_view a, std::string_view b);
+
 // File names are code page 437 on the screen and the locale's encoding on
 // disk (UTF-8 in a UTF-8 or plain C locale); these two are the one place where
 // a name crosses between the two.

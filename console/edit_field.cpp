@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "console/console.h"
+#include "console/letters.h"
 #include "console/widgets.h"
 
 namespace {
@@ -99,7 +100,27 @@ struct EditState {
   int numericOnly, upperCase, editColour;
   int pos;
   bool insert;
+  CellBuffer underNotice;  // the bottom row under a refusal's message
+  bool noticeShown = false;
 };
+
+// Names a refused character on the bottom row, which the next key puts back.
+void ShowRefusal(EditState& s, const std::string& text) {
+  const int bottom = Screen().rows;
+  if (!s.noticeShown) SaveRect(bottom, 1, bottom, 80, s.underNotice);
+  s.noticeShown = true;
+  std::string line = " " + text;
+  line.resize(80, ' ');
+  WriteText(bottom, 1, 112, line);
+}
+
+// Puts the bottom row back when a refusal's message shows on it.
+void ClearRefusal(EditState& s) {
+  if (!s.noticeShown) return;
+  s.noticeShown = false;
+  const int bottom = Screen().rows;
+  RestoreRect(bottom, 1, bottom, 80, s.underNotice);
+}
 
 // Sounds the bell for a character the field has no room for.
 void RefuseChar() {
@@ -110,6 +131,18 @@ void RefuseChar() {
 // never loses a character: typing past its room or inserting into a full
 // field is refused.
 void TypeChar(EditState& s, char c) {
+  // ß is written "ss"; the letters sharing a printer-code marker's code
+  // are refused, since in a form they would be printer instructions.
+  if (static_cast<uint8_t>(c) == kSharpS) {
+    TypeChar(s, 's');
+    TypeChar(s, 's');
+    return;
+  }
+  if (IsMarkerLetter(static_cast<uint8_t>(c))) {
+    RefuseChar();
+    ShowRefusal(s, MarkerLetterRefusal(static_cast<uint8_t>(c)));
+    return;
+  }
   Field& f = s.f;
   const int pos = s.pos;
   if (f.scrolls() && (pos >= f.width() || (s.insert && f.cells.back() != ' '))) {
@@ -221,7 +254,7 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
 
   const int width = static_cast<int>(text.size());
   EditState s{Field{text, row, col, Clamp(shown, 1, width)}, {}, exitKeys, numericOnly,
-              upperCase, editColour, 0, savedEnd - savedStart >= 4};
+              upperCase, editColour, 0, savedEnd - savedStart >= 4, {}, false};
   if (upperCase == 1)
     for (char& c : s.f.cells) c = Capital(c);
   s.original = s.f.cells;
@@ -254,6 +287,7 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
       continue;
     }
     WidgetIdle(activeAt, true);
+    ClearRefusal(s);
     if (k.pasted && k.ch == key::Enter) {
       DropPasteRest();  // a field takes the first line of a paste
       continue;
@@ -261,6 +295,7 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
     ending = EditKey(s, k);
   }
 
+  ClearRefusal(s);
   key = ending;
   cursor = s.f.ColumnOf(s.pos);
   text = s.f.cells;

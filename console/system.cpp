@@ -21,20 +21,13 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/console_state.h"
 
 namespace {
 
 // ASCII lower case; other bytes stay as they are.
 unsigned char Lower(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; }
-
-// Whether two names are equal without regard to ASCII case.
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(b[i])) return false;
-  return true;
-}
 
 // Glob match of "*" and "?" without regard to case.
 bool GlobMatch(std::string_view pattern, std::string_view name) {
@@ -235,7 +228,7 @@ std::string ExistingNameIgnoringCase(const std::string& dir, const std::string& 
   if (!d) return name;
   std::string found = name;
   while (dirent* e = readdir(d)) {
-    if (SameIgnoringCase(e->d_name, name)) {
+    if (SameNameIgnoringCase(e->d_name, name)) {
       found = e->d_name;
       break;
     }

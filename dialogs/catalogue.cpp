@@ -88,26 +88,45 @@ void FormulaDefinition(Build& d) {
 
 // Dialog 3: the options of the form and the screen.
 void Options(Build& d) {
-  d.Lines(15);
-  AtLeast(d.values, 15);
+  d.Lines(16);
+  AtLeast(d.values, 16);
   d.script[0] = " Options ";
   d.script[3] = "\xB3 Colors \xB3";
   d.script[4] = "\xB3 Date & Time \xB3";
-  d.script[5] = "{10} Sequence Number:";
-  d.script[6] = "{8} Help Form (Text file with .CKF extension):";
-  d.script[7] = "{8} PCX graphics (with .PCX extension):";
-  d.script[8] = "# Lines on Screen:";
-  d.script[9] = "( ) 25";
-  d.script[10] = "( ) 43";
-  d.script[11] = "( ) 50";
-  d.script[13] = "[ ] Suppress 'calculated zeros' in formulas";
-  d.script[15] = "[ ] Include 'thousands separator' in formulas";
+  d.script[5] = "\xB3 Numbers \xB3";
+  d.script[6] = "{10} Sequence Number:";
+  d.script[7] = "{8} Help Form (Text file with .CKF extension):";
+  d.script[8] = "{8} PCX graphics (with .PCX extension):";
+  d.script[9] = "# Lines on Screen:";
+  d.script[10] = "( ) 25";
+  d.script[11] = "( ) 43";
+  d.script[12] = "( ) 50";
+  d.script[14] = "[ ] Suppress 'calculated zeros' in formulas";
+  d.script[16] = "[ ] Include 'thousands separator' in formulas";
+}
+
+// Dialog 12: how numbers are written and read, and the currency symbol.
+void NumberOptions(Build& d) {
+  d.Lines(14);
+  AtLeast(d.values, 14);
+  d.script[0] = " Numbers & Currency ";
+  d.script[4] = "Number Style:";
+  d.script[5] = "( ) 1,234.50";
+  d.script[6] = "( ) 1.234,50";
+  d.script[7] = "( ) 1 234,50";
+  d.script[8] = " ";
+  d.script[9] = "[ ] Read a leading minus as negative";
+  d.script[10] = " ";
+  d.script[11] = "~4~ Currency Symbol: ";
+  d.script[12] = " ";
+  d.script[13] = "( ) before the number";
+  d.script[14] = "( ) after the number";
 }
 
 // Dialog 4: date format, time format and language.
 void DateTimeOptions(Build& d) {
-  d.Lines(20);
-  AtLeast(d.values, 20);
+  d.Lines(23);
+  AtLeast(d.values, 23);
   d.mode = kDialogListEnds;
   d.script[0] = " Date & Time Options ";
   d.script[4] = "Date Format:";
@@ -115,14 +134,16 @@ void DateTimeOptions(Build& d) {
                          "( ) Monday May 25, 1992", "( ) Monday May 25",
                          "( ) May 25",          "( ) 25 May 1992",
                          "( ) May, 1992",       "( ) mm/dd/yy (Euro: mm.dd.yy)",
-                         "( ) Dec 10, 1992",    "( ) yy/mm/dd (Euro: yy.mm.dd)"};
-  for (int i = 0; i < 10; ++i) d.script[5 + i] = dates[i];
-  d.script[15] = " ";
-  d.script[16] = "Time Format:";
-  d.script[17] = "( ) 3:35 pm";
-  d.script[18] = "( ) 15:35:00";
-  d.script[19] = " ";
-  d.script[20] = "|1|  Language";
+                         "( ) Dec 10, 1992",    "( ) yy/mm/dd (Euro: yy.mm.dd)",
+                         "( ) dd.mm.yyyy",      "( ) dd/mm/yyyy",
+                         "( ) yyyy-mm-dd"};
+  for (int i = 0; i < 13; ++i) d.script[5 + i] = dates[i];
+  d.script[18] = " ";
+  d.script[19] = "Time Format:";
+  d.script[20] = "( ) 3:35 pm";
+  d.script[21] = "( ) 15:35:00";
+  d.script[22] = " ";
+  d.script[23] = "|1|  Language";
   d.items = {"", " English ", " German  ", " Spanish ", " French  ", " Italian "};
 }
 
@@ -238,13 +259,13 @@ const std::vector<MessageBox>& MessageBoxes() {
       {16, "", {kOK},
        {{3, " Cobalt-K.Scl not found, or error displaying screens."},
         {5, "       Sorry.  Menus and help aren't available."}}},
-      {27, "", {kOK, kCancel}, {{3, " "}, {4, "  Exit to DOS.  Are you sure?   "}}},
+      {27, "", {kOK, kCancel}, {{3, " "}, {4, "  Exit to the shell.  Are you sure?   "}}},
       {29, "", {"\xB3 just a moment please \xB3"}, {{2, ""}, {4, "     Working . . .     "}}, false, true},
       {101, "Printer error",
        {"\xB3 Try Again \xB3", kCancel, "\xB3 Switch Printer Ports \xB3"},
        {{4, " "}, {5, " "}}},
       {102, "", {kOK, kCancel}, {{4, " Align paper and select OK.  Or Cancel printing."}}},
-      {111, "", {kOK, kCancel}, {{4, "PD.Exe isn't on this drive/directory."}}},
+      {111, "", {kOK, kCancel}, {{4, "PD.Exe isn't in the current directory."}}},
       {199, "Press any key to pause  <Esc>=Quit",
        {"\xB3 I'll finish the line before pausing. \xB3"},
        {{2, " "}, {3, " "}, {4, " "}, {5, " "}}, false, true},
@@ -256,9 +277,9 @@ const std::vector<MessageBox>& MessageBoxes() {
        {{4, " Use the opposite command:  insert or delete rows or columns."}}, true},
       {911, "", {kOK}, {{4, " is an invalid file name.  Please re-enter it."}}, true},
       {912, "File:  ", {kOK},
-       {{3, "File not found on the drive/directory specified."}, {5, "Path: "}}},
+       {{3, "File not found in the directory specified."}, {5, "Path: "}}},
       {913, "", {kOK},
-       {{2, " "}, {3, "This drive/directory does not exist:"}, {5, "Please enter another path."}},
+       {{2, " "}, {3, "This directory does not exist:"}, {5, "Please enter another path."}},
        true},
       {914, "", {kOK},
        {{2, " "}, {3, "You may not write into this directory:"}, {5, "Please enter another path."}},
@@ -340,6 +361,7 @@ bool BuildDialog(int number, Build& d) {
     case 2: FormulaDefinition(d); return true;
     case 3: Options(d); return true;
     case 4: DateTimeOptions(d); return true;
+    case 12: NumberOptions(d); return true;
     case 10: PrintOptions(d); return true;
     case 13: FormSizeShort(d); return true;
     case 14: FormSizeFull(d); return true;
@@ -385,7 +407,7 @@ int AskDialog(int number) {
 void FileNotFound(const std::string& name, const std::string& path) {
   DialogValues values(6);
   values[1] = name;
-  values[2] = path.empty() ? " The current drive/directory." : path;
+  values[2] = path.empty() ? " The current directory." : path;
   int number = 912;
   ShowDialog(number, values);
 }

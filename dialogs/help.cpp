@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/system.h"
 #include "console/widgets.h"
 #include "dialogs/catalogue.h"
@@ -181,7 +182,7 @@ void ShowHelpTopic(int topic) {
   }
   if (topic == kQuickReferenceTopic) {
     if (!DataFileExists(kQuickReferenceFile)) {
-      FileNotFound(kQuickReferenceFile, CurrentDir(""));
+      FileNotFound(kQuickReferenceFile, DiskNameToCp437(CurrentDir("")));
       return;
     }
     BrowseTextFile(ed.NormalColour, FindDataFile(kQuickReferenceFile), win.WindowBottom);

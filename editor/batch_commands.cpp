@@ -155,6 +155,10 @@ bool LoadFormForScript(const std::string& argument, std::string& error) {
     error = ShownForMessage(argument) + (bytes.empty() ? ": the file is empty" : ": the file is shorter than its header says");
     return false;
   }
+  // A text file read as UTF-8 that lost characters says so.
+  if (const std::string note = TextFileNoteText(LastTextFileNote); !note.empty())
+    std::fprintf(stderr, "cobalt-k: %s: %s\n", argument.c_str(),
+                 note.c_str());
   return true;
 }
 

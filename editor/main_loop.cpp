@@ -9,6 +9,8 @@
 #include <string_view>
 
 #include "console/console.h"
+#include "console/cp437.h"
+#include "console/letters.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "dialogs/catalogue.h"
@@ -163,10 +165,16 @@ bool LeftClick(int row, int col, int& command) {
 
 // The KeyCode of a keystroke as the editor's command: control characters
 // made negative, a printable character remembered as typed text entry;
-// 0 for codes that are no command.
+// 0 for codes that are no command and for a refused letter.
 int NormaliseKey(int code) {
   if (code < 0) return code;
   if (code >= 1 && code <= 31) return -code;
+  if (code <= 255 && IsMarkerLetter(static_cast<uint8_t>(code))) {
+    // Its code is a printer-code marker, which only the markers' own keys place.
+    ErrorBeep();
+    ShowCommandLineMessage(MarkerLetterRefusal(static_cast<uint8_t>(code)));
+    return 0;
+  }
   if (code >= 32 && code <= 255) {
     ed.TypedChar = std::string(1, static_cast<char>(code));
     return key::AltT;
@@ -258,11 +266,13 @@ void StartUp(const EditorStart& start) {
     form.FormPath = start.formPath.find('/') == std::string::npos ? "" : dir + (dir == "/" ? "" : "/");
     form.FormFileName = name;
     WriteTitleRow();
-    ShowCommandLineText(NewFormNotice(name));
+    ShowCommandLineText(NewFormNotice(DiskNameToCp437(name)));
     return;
   }
   if (!LoadFormFromPath(start.formPath)) ErrorBeep();
   WriteTitleRow();
+  if (const std::string note = TextFileNoteText(LastTextFileNote); !note.empty())
+    ShowCommandLineMessage(note);
 }
 
 // Start-up from arguments as the program gets them.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <charconv>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,7 @@
 
 namespace {
 
-constexpr int kSignificantDigits = 15;
+constexpr int kSignificantDigits = 16;
 
 // Parses a run of digits with at most one point; 0 when there are none.
 double ParseDigits(std::string_view digits) {
@@ -178,9 +179,19 @@ std::string DecimalText(double value) { return DecimalDigitsText(value, true); }
 
 std::string FullDecimalText(double value) { return DecimalDigitsText(value, false); }
 
-double CellValue(std::string_view text) {
-  std::string digits = CellNumberText(text);
-  return ParseDigits(LeadingDigits(digits));
+double CellValue(std::string_view text) { return CellValue(text, OfficeSettings{}); }
+
+// The number of the styled digits, negative when the option asks for a
+// minus and one stands before the first character of the number.
+double CellValue(std::string_view text, const OfficeSettings& office) {
+  const std::string digits = StyledNumberText(text, office.numberStyle);
+  const double value = ParseDigits(LeadingDigits(digits));
+  if (!office.leadingMinus) return value;
+  for (char c : text) {
+    if (c == '-') return -value;
+    if (!StyledNumberText(std::string_view(&c, 1), office.numberStyle).empty()) break;
+  }
+  return value;
 }
 
 double LeadingNumber(std::string_view text) {
@@ -280,14 +291,42 @@ std::string FormatWithMask(const std::string& numberText, const std::string& mas
   return std::string(field - laid.size(), m.stars ? '*' : ' ') + laid;
 }
 
-// The result text with the user's thousands-separator option.
+// The result text with the user's thousands-separator option and office
+// settings.
 std::string FormatResult(double value, char format, int decimals, int width) {
-  return FormatResult(value, format, decimals, width, Config.ThousandsSeparator);
+  return FormatResult(value, format, decimals, width, Config.ThousandsSeparator, Config.office);
 }
 
-// The result's mask built for its format and cell, then the value laid out.
 std::string FormatResult(double value, char format, int decimals, int width,
                          char thousandsSeparator) {
+  return FormatResult(value, format, decimals, width, thousandsSeparator, OfficeSettings{});
+}
+
+// A result laid out with "." and "," and "$" in the office's writing: its
+// decimal mark, its thousands separator, its currency symbol before or after.
+std::string OfficeWriting(const std::string& laid, const OfficeSettings& office) {
+  std::string out;
+  bool currency = false;
+  for (char c : laid) {
+    if (c == '.') out += DecimalMark(office.numberStyle);
+    else if (c == ',') out += GroupSeparator(office.numberStyle);
+    else if (c == '$') currency = true;
+    else out += c;
+  }
+  if (!currency) return out;
+  const std::string& symbol = office.currency;
+  if (office.currencyAfter) return out + " " + symbol;
+  // A symbol of letters or an abbreviation stands apart from the number.
+  const char last = symbol.empty() ? '$' : symbol.back();
+  const bool apart = std::isalpha(static_cast<unsigned char>(last)) || last == '.';
+  const size_t digits = out.find_first_not_of("-+");
+  return out.substr(0, digits) + symbol + (apart ? " " : "") + out.substr(digits);
+}
+
+// The result's mask built for its format and cell, then the value laid out
+// and written as the office writes numbers.
+std::string FormatResult(double value, char format, int decimals, int width,
+                         char thousandsSeparator, const OfficeSettings& office) {
   // Written out in full, so that a result too wide for its cell overflows
   // to "%" instead of showing only the digits before an exponent.
   std::string text = FullDecimalText(value);
@@ -319,7 +358,7 @@ std::string FormatResult(double value, char format, int decimals, int width,
   size_t lead = out.find_first_not_of(' ');
   out = lead == std::string::npos ? std::string() : out.substr(lead);
   if (format == 'P') out += "%";
-  return out;
+  return office == OfficeSettings{} ? out : OfficeWriting(out, office);
 }
 
 // Every formula of `form` in table order, each result written into its cell.
@@ -337,15 +376,15 @@ int CalculateFormulas(FormData& form, const ConfigRecord& config) {
           std::string cell = CellText(form, r, f.firstLeft, f.firstRight);
           size_t pos = 0;
           for (std::string word = NextToken(cell, pos); !word.empty(); word = NextToken(cell, pos))
-            second += CellValue(word);
+            second += CellValue(word, config.office);
         }
         result = second;
         break;
       case 'S':
       case 'M':
       case 'D':
-        first = CellValue(CellText(form, f.firstRow, f.firstLeft, f.firstRight));
-        second = CellValue(CellText(form, f.secondRow, f.secondLeft, f.secondRight));
+        first = CellValue(CellText(form, f.firstRow, f.firstLeft, f.firstRight), config.office);
+        second = CellValue(CellText(form, f.secondRow, f.secondLeft, f.secondRight), config.office);
         if (f.function == 'S')
           result = first - second;
         else if (f.function == 'M')
@@ -365,7 +404,8 @@ int CalculateFormulas(FormData& form, const ConfigRecord& config) {
     if (rowInForm && left > 0) WriteCells(form, row, left, std::string(std::min(width, kGridCols), ' '));
     if (config.SuppressZeros == '2' && shown <= 0) continue;
 
-    std::string out = FormatResult(result, f.format, f.decimals, width, config.ThousandsSeparator);
+    std::string out =
+        FormatResult(result, f.format, f.decimals, width, config.ThousandsSeparator, config.office);
     const long start = static_cast<long>(right) - static_cast<long>(out.size()) + 1;
     if (rowInForm && start > 0)
       WriteCells(form, row, static_cast<int>(std::min<long>(start, kGridCols + 1)), out);

@@ -11,6 +11,7 @@
 #include "console/cp437.h"
 #include "console/system.h"
 #include "model/form.h"
+#include "model/formats.h"
 
 namespace {
 
@@ -92,6 +93,11 @@ bool ToCp437(const std::string& utf8, std::string& out, const std::string& place
     if (!WellFormed(ch)) {
       error = place + ": is not UTF-8 text";
       return false;
+    }
+    if (ch == "\xC3\x9F") {  // ß: its code page 437 code is a printer-code marker
+      out += "ss";
+      i += length;
+      continue;
     }
     const int code = Utf8ToCp437(ch);
     if (code <= 0) {
@@ -180,7 +186,8 @@ bool IsNumbersOnlyValue(std::string_view value) {
   return true;
 }
 
-bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error) {
+bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error,
+                  NumberStyle style) {
   error.clear();
   for (size_t r = 0; r < data.records.size(); ++r) {
     const std::vector<std::string>& record = data.records[r];
@@ -206,6 +213,10 @@ bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, st
                     " is not allowed in a numbers-only field";
             return false;
           }
+        if (std::string why; !ReadableInStyle(value, style, why)) {
+          error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(value) + "' " + why;
+          return false;
+        }
       }
       if (static_cast<int>(value.size()) > field.width) {
         error = Place(r + 1, v + 1) + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " has " +

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "model/office_settings.h"
+
 // The records of a data file: each a list of values in code page 437.
 struct DataFile {
   std::vector<std::string> columnNames;            // the first row, when it holds names
@@ -24,9 +26,10 @@ struct DataField {
 // decimal comma; commas on a tie), CR LF or LF line ends, an
 // optional UTF-8 byte-order mark, blank lines skipped. With `header` the
 // first row is taken as the column names. Values are UTF-8 and become code
-// page 437; a value that holds a control character, as a byte or as a
-// character whose code page 437 code is below 32 or 127 (♪, ◙, ←, ⌂), is
-// refused. False with `error` naming the place ("record 3, value 2: ...")
+// page 437, ß as "ss" (its code is a printer-code marker); a value that
+// holds a control character, as a byte or as a character whose code page
+// 437 code is below 32 or 127 (♪, ◙, ←, ⌂), is refused. False with `error`
+// naming the place ("record 3, value 2: ...")
 // when the file cannot be read as such; a file without records is an error.
 bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error);
 
@@ -34,9 +37,11 @@ bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::str
 // values past the last field are allowed), no character that a form reads
 // as a printer instruction (printer-code markers such as ß or µ, shading
 // marks, the placeholder), only the characters fill-out accepts in a
-// numbers-only field, no value wider than its field. False with `error`
+// numbers-only field and a value there that reads as one number in `style`
+// (ReadableInStyle), no value wider than its field. False with `error`
 // naming the first bad place.
-bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error);
+bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error,
+                  NumberStyle style = NumberStyle::Point);
 
 // The value as a numbers-only field holds it: true when every character is
 // one that fill-out lets a user type there (digits, "-", "+", ".", "E", "e",

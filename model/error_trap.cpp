@@ -190,7 +190,7 @@ std::string ErrorTrapMessage(int errorCode) {
 
 // The message before the program ends.
 std::string FatalMessage(int errorCode) {
-  return "Error" + NumberText(errorCode) + ".  Can't continue.  Press any key to exit to DOS.";
+  return "Error" + NumberText(errorCode) + ".  Can't continue.  Press any key to exit to the shell.";
 }
 
 // Shows the message for `errorCode`; returns only on Continue of a device error.

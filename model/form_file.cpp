@@ -17,6 +17,9 @@
 #include "model/file_io.h"
 #include "model/settings.h"
 #include "model/calculate.h"
+#include "model/text_file.h"
+
+TextFileNote LastTextFileNote;
 
 namespace {
 
@@ -359,7 +362,11 @@ bool LoadFormBytes(const std::string& bytes) {
   }
 
   bool loaded = textOffset >= 1 && static_cast<int64_t>(bytes.size()) >= textOffset;
-  if (loaded) ReadTextLines(bytes, static_cast<size_t>(textOffset - 1));
+  LastTextFileNote = TextFileNote{};
+  if (loaded && !HasMagic(bytes))
+    ReadTextLines(TextFileAsCp437(bytes, LastTextFileNote), 0);
+  else if (loaded)
+    ReadTextLines(bytes, static_cast<size_t>(textOffset - 1));
   BlankGridOutsideForm();
   ResetWindowHeight();
   form.FilledOut = false;

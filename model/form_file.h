@@ -6,6 +6,11 @@
 #include <string_view>
 
 #include "model/form.h"
+#include "model/text_file.h"
+
+// How the last text file loaded as a form was read (UTF-8 or code page 437
+// bytes, characters replaced); empty after a form file.
+extern TextFileNote LastTextFileNote;
 
 // Loads `path` (form file or plain text) as the open form; false when refused.
 bool LoadFormFromPath(const std::string& path);
@@ -17,6 +22,8 @@ std::string FormFileBytes();
 // Parses the bytes of a form file or a plain text file into the open form
 // (grids, sizes, header, formulas); false when the file is shorter than its
 // text offset, which leaves the reset, empty form. Any byte sequence is safe.
+// A text file that is valid UTF-8 is converted to code page 437 (see
+// TextFileAsCp437 and LastTextFileNote).
 bool LoadFormBytes(const std::string& bytes);
 // The header record (48 bytes) of `bytes` with its sequence field replaced by
 // `sequence`; empty when `bytes` does not begin with the form-file magic.

@@ -88,7 +88,8 @@ std::string DayName(int language) {
   return std::string(kDayNames[entry - 1]) + " ";
 }
 
-// The system date laid out by the configured date format and language.
+// The system date laid out by the configured date format and language; a
+// further date format of the office settings comes first.
 std::string FormatDate() {
   const std::string date = SystemDateText();
   const int language = LanguageNumber(Config.Language);
@@ -101,6 +102,12 @@ std::string FormatDate() {
   const std::string name = kMonthNames[language == 0 ? 0 : language - 1][month - 1];
   const std::string sep = language <= 1 ? "/" : ".";
 
+  switch (Config.office.date) {
+    case ExtraDate::DotDmy: return dd + "." + mm + "." + yyyy;
+    case ExtraDate::SlashDmy: return dd + "/" + mm + "/" + yyyy;
+    case ExtraDate::Iso: return yyyy + "-" + mm + "-" + dd;
+    case ExtraDate::None: break;
+  }
   switch (Config.DateFormat) {
     case '0': return yyyy + mm + dd;
     case '1': return name + " " + d + ", " + yyyy;
@@ -141,4 +148,49 @@ std::string CellNumberText(std::string_view text) {
     else if (c == 'l') out += '1';
   }
   return out;
+}
+
+// Digits and the style's decimal mark (as "."); separators and the rest dropped.
+std::string StyledNumberText(std::string_view text, NumberStyle style) {
+  if (style == NumberStyle::Point) return CellNumberText(text);
+  std::string out;
+  for (char c : text) {
+    if (c >= '0' && c <= '9') out += c;
+    else if (c == ',') out += '.';
+    else if (c == 'l') out += '1';
+  }
+  return out;
+}
+
+// Walks the value once: marks counted, each separator checked for the three
+// digits after it, none after the mark.
+bool ReadableInStyle(std::string_view value, NumberStyle style, std::string& why) {
+  const char mark = DecimalMark(style);
+  const char other = mark == '.' ? ',' : '.';
+  const std::string written = NumberStyleName(style);
+  auto digit = [&](size_t i) { return i < value.size() && value[i] >= '0' && value[i] <= '9'; };
+  bool marked = false;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == mark) {
+      if (marked) {
+        why = "has two decimal marks; numbers are written " + written;
+        return false;
+      }
+      marked = true;
+    } else if (c == other) {
+      if (style == NumberStyle::Space) {
+        why = std::string("holds a \"") + other + "\"; numbers are written " + written;
+        return false;
+      }
+      const bool group = !marked && i > 0 && digit(i - 1) && digit(i + 1) && digit(i + 2) &&
+                         digit(i + 3) && !digit(i + 4);
+      if (!group) {
+        why = std::string("cannot be read: \"") + other +
+              "\" separates thousands, and numbers are written " + written;
+        return false;
+      }
+    }
+  }
+  return true;
 }

@@ -6,7 +6,11 @@
 #include <string>
 #include <string_view>
 
-// The current date in the configured date format and language (ConfigRecord).
+#include "model/office_settings.h"
+
+// The current date in the configured date format and language (ConfigRecord),
+// or in the further format of its office settings (04.01.2027, 04/01/2027,
+// 2027-01-04) when one is chosen.
 std::string FormatDate();
 // The current time in the configured time format: "3:35 pm" or "15:35:00".
 std::string FormatTime();
@@ -16,6 +20,17 @@ std::string DayName(int language);
 // The characters of `text` that make up a number: digits and ".", with a
 // small "l" read as 1; everything else dropped.
 std::string CellNumberText(std::string_view text);
+
+// The characters of `text` that make up a number written in `style`: digits
+// and the decimal mark, written as "."; a small "l" read as 1; the
+// thousands separators and everything else dropped. For the 1,234.50 style
+// this is CellNumberText.
+std::string StyledNumberText(std::string_view text, NumberStyle style);
+// Whether a value typed or read into a numbers-only field reads as one
+// number in `style`: at most one decimal mark, thousands separators only
+// before groups of three digits ahead of the mark, and in the 1 234,50
+// style no ".". False with `why` saying what is wrong.
+bool ReadableInStyle(std::string_view value, NumberStyle style, std::string& why);
 
 // Language number of a configured language letter: position in "ADEFI"
 // (1..5), 0 for any other byte.

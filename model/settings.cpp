@@ -143,6 +143,7 @@ bool LoadSettings() {
   ResetPrinterCodes();
   std::string bytes;
   if (ReadPrinterCodesFile(bytes, PrinterCodesRefusal)) LoadPrinterCodes(bytes);
+  Config.office = LoadOfficeSettings();
   if (!ReadFileAt(SettingsPath(kConfigFileName), 0, kConfigRecordSize, bytes)) return false;
   Config = ConfigFromBytes(bytes, Config);
   return true;
@@ -158,5 +159,6 @@ void SaveConfig() {
   if (bytes.size() < record.size()) bytes.resize(record.size(), '\0');
   std::copy(record.begin(), record.end(), bytes.begin());
   WriteFileSafely(path, bytes);
+  SaveOfficeSettings(Config.office);
 }
 

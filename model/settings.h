@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/file_io.h"  // SettingsDir, SettingsPath
+#include "model/office_settings.h"
 
 constexpr int kConfigRecordSize = 172;
 constexpr int kPrinterCodeBlockSize = 512;
@@ -24,6 +25,8 @@ struct ConfigRecord {
   char SuppressZeros = '1';
   char ThousandsSeparator = '2';
   int16_t BrightBackground = 0;
+  // Not part of the 172 bytes: kept in the office settings file.
+  OfficeSettings office;
 };
 
 extern ConfigRecord Config;
@@ -37,12 +40,14 @@ extern std::string PrinterCodesTitle;
 extern std::string PrinterCodesRefusal;
 
 
-// Reads CB-Ptr.Xfg, then CB.cfg; returns whether the configuration file exists.
+// Reads CB-Ptr.Xfg, then CB.cfg and the office settings file; returns
+// whether the configuration file exists.
 bool LoadSettings();
 // The first two blocks of CB-Ptr.Xfg; false when it is not there or is
 // refused, `refusal` then saying why (empty when it is simply missing).
 bool ReadPrinterCodesFile(std::string& bytes, std::string& refusal);
-// Writes the 172 bytes at the start of CB.cfg, keeping any bytes after them.
+// Writes the 172 bytes at the start of CB.cfg, keeping any bytes after them,
+// and the office settings file.
 void SaveConfig();
 
 // The start-up record: zero bytes, date format "1", suppress-zeros "1",

@@ -16,7 +16,7 @@ bool CheckFillJob(const FormData& design, const DataFile& data, const FillSettin
     error = "the data file holds no records";
     return false;
   }
-  return CheckRecords(data, fields.fields, error);
+  return CheckRecords(data, fields.fields, error, fill.config.office.numberStyle);
 }
 
 // Each record filled into a copy of the design and printed.

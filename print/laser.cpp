@@ -12,6 +12,7 @@
 #include "console/system.h"
 #include "model/form.h"
 #include "print/pcx_print.h"
+#include "print/roman8.h"
 
 namespace {
 
@@ -162,7 +163,19 @@ bool IsRunCharacter(int code) {
 }
 
 // Whether the second pass prints something for this character.
-bool IsText(int code) { return (code >= 33 && code <= 175) || PrinterCodeEntry(code) != 0; }
+bool IsText(int code) {
+  return (code > 32 && Cp437ToRoman8(static_cast<uint8_t>(code)) != 0) || PrinterCodeEntry(code) != 0;
+}
+
+// Whether a character belongs to a text run: a blank or a printed letter.
+bool InTextRun(int code) { return code == 32 || (IsText(code) && PrinterCodeEntry(code) == 0); }
+
+// The Roman-8 bytes of a run of text characters.
+std::string Roman8Text(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(Cp437ToRoman8(static_cast<uint8_t>(c)));
+  return out;
+}
 
 // A shade band over `run` cells from the print position: 176, 177 and 178
 // have the densities 10, 25 and 40; the tall band covers two lines.
@@ -267,10 +280,11 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
     if (PrinterCodeEntry(code) != 0) {
       pieces.back() += PositionToColumn(col) + PrinterCodeBytes(codes, code);
       ++col;
-    } else if (code >= 33 && code <= 175) {
+    } else if (IsText(code)) {
       const int start = col;
-      while (col <= length && at(col) >= 32 && at(col) <= 175) ++col;
-      pieces.back() += PositionToColumn(start) + line.substr(start - 1, col - start);
+      while (col <= length && InTextRun(at(col))) ++col;
+      pieces.back() += PositionToColumn(start) +
+                       Roman8Text(std::string_view(line).substr(start - 1, col - start));
     } else {
       int next = col + 1;
       while (next <= length && !IsText(at(next))) ++next;

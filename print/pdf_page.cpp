@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "console/cp437.h"
+#include "print/roman8.h"
 
 namespace {
 
@@ -52,6 +53,31 @@ struct Value {
 
 // The whole interpreter state: the page format, the cursor, the font, the
 // rectangle and raster settings, the page being drawn and those done.
+// The symbol sets a stream can select: HP Roman-8 (the printer's default),
+// PC-8 (code page 437), ISO 8859-1 and ASCII.
+enum class SymbolSet { Roman8, Pc8, Latin1, Ascii };
+
+// The character that byte `code` prints in `set`; 0 when it prints nothing.
+char32_t SymbolSetCharacter(SymbolSet set, uint8_t code) {
+  switch (set) {
+    case SymbolSet::Pc8: return code < 32 ? 0 : Cp437ToUnicode(code);
+    case SymbolSet::Latin1: return (code >= 32 && code < 127) || code >= 160 ? code : 0;
+    case SymbolSet::Ascii: return code >= 32 && code < 127 ? code : 0;
+    case SymbolSet::Roman8: break;
+  }
+  return Roman8ToUnicode(code);
+}
+
+// The symbol set a select command (ESC ( value letter) names; `current`
+// for one not known here.
+SymbolSet SelectedSymbolSet(int value, char letter, SymbolSet current) {
+  if (letter == 'U' && value == 8) return SymbolSet::Roman8;
+  if (letter == 'U' && value == 10) return SymbolSet::Pc8;
+  if (letter == 'U' && value == 0) return SymbolSet::Ascii;
+  if (letter == 'N' && value == 0) return SymbolSet::Latin1;
+  return current;
+}
+
 struct Interpreter {
   PaperSize defaultPaper, paper;
   bool paperFixed = false;
@@ -80,6 +106,7 @@ struct Interpreter {
   int openText = -1;     // index of the text op that can still grow
   int pendingBlanks = 0;  // blanks printed after it
   int openRaster = -1;   // index of the raster op that can still grow
+  SymbolSet symbolSet = SymbolSet::Roman8;
   std::vector<PageDrawing> pages;
 };
 
@@ -154,6 +181,7 @@ void Reset(Interpreter& s) {
   s.stack.clear();
   s.pitch = 10;
   s.bold = s.italic = s.underline = false;
+  s.symbolSet = SymbolSet::Roman8;
   s.wrap = false;
   s.lineTermination = 0;
   s.copies = 1;
@@ -207,9 +235,12 @@ bool ContinuesText(const Interpreter& s) {
          std::abs(t.advance - s.hmi) < kEpsilon;
 }
 
-// Prints one character of code page 437 at the cursor (a blank only moves).
+// Prints one character of the selected symbol set at the cursor (a blank
+// only moves; a code the set has no character for does not move either).
 void PrintCharacter(Interpreter& s, uint8_t code) {
   if (s.rasterActive) EndRaster(s);
+  const char32_t printed = SymbolSetCharacter(s.symbolSet, code);
+  if (printed == 0) return;
   if (s.x + s.hmi > s.rightMargin + kEpsilon) {
     if (!s.wrap) return;  // past the right margin without wrap: not printed
     CarriageReturn(s);
@@ -227,7 +258,7 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
     if (t.bold == s.bold && t.italic == s.italic && t.underline == s.underline &&
         std::abs(t.sizePt - size) < kEpsilon) {
       t.text.append(static_cast<size_t>(s.pendingBlanks), U' ');
-      t.text.push_back(Cp437ToUnicode(code));
+      t.text.push_back(printed);
       joined = true;
     }
   }
@@ -235,7 +266,7 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
     TextOp t;
     t.x = s.offset + s.x;
     t.y = s.y;
-    t.text.push_back(Cp437ToUnicode(code));
+    t.text.push_back(printed);
     t.advance = s.hmi;
     t.sizePt = size;
     t.bold = s.bold;
@@ -530,6 +561,10 @@ void Command(Interpreter& s, char family, char group, char p, const Value& v) {
       s.italic = posture == 1 || posture == 2;
     }
     if (p == 'B') s.bold = n > 0;
+    return;
+  }
+  if (family == '(' && group == 0 && (p == 'U' || p == 'N')) {
+    s.symbolSet = SelectedSymbolSet(static_cast<int>(n), p, s.symbolSet);
     return;
   }
   if (family == '(' && group == 0 && p == '@' && n == 3) {  // the default font

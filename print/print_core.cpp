@@ -59,7 +59,10 @@ std::string SetUpBytes(const PrintSettings& s) {
     return bytes + "\x1B(8U\x1B(s0p10h12v0s0b3T\x1B&l1E\x1B&a0R\x1B&a0L\x1B&l " +
            std::to_string(s.copies) + "X\r\n\r\n";
   }
-  if (s.printerKind == 'Q' || s.printerKind == 'F') return "\x1B@\x1BP\x1B" "2\x1BU\x01";
+  // The LQ also selects its PC437 character table (ESC t 1), so that the
+  // letters above 127 print as the screen shows them; the FX has none.
+  if (s.printerKind == 'Q') return "\x1B@\x1BP\x1B" "2\x1BU\x01\x1Bt\x01";
+  if (s.printerKind == 'F') return "\x1B@\x1BP\x1B" "2\x1BU\x01";
   return {};
 }
 

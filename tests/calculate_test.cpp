@@ -65,9 +65,13 @@ TEST(DecimalText, Table) {
       {0, " 0"},          {0.5, " .5"},         {-0.25, "-.25"},
       {1264.5, " 1264.5"}, {0.1 + 0.2, " .3"},  {-70, "-70"},
       {1e30, " 1E+30"},    {1.5e-31, " 1.5E-31"}, {1.25e-5, " .0000125"},
-      {123456789012345678.0, " 123456789012346000"},
+      {123456789012345678.0, " 123456789012345700"},
   };
   for (const auto& c : cases) EXPECT_EQ(DecimalText(c.value), c.text) << c.value;
+  // Sixteen significant digits, correctly rounded, also for large results.
+  const double big = 1234567890123456.0 * 1234567890123456.0;
+  EXPECT_EQ(FormatResult(big, 'F', 2, 60, '2'),
+            "1,524,157,875,323,882,000,000,000,000,000.00");
 }
 
 // Results of 1E30 and more, or below 1E-30, are laid out from their full
@@ -308,6 +312,114 @@ TEST_F(CalculateTest, AFormPassedInUsesItsOwnGridAndOptions) {
   EXPECT_EQ(GridRowText(other->FormGrid, 8).substr(9, 10), std::string(10, ' '));  // negative
   EXPECT_EQ(GridRowText(form.FormGrid, 7), std::string(200, ' '));
   EXPECT_EQ(mb.bells, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Office settings of one number style, the others at their defaults.
+OfficeSettings Style(NumberStyle style) {
+  OfficeSettings o;
+  o.numberStyle = style;
+  return o;
+}
+
+// How each number style reads operand texts, and how it writes results.
+TEST(OfficeNumbers, StylesReadAndWriteTheirOwnMarks) {
+  const NumberStyle P = NumberStyle::Point, C = NumberStyle::Comma, S = NumberStyle::Space;
+  struct Read {
+    NumberStyle style;
+    const char* text;
+    double value;
+  };
+  const Read reads[] = {
+      {P, "85.50", 85.5},        {P, "1,234.50", 1234.5},   {P, "$1,234.50", 1234.5},
+      {C, "85,50", 85.5},        {C, "1.234,50", 1234.5},   {C, "1.234", 1234},
+      {C, "EUR 1.234,50", 1234.5}, {S, "85,50", 85.5},      {S, "1\xFF" "234,50", 1234.5},
+      {S, "12", 12},
+  };
+  for (const Read& r : reads)
+    EXPECT_DOUBLE_EQ(CellValue(r.text, Style(r.style)), r.value)
+        << r.text << " in " << NumberStyleName(r.style);
+
+  struct Write {
+    NumberStyle style;
+    char format, thousands;
+    const char* shown;
+  };
+  const Write writes[] = {
+      {P, 'C', '2', "$1,845.55"}, {C, 'C', '2', "$1.845,55"}, {S, 'C', '2', "$1\xFF" "845,55"},
+      {P, 'F', '1', "1845.55"},   {C, 'F', '1', "1845,55"},   {C, 'F', '2', "1.845,55"},
+      {C, 'P', '2', "184555,00%"},
+  };
+  for (const Write& w : writes)
+    EXPECT_EQ(FormatResult(1845.55, w.format, 2, 10, w.thousands, Style(w.style)), w.shown)
+        << NumberStyleName(w.style) << " " << w.format;
+}
+
+// The currency symbol of the office replaces "$", before or after the number.
+TEST(OfficeNumbers, CurrencySymbolBeforeOrAfter) {
+  struct Case {
+    const char* symbol;
+    bool after;
+    double value;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"\x9C", false, 4.5, "\x9C" "4.50"},    {"EUR", false, 1845.55, "EUR 1,845.55"},
+      {"EUR", true, 1845.55, "1,845.55 EUR"}, {"Fr.", false, 12.5, "Fr. 12.50"},
+      {"\x9D", true, -3, "-3.00 \x9D"},       {"EUR", false, -3, "-EUR 3.00"},
+  };
+  for (const Case& c : cases) {
+    OfficeSettings o;
+    o.currency = c.symbol;
+    o.currencyAfter = c.after;
+    EXPECT_EQ(FormatResult(c.value, 'C', 2, 12, '2', o), c.shown) << c.symbol;
+  }
+}
+
+// With "Read a leading minus as negative", a minus before the number makes
+// it negative in Subtract and Multiply; without it the minus is ignored.
+TEST_F(CalculateTest, LeadingMinusOption) {
+  struct Case {
+    char function;
+    const char* first;
+    const char* second;
+    bool minus;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {'S', "100", "-30", false, "     70.00"}, {'S', "100", "-30", true, "    130.00"},
+      {'M', "-2", "10", false, "     20.00"},  {'M', "-2", "10", true, "    -20.00"},
+      {'M', "$-2", "-10", true, "     20.00"}, {'S', "5-3", "0", true, "     53.00"},
+  };
+  for (const Case& c : cases) {
+    SetUp();
+    PutGridText(form.FormGrid, 5, 10, c.first);
+    PutGridText(form.FormGrid, 6, 10, c.second);
+    ConfigRecord config = DefaultConfig(15);
+    config.ThousandsSeparator = '1';
+    config.office.leadingMinus = c.minus;
+    Add(c.function, 'F', 2, {20, 31, 40, 5, 10, 14, 6, 10, 14});
+    CalculateFormulas(form, config);
+    EXPECT_EQ(Cells(20, 31, 40), c.shown) << c.first << " " << c.function << " " << c.second;
+  }
+}
+
+// A comma style reads German operands and writes German results.
+TEST_F(CalculateTest, CommaStyleOverTheGrid) {
+  PutGridText(form.FormGrid, 5, 10, "3");
+  PutGridText(form.FormGrid, 6, 10, "85,50");
+  ConfigRecord config = DefaultConfig(15);
+  config.office.numberStyle = NumberStyle::Comma;
+  config.office.currency = "EUR";
+  config.office.currencyAfter = true;
+  Add('M', 'C', 2, {20, 27, 40, 5, 10, 14, 6, 10, 14});
+  Add('A', 'F', 2, {21, 27, 40, 20, 27, 40, 20, 27, 40});
+  CalculateFormulas(form, config);
+  EXPECT_EQ(Cells(20, 27, 40), "    256,50 EUR");
+  EXPECT_EQ(Cells(21, 27, 40), "        256,50");
 }
 
 }  // namespace

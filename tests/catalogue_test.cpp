@@ -55,9 +55,9 @@ TEST_F(CatalogueTest, ButtonsAndResults) {
     const char* text;
   };
   const Case cases[] = {
-      {27, {key::Enter}, 1, "  Exit to DOS.  Are you sure?   "},
-      {27, {key::Tab, key::Enter}, -1, "  Exit to DOS.  Are you sure?   "},
-      {27, {key::Esc}, -1, "  Exit to DOS.  Are you sure?   "},
+      {27, {key::Enter}, 1, "  Exit to the shell.  Are you sure?   "},
+      {27, {key::Tab, key::Enter}, -1, "  Exit to the shell.  Are you sure?   "},
+      {27, {key::Esc}, -1, "  Exit to the shell.  Are you sure?   "},
       {5, {key::Enter}, 1, " Form hasn't been saved.  Would you like to do it now? "},
       {5, {key::Tab, key::Enter}, 2, "\xB3 No \xB3"},
       {101, {key::Enter}, 1, "Printer error"},
@@ -75,7 +75,7 @@ TEST_F(CatalogueTest, ButtonsAndResults) {
       {927, {key::Enter, key::Enter}, 1, "    'l' = MUST be a lower case L, 'P' MUST be capital"},
       {130, {key::Esc}, -1, "   How many BLANK ROWS between lines?"},
       {955, {key::Enter}, 1, "Printing was paused.  OK = Continue printing."},
-      {111, {key::Tab, key::Enter}, -1, "PD.Exe isn't on this drive/directory."},
+      {111, {key::Tab, key::Enter}, -1, "PD.Exe isn't in the current directory."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.number);
@@ -236,14 +236,14 @@ TEST_F(CatalogueTest, DefaultsAndRedimensioning) {
 
 // Choosing a language in dialog 4 ends it with button 1 and the padded item.
 TEST_F(CatalogueTest, LanguageListEndsDateTimeDialog) {
-  DialogValues values(21);
+  DialogValues values(24);
   values[5] = M;
-  values[17] = M;
+  values[20] = M;
   Keys({key::Tab, key::Tab, key::Down, key::Enter});
   int number = 4;
   ShowDialog(number, values);
   EXPECT_EQ(number, 1);
-  EXPECT_EQ(values[20], " German  ");
+  EXPECT_EQ(values[23], " German  ");
   EXPECT_TRUE(Shown("  Language"));
   EXPECT_TRUE(Shown(" Spanish "));
 }
@@ -262,8 +262,8 @@ TEST_F(CatalogueTest, Wrappers) {
   mb.Key(key::Enter);
   FileNotFound("INVOICE.CKF", "");
   EXPECT_TRUE(Shown("File:  INVOICE.CKF"));
-  EXPECT_TRUE(Shown("File not found on the drive/directory specified."));
-  EXPECT_TRUE(Shown("Path:  The current drive/directory."));
+  EXPECT_TRUE(Shown("File not found in the directory specified."));
+  EXPECT_TRUE(Shown("Path:  The current directory."));
 
   Fresh();
   mb.Key(key::Enter);

@@ -559,6 +559,16 @@ class NewFormStartTest : public ::testing::Test {
   std::string savedSettingsDir;
 };
 
+// A new name beyond ASCII shows on the bottom line as on the title row.
+TEST_F(NewFormStartTest, ANameBeyondAsciiShowsAsOnTheTitleRow) {
+  const FormArgument checked =
+      CheckFormArgument((scratch.path / "\xC3\x9C" "bersicht.ckf").string());
+  ASSERT_EQ(checked.kind, FormFileKind::Missing);
+  StartUp(EditorStart{false, checked.dir + checked.name, true});
+  EXPECT_EQ(ReadScreenText(25, 1, 40).substr(0, 24), " New form \x9A" "bersicht.ckf:");
+  EXPECT_NE(ReadScreenText(2, 1, 80).find("\x9A" "bersicht.ckf"), std::string::npos);
+}
+
 TEST_F(NewFormStartTest, TheNameIsTakenAndTheBottomLineSaysSo) {
   const std::string frame = (StartUp(EditorStart{}), ReadScreenText(25, 1, 57));
   const std::string path = (scratch.path / "letter").string();

@@ -33,6 +33,8 @@ TEST(DataFileTest, ReadsWhatSpreadsheetsWrite) {
       {"blank lines are skipped", "Ann,1\n\n\nBob,2\n", false, {{"Ann", "1"}, {"Bob", "2"}}, {}},
       {"UTF-8 letters become code page 437", "Caf\xC3\xA9,\xC2\xBD\n", false,
        {{"Caf\x82", "\xAB"}}, {}},
+      {"\u00df is written ss (its code is a printer-code marker)",
+       "Name,Stra\xC3\x9F" "e\nWei\xC3\x9F KG,1\n", true, {{"Weiss KG", "1"}}, {"Name", "Strasse"}},
       {"empty values", "a,,c\n", false, {{"a", "", "c"}}, {}},
   };
   for (const Case& c : cases) {
@@ -150,7 +152,10 @@ TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {
     std::string error;  // empty: accepted
   };
   const Case cases[] = {
-      {"fits", {{"Ann", "$1,2.5"}, {"Bob", "-3E2"}}, ""},
+      {"fits", {{"Ann", "$1,234"}, {"Bob", "-3E2"}}, ""},
+      {"a comma that groups no thousands", {{"Ann", "$1,2.5"}},
+       "record 1, value 2: '$1,2.5' cannot be read: \",\" separates thousands, and numbers are "
+       "written 1,234.50"},
       {"fewer values than fields", {{"Ann"}}, ""},
       {"empty values past the last field", {{"Ann", "1", "", ""}}, ""},
       {"more values than fields", {{"Ann", "1"}, {"Bob", "2", "x"}},

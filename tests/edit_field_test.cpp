@@ -117,6 +117,35 @@ TEST_F(EditFieldTest, NumbersOnlyRefusesLetters) {
   EXPECT_EQ(r.text, "1-e$,+");
 }
 
+// In every field (dialogs, fill-out, typing on the form) a typed sharp s
+// is written "ss", and a letter whose code is a printer-code marker is
+// refused: the bell, and the bottom row names it until the next key.
+TEST_F(EditFieldTest, SharpSAndMarkerLetters) {
+  mb.Type("Wei\xE1 KG").Key(key::Enter);
+  EXPECT_EQ(Edit("          ").text, "Weiss KG  ");
+  EXPECT_EQ(mb.bells, 0);
+
+  SetUp();
+  for (int code = 224; code <= 243; ++code)
+    if (code != 225) mb.Key(code);
+  mb.Type("ok").Key(key::Enter);
+  EXPECT_EQ(Edit("     ").text, "ok   ");
+  EXPECT_EQ(mb.bells, 19);
+  EXPECT_EQ(ReadScreenText(Screen().rows, 1, 80).find("is not taken"), std::string::npos)
+      << "the note goes with the next key";
+
+  SetUp();
+  WriteText(Screen().rows, 1, 7, "status row");
+  mb.Key(0xE6);
+  try {
+    Edit("     ");
+  } catch (const ScriptEnd&) {
+  }
+  EXPECT_EQ(ReadScreenText(Screen().rows, 1, 80).rfind(
+                " '\xE6' is not taken: its code is a printer-code marker", 0),
+            0u);
+}
+
 TEST_F(EditFieldTest, CapitalsOnDisplayAndTyped) {
   mb.Key(key::End).Type("c1").Key(key::Enter);
   EditResult r = Edit("ab     ", "", 0, 0, /*upperCase=*/1);

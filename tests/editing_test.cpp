@@ -93,6 +93,34 @@ TEST_F(Editing, TypedTextFieldWidthAndEnding) {
   }
 }
 
+// ß typed on the form is written "ss", as the first key of a field and
+// inside one; a letter whose code is a printer-code marker is refused with
+// the bell, as the first key and inside a field, and the row keeps the
+// rest.
+TEST_F(Editing, SharpSAndMarkerLettersTyped) {
+  struct Case {
+    const char* name;
+    std::function<void(MemoryBackend&)> keys;
+    const char* after;
+    int bells;
+  } cases[] = {
+      {"sharp s first", [](MemoryBackend& m) { m.Type("\xE1" "e").Key(key::Enter); }, "sse  ", 0},
+      {"sharp s inside", [](MemoryBackend& m) { m.Type("Stra\xE1" "e").Key(key::Enter); }, "Strasse  ", 0},
+      {"micro sign first", [](MemoryBackend& m) { m.Type("\xE6").Type("m").Key(key::Enter); }, "m    ", 1},
+      {"plus-minus inside", [](MemoryBackend& m) { m.Type("5\xF1" "1").Key(key::Enter); }, "51   ", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    const long bellsBefore = mb.bells;
+    GoTo(1, 1);
+    c.keys(mb);
+    test::RunEditorPasses();
+    EXPECT_EQ(Cells(1, 1, std::string(c.after).size()), c.after);
+    EXPECT_EQ(mb.bells - bellsBefore, c.bells);
+  }
+}
+
 TEST_F(Editing, HelpDuringTextEntryEditsAgain) {
   // The text is kept and editing starts again at the field's start.
   mb.Key(key::AltT).Type("ab").Key(key::F1).Key(key::Esc).Type("c").Key(key::Enter);

@@ -344,7 +344,7 @@ TEST_F(EditorLoopTest, MenuBarClicksOpenTheMenuUnderThem) {
     mb.Click(1, c.col).Key(key::Esc);  // Esc closes the menu without a choice
     Run();
     EXPECT_EQ(ed.LastMenu, c.menu);
-    EXPECT_FALSE(ScreenShows("Exit to DOS"));
+    EXPECT_FALSE(ScreenShows("Exit to the shell"));
   }
 }
 
@@ -361,7 +361,7 @@ TEST_F(EditorLoopTest, MenuChoicesAreDispatchedAsTheirKeys) {
   // "/" opens the last menu (File); its last item is Esc: the exit question.
   mb.Type("/").Key(key::End).Key(key::Enter);
   Run();
-  EXPECT_TRUE(ScreenShows("Exit to DOS.  Are you sure?"));
+  EXPECT_TRUE(ScreenShows("Exit to the shell.  Are you sure?"));
 
   // The Text/Edit menu's third item inserts a row through the same table.
   ResetConsole();
@@ -389,7 +389,7 @@ TEST_F(EditorLoopTest, FillOutOfAFormWithoutFieldsAndItsRepeat) {
   EXPECT_FALSE(form.FilledOut);
 }
 
-const char* const kExitQuestion = "Exit to DOS.  Are you sure?";
+const char* const kExitQuestion = "Exit to the shell.  Are you sure?";
 const char* const kSaveQuestion = "Form hasn't been saved.  Would you like to do it now?";
 
 TEST_F(EditorLoopTest, ConfirmedExitEndsTheLoopOnAPlainScreen) {
@@ -502,7 +502,7 @@ TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
       {"F7", {key::F7}, [&] { return ScreenShows(" Select a Form Size "); }},
       {"F8", {key::F8}, [&] { return ScreenShows("Printer control codes in CB-Ptr.Xfg"); }},
       {"Ctrl-F2", {key::CtrlF1 - 1}, [&] { return ScreenShows("No formulas to edit."); }},
-      {"Options item 7", {key::F1, key::Left, key::End, E}, [&] { return ScreenShows("PD.Exe isn't on this drive/directory."); }},
+      {"Options item 7", {key::F1, key::Left, key::End, E}, [&] { return ScreenShows("PD.Exe isn't in the current directory."); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -669,8 +669,9 @@ std::string GridText(int row, int col, int n) {
 }
 
 // Pasted text on the home screen: each line on the next form row from the
-// cursor column, cut at the form's edges, one undo step for all of it, and
-// keys after the paste are commands again.
+// cursor column, cut at the form's edges, ß as "ss" and a letter with a
+// printer-code marker's code as "?", one undo step for all of it, and keys
+// after the paste are commands again.
 TEST_F(EditorLoopTest, PasteWritesEachLineOnTheNextRow) {
   struct Case {
     const char* what;
@@ -681,6 +682,7 @@ TEST_F(EditorLoopTest, PasteWritesEachLineOnTheNextRow) {
       {"one line", 2, 4, "Hello", {{3, "Hello"}, {4, "     "}}},
       {"several lines", 2, 4, "ab\ncd\nefg\n", {{3, "ab "}, {4, "cd "}, {5, "efg"}, {6, "   "}}},
       {"code page 437 text", 0, 0, "\xC9\xCD\xBB", {{1, "\xC9\xCD\xBB"}}},
+      {"sharp s as ss, marker letters as ?", 0, 0, "Stra\xE1" "e \xF1" "5", {{1, "Strasse ?5"}}},
       {"cut at the form's last column and row", 58, 77, "1234\n5678\n9",
        {{59, "123"}, {60, "567"}}},
   };

@@ -89,7 +89,7 @@ TEST(ErrorTrapMessages, TextByErrorNumber) {
     EXPECT_EQ(ErrorTrapMessage(code),
               "FILE Error.  Path error or can't find file.  Press a key. . .");
   for (int code : {0, 5, 51, 62, 69}) EXPECT_EQ(ErrorTrapMessage(code), "") << code;
-  EXPECT_EQ(FatalMessage(61), "Error 61.  Can't continue.  Press any key to exit to DOS.");
+  EXPECT_EQ(FatalMessage(61), "Error 61.  Can't continue.  Press any key to exit to the shell.");
   EXPECT_LE(ErrorTrapMessage(27).size(), 80u);
 }
 
@@ -141,7 +141,7 @@ TEST_F(ErrorTrapTest, QuitEndsAfterTheSecondMessageAndKeepsTheOldFile) {
   ASSERT_EQ(mb.bottomLines.size(), 2u);
   EXPECT_EQ(mb.bottomLines[0],
             Shown("\xB3 Error: 24 (Printer/Disk).  Check it out.  Press: <C>ontinue or <Q>uit"));
-  EXPECT_EQ(mb.bottomLines[1], Shown("Error 24.  Can't continue.  Press any key to exit to DOS."));
+  EXPECT_EQ(mb.bottomLines[1], Shown("Error 24.  Can't continue.  Press any key to exit to the shell."));
   EXPECT_EQ(ReadFile(file), "old form");
   int files = 0;
   for (const auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
@@ -294,7 +294,7 @@ TEST_F(ErrorTrapTest, DiskFullEndsWhateverKeyIsPressed) {
   EXPECT_THROW(WriteFileSafely((dir / "X.CKF").string(), "x"), ExitCalled);
   ASSERT_EQ(mb.bottomLines.size(), 2u);
   EXPECT_EQ(mb.bottomLines[0], Shown("Disk Error (Full or Too Many Files/Directory Entries)."));
-  EXPECT_EQ(mb.bottomLines[1], Shown("Error 61.  Can't continue.  Press any key to exit to DOS."));
+  EXPECT_EQ(mb.bottomLines[1], Shown("Error 61.  Can't continue.  Press any key to exit to the shell."));
 }
 
 TEST_F(ErrorTrapTest, OtherNumbersGoStraightToTheLastMessage) {
@@ -304,7 +304,7 @@ TEST_F(ErrorTrapTest, OtherNumbersGoStraightToTheLastMessage) {
   mb.Key('c');
   EXPECT_THROW(ErrorTrap(51), ExitCalled);
   ASSERT_EQ(mb.bottomLines.size(), 1u);
-  EXPECT_EQ(mb.bottomLines[0], Shown("Error 51.  Can't continue.  Press any key to exit to DOS."));
+  EXPECT_EQ(mb.bottomLines[0], Shown("Error 51.  Can't continue.  Press any key to exit to the shell."));
 }
 
 TEST_F(ErrorTrapTest, MissingFilesAreNoError) {

@@ -210,6 +210,72 @@ TEST_F(FillOutTest, EnterTabAndShiftTabMoveBetweenFields) {
   EXPECT_EQ(win.CursorCol, 8);
 }
 
+// The three further date formats of the office settings in a date stamp.
+TEST_F(FillOutTest, FurtherDateFormatsInTheStamp) {
+  const std::pair<ExtraDate, std::string> cases[] = {
+      {ExtraDate::DotDmy, "Date: 25.05.1992"},
+      {ExtraDate::SlashDmy, "Date: 25/05/1992"},
+      {ExtraDate::Iso, "Date: 1992-05-25"},
+  };
+  for (const auto& [date, shown] : cases) {
+    SCOPED_TRACE(shown);
+    ClearGrid(form.FormGrid);
+    InvoiceForm();
+    Config.office.date = date;
+    ScanFields(25, "&SEQ", "&DATE", "&TIME");
+    EXPECT_EQ(Cells(2, 40, 16), shown);
+  }
+}
+
+// A typed ß is written "ss"; a letter whose code is a printer-code marker
+// is refused with the bell, and the bottom line says why.
+TEST_F(FillOutTest, SharpSAndMarkerLettersTyped) {
+  InvoiceForm();
+  CursorOnRow(4);
+  mb.Type("Hauptstra\xE1" "e 5\xF1").Key(key::Tab).Key(key::Esc);
+  Run();
+  EXPECT_FALSE(ended);
+  EXPECT_EQ(Cells(4, 8, 20), "Hauptstrasse 5      ");
+  EXPECT_EQ(mb.bells, 1);
+
+  CursorOnRow(4);
+  mb.Type("a\xE6");
+  Run();
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(ScreenHas("'\xE6' is not taken: its code is a printer-code marker")) << "no note";
+}
+
+// A numbers-only value that cannot be read in the number style is refused
+// where it is typed: the bell, a note naming it, and the field again.
+TEST_F(FillOutTest, NumbersOnlyValueMustReadInTheNumberStyle) {
+  struct Case {
+    NumberStyle style;
+    const char* refused;
+    const char* taken;
+  };
+  const Case cases[] = {
+      {NumberStyle::Comma, "1,234.50", "85,50"},
+      {NumberStyle::Comma, "1,2,3", "1.234,5"},
+      {NumberStyle::Point, "85,50", "1,234.5"},
+      {NumberStyle::Point, "1.2.3", "12.5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    ClearGrid(form.FormGrid);
+    InvoiceForm();
+    Config.office.numberStyle = c.style;
+    mb = MemoryBackend();
+    CursorOnRow(6);
+    mb.Type(c.refused).Key(key::Tab).Key(key::Enter);  // the note waits for a key
+    mb.Key(key::CtrlHome).Type(c.taken).Key(key::Tab).Key(key::Esc);
+    Run();
+    EXPECT_FALSE(ended);
+    EXPECT_EQ(mb.bells, 1);
+    const std::string taken = c.taken;
+    EXPECT_EQ(Cells(6, 8, 9), std::string(9 - taken.size(), ' ') + taken);
+  }
+}
+
 TEST_F(FillOutTest, TabAndShiftTabWrapAround) {
   InvoiceForm();
   mb.Key(key::ShiftTab);                // first field -> last

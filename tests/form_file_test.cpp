@@ -534,6 +534,40 @@ void KeepOpenFormNumber() {
   EndNumbering(run);
 }
 
+// A text file that is valid UTF-8 is read as UTF-8: its letters become code
+// page 437, ß becomes "ss", and what has no usable code (no code page 437
+// form, a printer-code marker's code, a PC symbol below 32) becomes "?" and
+// is counted; a file that is not UTF-8 is read as code page 437 bytes.
+TEST_F(FormFileCommandTest, TextFilesAreReadAsLinuxWritesThem) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string row;
+    bool utf8;
+    int replaced;
+  };
+  const Case cases[] = {
+      {"UTF-8 letters", "M\xC3\xBCller, Caf\xC3\xA9 \xE2\x94\x82\n", "M\x81ller, Caf\x82 \xB3", true, 0},
+      {"sharp s", "Hauptstra\xC3\x9F" "e 5\n", "Hauptstrasse 5", true, 0},
+      {"no form in code page 437", "\xE2\x82\xAC 5, \xC5\x81\n", "? 5, ?", true, 2},
+      {"marker codes and PC symbols", "5 \xC2\xB5m \xC2\xB1 \xC2\xA7 3\n", "5 ?m ? ? 3", true, 3},
+      {"code page 437 bytes", "M\x81ller \xE1\n", "M\x81ller \xE1", false, 0},
+      {"plain ASCII", "Name: ____\n", "Name: ____", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFile(dir / "text.txt", c.bytes);
+    FreshForm();
+    ASSERT_TRUE(LoadFormFromPath((dir / "text.txt").string()));
+    EXPECT_EQ(Row(1), c.row);
+    EXPECT_EQ(LastTextFileNote.utf8, c.utf8);
+    EXPECT_EQ(LastTextFileNote.replaced, c.replaced);
+  }
+  EXPECT_EQ(TextFileNoteText({true, 3}),
+            "Read as UTF-8; 3 characters it cannot take became \"?\"");
+  EXPECT_EQ(TextFileNoteText({true, 0}), "");
+}
+
 TEST_F(FormFileCommandTest, HeaderRewriteChangesOnlyTheSequenceNumber) {
   form.FormRows = 3;
   form.FormulaCount = 1;
@@ -672,7 +706,7 @@ TEST_F(FormFileCommandTest, SavePromptAsksAgainForAMissingDirectory) {
     SaveCommand();  // the script ends in the message
   } catch (const ScriptEnd&) {
   }
-  EXPECT_TRUE(ScreenShows("This drive/directory does not exist:"));
+  EXPECT_TRUE(ScreenShows("This directory does not exist:"));
   EXPECT_TRUE(ScreenShows(missing));
 
   mb.Key(key::CtrlHome).Type(missing).Key(key::Enter).Key(key::CtrlHome).Type("form")
@@ -835,7 +869,7 @@ TEST_F(FormFileCommandTest, PromptAskedAgainShowsWhatWasTyped) {
       .Key(key::Enter).Key(key::Enter);
   mb.Key(key::Enter);  // OK in the message; the script ends in the prompt
   EXPECT_THROW(SaveCommand(), ScriptEnd);
-  EXPECT_FALSE(ScreenShows("This drive/directory does not exist:"));
+  EXPECT_FALSE(ScreenShows("This directory does not exist:"));
   EXPECT_TRUE(ScreenShows(missing));
   EXPECT_TRUE(ScreenShows("typed.ckf"));
   EXPECT_EQ(form.FormFileName, "");

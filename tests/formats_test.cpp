@@ -202,4 +202,43 @@ TEST(CellNumberText, KeepsDigitsAndPoint) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(CellNumberText(text), expected) << text;
 }
 
+// Number styles by input: the number a typed or imported value reads as,
+// or its refusal with the reason.
+TEST(NumberStyles, ValueOrRefusal) {
+  const NumberStyle P = NumberStyle::Point, C = NumberStyle::Comma, S = NumberStyle::Space;
+  struct Case {
+    NumberStyle style;
+    const char* value;
+    const char* digits;  // StyledNumberText; nullptr when refused
+    const char* why;
+  };
+  const Case cases[] = {
+      {P, "85.50", "85.50", ""},
+      {P, "1,234.50", "1234.50", ""},
+      {P, "$1,234,567.5", "1234567.5", ""},
+      {P, "85,50", nullptr, "cannot be read: \",\" separates thousands, and numbers are written 1,234.50"},
+      {P, "1.2.3", nullptr, "has two decimal marks; numbers are written 1,234.50"},
+      {P, "1,234,5", nullptr, "cannot be read: \",\" separates thousands, and numbers are written 1,234.50"},
+      {C, "85,50", "85.50", ""},
+      {C, "1.234,50", "1234.50", ""},
+      {C, "1.234", "1234", ""},
+      {C, "1,234.50", nullptr, "cannot be read: \".\" separates thousands, and numbers are written 1.234,50"},
+      {C, "85.50", nullptr, "cannot be read: \".\" separates thousands, and numbers are written 1.234,50"},
+      {C, "1,2,3", nullptr, "has two decimal marks; numbers are written 1.234,50"},
+      {S, "1234,50", "1234.50", ""},
+      {S, "-3E2", "32", ""},
+      {S, "85.50", nullptr, "holds a \".\"; numbers are written 1 234,50"},
+      {S, "1,5,0", nullptr, "has two decimal marks; numbers are written 1 234,50"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value) + " in " + NumberStyleName(c.style));
+    std::string why;
+    EXPECT_EQ(ReadableInStyle(c.value, c.style, why), c.digits != nullptr);
+    EXPECT_EQ(why, c.why);
+    if (c.digits) {
+      EXPECT_EQ(StyledNumberText(c.value, c.style), c.digits);
+    }
+  }
+}
+
 }  // namespace

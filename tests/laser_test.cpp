@@ -146,7 +146,7 @@ std::vector<LineCase> LineCases() {
       {"text after blanks and a rule", "  \xB3 X", false,
        Framed("~&a 144 H~*p+14x-36Y~*c3a50bP~*p+16x+36Y", "~&a 216 H~&a 288 HX"), false},
       {"trailing blanks after text", "AB  ", false, Framed("", "~&a 0 HAB  "), false},
-      {"text codes 128 to 175 go unchanged", "\x80\xAF!", false, Framed("", "~&a 0 H\x80\xAF!"),
+      {"text codes 128 to 175 go as Roman-8", "\x80\xAF!", false, Framed("", "~&a 0 H\xB4\xFD!"),
        false},
       {"light shade in a short band", "\xB0\xB0", false,
        Framed("~&a 0 H~&f0S~*p-15x-63Y~*c 90 a100b 10 g2P~&f1S  ", "~&a 144 H"), false},
@@ -210,6 +210,35 @@ TEST_F(LaserTest, LineBytes) {
     bool flag = c.flagIn;
     EXPECT_EQ(LaserLineBytes(c.line, flag, PrinterCodeTable), c.bytes) << c.name;
     EXPECT_EQ(flag, c.flagOut) << c.name;
+  }
+}
+
+// The text bytes of letters and signs: each code page 437 character goes as
+// the Roman-8 code of the same character (or the nearest one), so that the
+// printer's default symbol set prints what the screen shows.
+TEST_F(LaserTest, TextGoesAsRoman8) {
+  struct Case {
+    const char* shown;
+    uint8_t code, roman8;
+  };
+  const Case cases[] = {
+      {"\u00e4", 132, 0xCC}, {"\u00f6", 148, 0xCE}, {"\u00fc", 129, 0xCF}, {"\u00c4", 142, 0xD8},
+      {"\u00d6", 153, 0xDA}, {"\u00dc", 154, 0xDB}, {"\u00e9", 130, 0xC5}, {"\u00e8", 138, 0xC9},
+      {"\u00ea", 136, 0xC1}, {"\u00e0", 133, 0xC8}, {"\u00e7", 135, 0xB5}, {"\u00c7", 128, 0xB4},
+      {"\u00f1", 164, 0xB7}, {"\u00d1", 165, 0xB6}, {"\u00e5", 134, 0xD4}, {"\u00c5", 143, 0xD0},
+      {"\u00e6", 145, 0xD7}, {"\u00c6", 146, 0xD3}, {"\u00ff", 152, 0xEF}, {"\u00a2", 155, 0xBF},
+      {"\u00a3", 156, 0xBB}, {"\u00a5", 157, 0xBC}, {"\u0192", 159, 0xBE}, {"\u00bf", 168, 0xB9},
+      {"\u00a1", 173, 0xB8}, {"\u00ab", 174, 0xFB}, {"\u00bb", 175, 0xFD}, {"\u00bd", 171, 0xF8},
+      {"\u00bc", 172, 0xF7}, {"\u00aa", 166, 0xF9}, {"\u00ba", 167, 0xFA}, {"\u00b0", 248, 0xB3},
+      {"\u25a0", 254, 0xFC}, {"\u2219 as the middle dot", 249, 0xF2},
+      {"\u20a7 as the nearest, P", 158, 'P'}, {"\u00ac as the nearest, -", 170, '-'},
+  };
+  for (const Case& c : cases) {
+    bool flag = false;
+    const std::string line = std::string("x") + static_cast<char>(c.code);
+    EXPECT_EQ(LaserLineBytes(line, flag, PrinterCodeTable),
+              Framed("", "~&a 0 Hx" + std::string(1, static_cast<char>(c.roman8))))
+        << c.shown;
   }
 }
 

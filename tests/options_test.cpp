@@ -339,6 +339,60 @@ TEST_F(OptionsTest, DateAndTimeFormats) {
   }
 }
 
+// The further date formats and the Numbers & Currency dialog go into the
+// office settings file; CB.cfg keeps the date format it had.
+TEST_F(OptionsTest, OfficeSettingsFromTheirDialogs) {
+  const int E = key::Enter, D = key::Down, T = key::Tab;
+  auto Run = [&](int step) {
+    try {
+      return RunOptions();
+    } catch (const ScriptEnd&) {
+      ADD_FAILURE() << "step " << step << " waited for more keys";
+      return -2;
+    }
+  };
+  Fresh(true);
+  Config.DateFormat = '5';
+  PressOptionsButton(4);
+  Keys({D, D, D, D, D, E, E, T, E});  // from "25 May 1992" down to dd.mm.yyyy
+  EXPECT_EQ(Run(1), 25);
+  EXPECT_EQ(Config.office.date, ExtraDate::DotDmy);
+  EXPECT_EQ(ConfigFile()[48], '5');
+  EXPECT_EQ(LoadOfficeSettings().date, ExtraDate::DotDmy);
+
+  // The dialog shows the chosen further format; a format of the ten ends it.
+  Fresh(true);
+  Config.DateFormat = '5';
+  Config.office.date = ExtraDate::Iso;
+  PressOptionsButton(4);
+  Keys({key::Up, key::Up, key::Up, key::Up, E, E, T, E});  // yyyy-mm-dd up to the ninth
+  EXPECT_EQ(Run(2), 25);
+  EXPECT_EQ(Config.office.date, ExtraDate::None);
+  EXPECT_EQ(Config.DateFormat, '8');
+
+  Fresh(true);
+  PressOptionsButton(5);
+  mb.Key(D).Key(E).Key(key::Space).Key(E).Key(key::CtrlHome).Type("EUR").Key(E).Key(D).Key(E).Key(E);
+  EXPECT_EQ(Run(3), 25);
+  EXPECT_EQ(Config.office.numberStyle, NumberStyle::Comma);
+  EXPECT_TRUE(Config.office.leadingMinus);
+  EXPECT_EQ(Config.office.currency, "EUR");
+  EXPECT_TRUE(Config.office.currencyAfter);
+  EXPECT_EQ(LoadOfficeSettings(), Config.office);
+  EXPECT_EQ(ConfigFile().size(), 172u);
+
+  // A symbol that cannot be used beeps and shows the dialog again.
+  Fresh(true);
+  const long bells = mb.bells;
+  PressOptionsButton(5);
+  mb.Key(E).Key(E).Key(key::CtrlHome).Type("12").Key(E).Key(E).Key(E);
+  mb.Key(E).Key(E).Key(key::CtrlHome).Type("\x9C").Key(E).Key(E).Key(E);
+  EXPECT_EQ(Run(4), 25);
+  EXPECT_GT(mb.bells, bells);
+  EXPECT_EQ(Config.office.currency, "\x9C");
+  fs::remove(scratch.path / kOfficeSettingsFileName);
+}
+
 // ColourAttribute and the F1/F2/F3 steps of the colour box.
 TEST_F(OptionsTest, ColourSteps) {
   EXPECT_EQ(ColourAttribute(15, 1), 31);
@@ -457,7 +511,7 @@ TEST_F(OptionsTest, PrinterCodesFileMissing) {
   PrinterCodesViewer();
   EXPECT_TRUE(mb.ScriptDone());
   EXPECT_TRUE(ShownAnywhere("File:  CB-Ptr.Xfg"));
-  EXPECT_TRUE(ShownAnywhere("Path:  The current drive/directory."));
+  EXPECT_TRUE(ShownAnywhere("Path:  The current directory."));
   EXPECT_FALSE(ShownAnywhere(" Alt- 1 "));
 }
 
@@ -466,14 +520,14 @@ TEST_F(OptionsTest, PrinterCodesFileMissing) {
 TEST_F(OptionsTest, CompanionRefusals) {
   mb.Key(key::Enter);
   RunCompanion();
-  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't on this drive/directory."));
+  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't in the current directory."));
   EXPECT_TRUE(mb.ScriptDone());
 
   test::WriteFile(scratch.path / "PD.Exe", "#!/bin/sh\n");
   EXPECT_EQ(CompanionProgramPath(), "");
   mb.Key(key::Enter);
   RunCompanion();
-  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't on this drive/directory."));
+  EXPECT_TRUE(ShownAnywhere("PD.Exe isn't in the current directory."));
 
   fs::remove(scratch.path / "PD.Exe");
   test::WriteFile(scratch.path / "pd.exe", "#!/bin/sh\n");

@@ -165,6 +165,30 @@ TEST_F(PdfPageTest, TextRunsAtTheirColumns) {
   EXPECT_NEAR(texts[1].y, RowBaseline(3), 0.01);
 }
 
+// The symbol set a stream selects decides what a byte above 127 prints:
+// Roman-8 (the default and what the laser kind selects), PC-8 (code page
+// 437) and ISO 8859-1; a code the set leaves empty prints nothing and does
+// not move.
+TEST_F(PdfPageTest, TextReadsTheSelectedSymbolSet) {
+  struct Case {
+    const char* name;
+    std::string select;
+    std::u32string text;
+  };
+  const std::string bytes = "M\xCFller \x81\xBB!";
+  const Case cases[] = {
+      {"the default, Roman-8", "", U"M\u00fcller \u00a3!"},
+      {"Roman-8 selected", "~(8U", U"M\u00fcller \u00a3!"},
+      {"PC-8", "~(10U", U"M\u2567ller \u00fc\u2557!"},
+      {"ISO 8859-1", "~(0N", U"M\u00cfller \u00bb!"},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TextOp> texts = Texts(OnePage(Esc("~E" + c.select) + bytes + Esc("~E")));
+    ASSERT_EQ(texts.size(), 1u) << c.name;
+    EXPECT_EQ(texts[0].text, c.text) << c.name;
+  }
+}
+
 // Printer codes in the form that are PCL font commands change the text
 // that follows: weight, style, underline and pitch.
 TEST_F(PdfPageTest, FontCommandsOfPrinterCodes) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "laser_job.h"
 #include "run_program.h"
 #include "support.h"
@@ -114,6 +115,21 @@ class PdfRenderTest : public ::testing::Test {
   int jobs = 0;
   std::optional<std::string> savedPaper;
 };
+
+// The letters and signs of a form come out of the PDF as the screen shows
+// them, line by line, from the same laser stream a printer gets.
+TEST_F(PdfRenderTest, LettersAndSignsReadBackAsShown) {
+  const std::vector<std::string> rows = {
+      "Kunde: M\x81ller GmbH, 80331 M\x81nchen",
+      "Caf\x82 cr\x8Ame \xAB kg \x9C 4.50",
+      "\x85\x86\x89\x8E\x99\x9A \x87\x80\xA4\xA5 \x9B\x9D\xA8\xAD\xAE\xAF \xF8 \xAC",
+  };
+  const std::string text = Text(Pdf(LaserJob(rows)));
+  for (const std::string& row : rows) {
+    const std::string shown = Cp437ToUtf8(row);
+    EXPECT_NE(text.find(shown), std::string::npos) << shown << "\n" << text;
+  }
+}
 
 // A small boxed form: one letter page, its text as real text (code page 437
 // letters as their own characters), and the rules where the laser commands

@@ -31,6 +31,8 @@ const std::string M = RadioMark;
 const std::string kLaserSetUp = "\x1B" "E" "\x1B&l0l0O";
 const std::string kLaserFonts = "\x1B(8U\x1B(s0p10h12v0s0b3T\x1B&l1E\x1B&a0R\x1B&a0L";
 const std::string kEpsonSetUp = "\x1B@\x1BP\x1B" "2\x1BU\x01";
+// The LQ selects its PC437 character table as well.
+const std::string kEpsonLqSetUp = kEpsonSetUp + "\x1Bt\x01";
 
 // The statuses the printer-error tests hand out, one per test, then ready.
 std::vector<int> statuses;
@@ -175,7 +177,7 @@ TEST_F(PrintEngineTest, BlankFormSendsSetUpAndPageEndsOnly) {
   } cases[] = {
       {"laser makes the copies itself", 0, "3",
        kLaserSetUp + kLaserFonts + "\x1B&l 3X\r\n\r\n" + "\x1B" "E"},
-      {"epson LQ", 1, "2", kEpsonSetUp + "\f\f"},
+      {"epson LQ", 1, "2", kEpsonLqSetUp + "\f\f"},
       {"epson FX", 2, "1", kEpsonSetUp + "\f"},
       {"as-is", 3, "2", "\f\f"},
       {"translate", 4, "1", "\f"},
@@ -255,7 +257,7 @@ TEST_F(PrintEngineTest, AlignmentDotAndPause) {
   Options("1", 1, 1, true, true);
   mb.Key(key::Esc);
   Print();
-  EXPECT_EQ(Printed(), kEpsonSetUp + ".\b");
+  EXPECT_EQ(Printed(), kEpsonLqSetUp + ".\b");
 
   // The second box alone is no overlay.
   SetUp();
@@ -632,7 +634,7 @@ std::string EpsonRows(int a, int b, int a2, int b2) {
 TEST_F(PrintRunTest, EpsonLqPrintsBitImagesAndCarriesTheSpacing) {
   Options("2", 1);
   Print();
-  EXPECT_EQ(Printed(), kEpsonSetUp + EpsonRows(20, 10, 15, 8) + "\f" + EpsonRows(15, 8, 15, 8) +
+  EXPECT_EQ(Printed(), kEpsonLqSetUp + EpsonRows(20, 10, 15, 8) + "\f" + EpsonRows(15, 8, 15, 8) +
                            "\f");
 }
 
@@ -659,7 +661,7 @@ TEST_F(PrintRunTest, EpsonOverlayPrintsFieldsResultsAndCodesOnly) {
   Options("1", 1, 1, true, true);
   mb.Key(key::Enter);   // the alignment question
   Print();
-  EXPECT_EQ(Printed(), kEpsonSetUp + ".\b" + start + blank + feeds(20, 10) + start +
+  EXPECT_EQ(Printed(), kEpsonLqSetUp + ".\b" + start + blank + feeds(20, 10) + start +
                            "     42  " + " " + kEntry1 + "  " + feeds(20, 10) + start + blank +
                            feeds(20, 10) + start + "  Tot       " + feeds(20, 10) + start +
                            std::string(11, ' ') + " \x1B" "0" + feeds(15, 8) + "\f");

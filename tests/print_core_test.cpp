@@ -24,6 +24,8 @@ using test::Bytes;
 const std::string kCrLf = "\r\n";
 const std::string kLaserFonts = "\x1B(8U\x1B(s0p10h12v0s0b3T\x1B&l1E\x1B&a0R\x1B&a0L";
 const std::string kEpsonSetUp = "\x1B@\x1BP\x1B" "2\x1BU\x01";
+// The LQ selects its PC437 character table as well.
+const std::string kEpsonLqSetUp = kEpsonSetUp + "\x1Bt\x01";
 
 // A form of `rows` x `cols` whose first rows hold `lines`, blank elsewhere.
 std::unique_ptr<FormData> MakeForm(int rows, int cols, const std::vector<std::string>& lines) {
@@ -137,7 +139,7 @@ TEST_F(PrintCoreTest, SetUpFollowsTheSettings) {
        reset + "\x1B&l70P\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
       {"laser landscape, no page length", laser(1, true, ""),
        reset + "\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
-      {"epson LQ, two copies", Kind('Q', 2), kEpsonSetUp + "\f\f"},
+      {"epson LQ, two copies", Kind('Q', 2), kEpsonLqSetUp + "\f\f"},
       {"epson FX", Kind('F'), kEpsonSetUp + "\f"},
       {"as-is", Kind('O'), "\f"},
   };
@@ -173,7 +175,7 @@ TEST_F(PrintCoreTest, OverlayAndLineKindsUseTheGivenForm) {
   for (int row = 1; row <= 4; ++row) lines.push_back(PrintLine(*invoice, row, Kind('Q')));
   EXPECT_EQ(lines[0], "Name:Ann  ");
   LineSpacingPair spacing = InitialLineSpacing('Q');
-  std::string epson = kEpsonSetUp;
+  std::string epson = kEpsonLqSetUp;
   for (const std::string& line : lines) epson += EpsonLineBytes(line, 'Q', spacing, codes);
   EXPECT_EQ(PrintJobBytes(Job(*invoice, Kind('Q'))), epson + "\f");
 

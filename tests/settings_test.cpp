@@ -174,6 +174,68 @@ TEST_F(SettingsTest, SaveWithoutFileCreatesZeroedRecord) {
   EXPECT_EQ(saved, expected);
 }
 
+// The office settings live in CB-Office.cfg: at the defaults no such file is
+// written and CB.cfg is byte for byte what it always was; changed settings
+// are written and read back, and CB.cfg still holds only its 172 bytes.
+TEST_F(SettingsTest, OfficeSettingsRoundTripBesideAnUnchangedRecord) {
+  EXPECT_FALSE(LoadSettings());
+  SaveConfig();
+  std::string defaults(172, '\0');
+  defaults[46] = 31;
+  defaults[48] = '1';
+  defaults[51] = '1';
+  defaults[52] = '2';
+  EXPECT_EQ(ReadFile(dir / "CB.cfg"), defaults);
+  EXPECT_FALSE(fs::exists(dir / kOfficeSettingsFileName));
+
+  OfficeSettings office;
+  office.numberStyle = NumberStyle::Comma;
+  office.leadingMinus = true;
+  office.currency = "Fr.";
+  office.currencyAfter = true;
+  office.date = ExtraDate::Iso;
+  Config.office = office;
+  SaveConfig();
+  EXPECT_EQ(ReadFile(dir / "CB.cfg"), defaults);
+  EXPECT_EQ(ReadFile(dir / kOfficeSettingsFileName),
+            "# Cobalt-K settings for offices outside the US (the Options dialog writes them)\n"
+            "number-style = 1.234,50\nleading-minus = yes\ncurrency = \"Fr.\"\n"
+            "currency-position = after\ndate-format = yyyy-mm-dd\n");
+  Config = DefaultConfig(31);
+  EXPECT_TRUE(LoadSettings());
+  EXPECT_EQ(Config.office, office);
+
+  // Back at the defaults the file stays, saying so.
+  Config.office = OfficeSettings{};
+  SaveConfig();
+  Config.office = office;
+  LoadSettings();
+  EXPECT_EQ(Config.office, OfficeSettings{});
+  EXPECT_EQ(ReadFile(dir / "CB.cfg"), defaults);
+}
+
+// A file written by hand: symbols in UTF-8 become code page 437, a line
+// that is not understood is skipped and named.
+TEST_F(SettingsTest, OfficeSettingsTextByHand) {
+  std::string problems;
+  const OfficeSettings o = OfficeSettingsFromText(
+      "number-style = 1 234,50\r\n\ncurrency = \xC2\xA3\n  currency-position=after \n"
+      "date-format = dd/mm/yyyy\nnumber-style = 1;234\ncurrency = \"12\"\ncolour = red\n",
+      &problems);
+  EXPECT_EQ(o.numberStyle, NumberStyle::Space);
+  EXPECT_EQ(o.currency, "\x9C");
+  EXPECT_TRUE(o.currencyAfter);
+  EXPECT_EQ(o.date, ExtraDate::SlashDmy);
+  EXPECT_FALSE(o.leadingMinus);
+  EXPECT_EQ(problems,
+            "line 6: \"number-style = 1;234\" is not understood\n"
+            "line 7: \"currency = \"12\"\" is not understood\n"
+            "line 8: \"colour = red\" is not understood\n");
+  for (const char* bad : {"", "EURO!", " $", "1$", "\xE6", "a,b"})
+    EXPECT_FALSE(UsableCurrencySymbol(bad)) << bad;
+  for (const char* good : {"$", "\x9C", "EUR", "Fr.", "kr"}) EXPECT_TRUE(UsableCurrencySymbol(good)) << good;
+}
+
 TEST_F(SettingsTest, SaveReplacesTheFileALinkNames) {
   WriteFile(dir / "real.cfg", SampleRecord());
   fs::create_symlink(dir / "real.cfg", dir / "CB.cfg");

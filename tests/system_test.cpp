@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "console/system.h"
 #include "support.h"
 
@@ -143,6 +144,29 @@ TEST_F(FilesTest, NamesAreFoundRegardlessOfCase) {
   EXPECT_EQ(ResolvePathIgnoringCase(dir.string() + "\\forms\\new.ckf"), dir.string() + "/Forms/new.ckf");
   EXPECT_EQ(NativePath("C:\\FORMS\\X.CKF"), "/FORMS/X.CKF");
   EXPECT_EQ(NativePath("a:x"), "x");
+}
+
+// Case-insensitive look-up covers the letters code page 437 has in both
+// cases; a character it lacks never matches a "?".
+TEST_F(FilesTest, LettersBeyondAsciiMatchInEitherCase) {
+  for (const char* name : {"rechnung-m\xC3\xBCller-2027.ckf", "\xC3\x9C" "bersicht.ckf",
+                           "\xC3\xA9t\xC3\xA9.ckf", "pre\xE2\x82\xAC.ckf"})
+    test::WriteFile(dir / name, "z");
+  struct Case {
+    const char* typed;
+    const char* found;
+  };
+  const Case cases[] = {
+      {"RECHNUNG-M\xC3\x9CLLER-2027.CKF", "rechnung-m\xC3\xBCller-2027.ckf"},
+      {"\xC3\xBC" "bersicht.CKF", "\xC3\x9C" "bersicht.ckf"},
+      {"\xC3\x89T\xC3\x89.CKF", "\xC3\xA9t\xC3\xA9.ckf"},
+      {"PRE?.CKF", "PRE?.CKF"},
+      {"\xC3\xA4" "bersicht.ckf", "\xC3\xA4" "bersicht.ckf"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), c.typed), c.found) << c.typed;
+  EXPECT_EQ(Cp437Lower(154), 129);
+  EXPECT_EQ(Cp437Lower(129), 129);
+  EXPECT_EQ(Cp437Lower('Q'), 'q');
 }
 
 TEST_F(FilesTest, CurrentDirAndReadBytes) {

@@ -65,10 +65,10 @@ wait_row 25 "Row:1│60 Col:10│80"
 
 keys M-q
 for _ in $(seq 100); do
-  tm capture-pane -p -t e2e | grep -q "Exit to DOS.  Are you sure?" && break
+  tm capture-pane -p -t e2e | grep -q "Exit to the shell.  Are you sure?" && break
   sleep 0.1
 done
-tm capture-pane -p -t e2e | grep -q "Exit to DOS.  Are you sure?" || fail "no exit question"
+tm capture-pane -p -t e2e | grep -q "Exit to the shell.  Are you sure?" || fail "no exit question"
 keys Enter
 for _ in $(seq 100); do [[ -s "$WORK/status" ]] && break; sleep 0.1; done
 [[ "$(cat "$WORK/status" 2>/dev/null)" == "EXIT=0" ]] || fail "program did not end with status 0"
@@ -98,10 +98,10 @@ wait_big 25 "Row:35│60 Col:1│80"
 # A right click asks the exit question.
 tm send-keys -t big -l $'\e[<2;10;10M'; sleep 0.15; tm send-keys -t big -l $'\e[<2;10;10m'; sleep 0.3
 for _ in $(seq 100); do
-  tm capture-pane -p -t big | grep -q "Exit to DOS.  Are you sure?" && break
+  tm capture-pane -p -t big | grep -q "Exit to the shell.  Are you sure?" && break
   sleep 0.1
 done
-tm capture-pane -p -t big | grep -q "Exit to DOS.  Are you sure?" || { echo "FAIL: no exit question on a right click"; exit 1; }
+tm capture-pane -p -t big | grep -q "Exit to the shell.  Are you sure?" || { echo "FAIL: no exit question on a right click"; exit 1; }
 big_keys Enter
 for _ in $(seq 100); do [[ -s "$WORK/status" ]] && break; sleep 0.1; done
 [[ "$(cat "$WORK/status" 2>/dev/null)" == "EXIT=0" ]] || { echo "FAIL: 50-line program did not end with status 0"; exit 1; }

@@ -74,7 +74,7 @@ wait_row 25 "'/'=Menus"
 keys Escape
 wait_screen "Form hasn't been saved.  Would you like to do it now?"
 keys Tab Enter
-wait_screen "Exit to DOS.  Are you sure?"
+wait_screen "Exit to the shell.  Are you sure?"
 keys Enter
 for _ in $(seq 100); do [[ -f "$WORK/status" ]] && break; sleep 0.1; done
 [[ "$(cat "$WORK/status" 2>/dev/null)" == "EXIT=0" ]] || fail "program did not end cleanly"

@@ -102,7 +102,7 @@ type_text "/x/nosuchdir/"
 keys Enter
 type_text "memo"
 keys Enter Enter
-wait_screen "This drive/directory does not exist:"
+wait_screen "This directory does not exist:"
 wait_screen "/x/nosuchdir/"
 keys Enter
 wait_screen "Save"

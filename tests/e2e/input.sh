@@ -96,7 +96,7 @@ sleep 0.3
 keys Escape
 wait_screen "Would you like to do it now?"
 keys Tab Enter
-wait_screen "Exit to DOS"
+wait_screen "Exit to the shell"
 keys Enter
 for _ in $(seq 100); do [[ -f "$WORK/status" ]] && break; sleep 0.1; done
 [[ "$(cat "$WORK/status" 2>/dev/null)" == "EXIT=0" ]] || fail "exit status: $(cat "$WORK/status" 2>/dev/null)"

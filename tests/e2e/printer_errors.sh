@@ -31,7 +31,7 @@ wait_exit() {
   [[ "$(cat "$WORK/status" 2>/dev/null)" == "EXIT=$1" ]] || fail "exit status: $(cat "$WORK/status" 2>/dev/null)"
 }
 # Leaves the editor through the exit question.
-leave() { keys Escape; wait_screen "Exit to DOS.  Are you sure?"; keys Enter; wait_exit 0; }
+leave() { keys Escape; wait_screen "Exit to the shell.  Are you sure?"; keys Enter; wait_exit 0; }
 
 # A target in a folder that does not exist: the question, Cancel returns.
 start 1 /nonexistent-cobalt/dir/out.prn
