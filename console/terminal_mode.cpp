@@ -60,9 +60,10 @@ bool UnderGnuScreen(const TerminalEnvironment& env) {
 TerminalMode MakeTerminalMode(const TerminfoEntry& info, const TerminalEnvironment& env) {
   TerminalMode m;
   bool linuxConsole = env.term.rfind("linux", 0) == 0;
-  bool multiplexer = env.insideTmux || env.term.rfind("tmux", 0) == 0 || UnderGnuScreen(env);
   m.mouse = Setting(env.mouse, !UnderGnuScreen(env));
-  m.eightBitAlt = Setting(env.eightBitAlt, info.metaKey && multiplexer);
+  // A typed é and an Alt-i sent as the eighth bit are the same character:
+  // only the user can say which the terminal sends.
+  m.eightBitAlt = Setting(env.eightBitAlt, false);
   std::string mouseOn = m.mouse ? kMouseOn : "";
   std::string mouseOff = m.mouse ? kMouseOff : "";
   if (linuxConsole) {

@@ -36,8 +36,8 @@ bool UnderGnuScreen(const TerminalEnvironment& env);
 // while they are on, unless COBALT_MOUSE=on), focus reports, bracketed
 // paste, Alt as an Esc prefix and modified keys reported (xterm, and tmux
 // where its extended-keys option allows); the Linux console gets only what
-// it understands. Eighth-bit Alt-letters are read inside tmux and screen
-// when the description has km (the request for Esc-prefixed Alt reaches
-// only tmux or screen there, not the terminal around them), anywhere with
-// COBALT_ALT8BIT=on, never with COBALT_ALT8BIT=off.
+// it understands. Characters with the eighth bit are Alt-letters with
+// COBALT_ALT8BIT=on (for a terminal that sends Alt so, as a default xterm
+// does behind tmux or screen, where the request for Esc-prefixed Alt does
+// not reach it); otherwise they are the letters typed.
 TerminalMode MakeTerminalMode(const TerminfoEntry& info, const TerminalEnvironment& env);

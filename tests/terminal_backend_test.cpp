@@ -128,8 +128,8 @@ TEST(TerminalBackendTest, AnswersAreTakenOutOfTheTypedInput) {
 
 // The program's mode on each terminal: the description's keypad-transmit
 // string sent on entering and its reset on leaving, mouse reports except
-// under GNU screen (unless asked for), eighth-bit Alt-letters where the
-// request for Esc-prefixed Alt cannot reach the terminal.
+// under GNU screen (unless asked for), eighth-bit Alt-letters only where
+// the user asks for them (a typed é stays é, also inside tmux).
 struct ModeCase {
   const char* what;
   const char* term;
@@ -146,15 +146,17 @@ const ModeCase kModes[] = {
     {"urxvt", "rxvt-unicode-256color", false, false, "", "", true, false},
     {"kitty", "kitty", false, false, "", "", true, false},
     {"VTE", "vte-256color", false, false, "", "", true, false},
-    {"tmux", "tmux-256color", true, false, "", "", true, true},
-    {"tmux with TERM=screen", "screen-256color", true, false, "", "", true, true},
-    {"GNU screen", "screen-256color", false, true, "", "", false, true},
-    {"GNU screen without STY", "screen", false, false, "", "", false, true},
-    {"GNU screen, mouse asked for", "screen-256color", false, true, "on", "", true, true},
-    {"tmux inside GNU screen", "tmux-256color", true, true, "", "", false, true},
+    {"tmux", "tmux-256color", true, false, "", "", true, false},
+    {"tmux with TERM=screen", "screen-256color", true, false, "", "", true, false},
+    {"GNU screen", "screen-256color", false, true, "", "", false, false},
+    {"GNU screen without STY", "screen", false, false, "", "", false, false},
+    {"GNU screen, mouse asked for", "screen-256color", false, true, "on", "", true, false},
+    {"tmux inside GNU screen", "tmux-256color", true, true, "", "", false, false},
+    {"tmux, Alt as the eighth bit", "tmux-256color", true, false, "", "on", true, true},
     {"xterm, mouse turned off", "xterm-256color", false, false, "off", "", false, false},
     {"xterm, Alt as the eighth bit", "xterm-256color", false, false, "", "on", true, true},
     {"tmux, eighth-bit letters kept", "tmux-256color", true, false, "", "off", true, false},
+    {"GNU screen, both asked for", "screen", false, true, "1", "yes", true, true},
     {"the Linux console", "linux", false, false, "", "", true, false},
 };
 
