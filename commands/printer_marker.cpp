@@ -39,7 +39,7 @@ std::vector<std::string> PrinterMarkerItems() {
   for (int item = 1; item <= kItems; ++item) {
     int entry = EntryOfItem(item);
     std::string key = KeyName(entry);
-    key.resize(9, ' ');
+    key.resize(10, ' ');
     std::string description = PrinterCodeDescriptions[entry];
     description.resize(10, ' ');
     for (char& c : description)
