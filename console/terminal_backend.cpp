@@ -123,8 +123,8 @@ void LeaveMode() {
   tcsetattr(g_term.in, TCSAFLUSH, &g_term.saved);
 }
 
-// Enters the program's mode, sending `more` in the same write; uses only
-// async-signal-safe calls.
+// Enters the program's mode, sending `more` in the same write; without
+// `more` it uses only async-signal-safe calls.
 void EnterMode(const std::string* more = nullptr) {
   if (g_term.active) return;
   tcsetattr(g_term.in, TCSANOW, &g_term.raw);
@@ -710,10 +710,7 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
 
 void RestoreTerminal() { LeaveMode(); }
 
-std::string TerminalType() {
-  const char* termEnv = std::getenv("TERM");
-  return termEnv && *termEnv ? termEnv : "xterm";
-}
+std::string TerminalType() { return ReadTerminalEnvironment().term; }
 
 std::string TerminalRefusal(const std::string& term, const TerminfoEntry& info) {
   bool dumb = term == "dumb" || (info.found && !info.cursorAddress);

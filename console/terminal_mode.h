@@ -10,7 +10,7 @@ struct TerminfoEntry;
 
 // What the environment says about the terminal the program runs in.
 struct TerminalEnvironment {
-  std::string term;        // TERM
+  std::string term;           // TERM, or xterm when it is not set
   bool insideTmux = false;    // TMUX is set
   bool insideScreen = false;  // STY is set (GNU screen)
   std::string mouse;          // COBALT_MOUSE: on, off, or empty for the default
