@@ -8,7 +8,9 @@ draws one frame (bench/min_frame.cpp). Medians of --runs runs.
 A figure is the time from the moment the input is written (or the program
 is started) to the last byte the program writes before it falls silent for
 --quiet milliseconds (the silence itself is not counted); quitting is
-measured to the program's exit.
+measured to the program's exit. The pty answers the start-up queries as a
+terminal does (bench/terminal_answers.py), so the first frame is the real
+one; cobalt-k's first frame is also measured on a pty that answers nothing.
 
 Usage: bench/pty_bench.py BUILD_DIR [--runs N] [--install-peers]
 --install-peers installs nano and vim with apt-get when they are missing
@@ -29,13 +31,16 @@ import tempfile
 import termios
 import time
 
+from terminal_answers import Answerer
+
 QUIET = 0.03
 
 
 class Session:
     """One program on a fresh pty of 80 x 25."""
 
-    def __init__(self, argv, env=None, cwd=None):
+    def __init__(self, argv, env=None, cwd=None, answer=True):
+        self.answerer = Answerer() if answer else None
         self.start = time.perf_counter()
         pid, fd = pty.fork()
         if pid == 0:
@@ -67,7 +72,15 @@ class Session:
                 return last
             self.output += data
             last = time.perf_counter()
+            self.answer(data)
         return last
+
+    def answer(self, data):
+        """Answers the queries `data` completes, as a terminal would."""
+        if self.answerer:
+            reply = self.answerer.replies(data)
+            if reply:
+                os.write(self.fd, reply)
 
     def send(self, data):
         t = time.perf_counter()
@@ -213,6 +226,7 @@ def main():
     cob = [cobalt, "BENCH.CKF"]
     rows.append(("cobalt-k", {
         "first frame": first_frame(cob, runs, env=env, cwd=work),
+        "first frame, no answers": first_frame(cob, runs, env=env, cwd=work, answer=False),
         "key to screen (Right)": key_to_screen(cob, [right, left], runs, env=env, cwd=work),
         "quit": quit_time(cob, [b"\x1b"], b"\r", runs, env=env, cwd=work),
         "Alt-P to the picture": command_time(cob, [], b"\x1bp", [b"\x1b"], max(3, runs // 3),

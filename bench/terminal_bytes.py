@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Bytes a full-screen program writes to an 80 x 25 terminal, measured in a pty.
 
-    bench/terminal_bytes.py PATH/TO/cobalt-k [--install-peers] [--show]
+    bench/terminal_bytes.py PATH/TO/cobalt-k [--install-peers] [--answer] [--show]
 
 Runs cobalt-k and, for comparison, nano -I, vim and mcedit (those that are
 installed; --install-peers installs the missing ones with apt-get first;
@@ -17,8 +17,10 @@ separate writes (chunks more than 2 ms apart) that follow each of:
   cursor right    one Right key there
   page down       one PgDn there
 
-The pty answers nothing, so a program that asks the terminal something waits
-for its own time-out; the figures are the bytes, not the time.
+The pty answers nothing, as a terminal without the queried features may;
+with --answer it answers the start-up queries as a terminal that reports
+synchronized output does (bench/terminal_answers.py). The figures are the
+bytes, not the time.
 """
 import os
 import pty
@@ -32,11 +34,13 @@ import fcntl
 import struct
 import termios
 
+from terminal_answers import Answerer
+
 QUIET = 0.6      # seconds of silence that end a measurement
 CHUNK_GAP = 0.002  # reads further apart than this count as separate writes
 
 
-def spawn(argv, cwd):
+def spawn(argv, cwd, answer=False):
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(cwd)
@@ -45,7 +49,13 @@ def spawn(argv, cwd):
         env.pop("COLORTERM", None)
         os.execvpe(argv[0], argv, env)
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    ANSWERER.pop(fd, None)
+    if answer:
+        ANSWERER[fd] = Answerer()
     return pid, fd
+
+
+ANSWERER = {}  # pty descriptor: its Answerer, when the pty answers queries
 
 
 def collect(fd, quiet=QUIET):
@@ -66,6 +76,10 @@ def collect(fd, quiet=QUIET):
             chunks += 1
         last = now
         data += got
+        if fd in ANSWERER:
+            reply = ANSWERER[fd].replies(got)
+            if reply:
+                os.write(fd, reply)
 
 
 def measure(argv, empty_file, cwd, pre_letter, text_file, show=False):
@@ -81,7 +95,8 @@ def measure(argv, empty_file, cwd, pre_letter, text_file, show=False):
             print(f"{name}: {out!r}", file=sys.stderr)
         return out
 
-    pid, fd = spawn(argv + ([empty_file] if empty_file else []), cwd)
+    answer = "--answer" in sys.argv
+    pid, fd = spawn(argv + ([empty_file] if empty_file else []), cwd, answer)
     step("first frame", fd, b"", 1.5)
     if pre_letter:
         os.write(fd, pre_letter)
@@ -92,7 +107,7 @@ def measure(argv, empty_file, cwd, pre_letter, text_file, show=False):
     os.waitpid(pid, 0)
     os.close(fd)
 
-    pid, fd = spawn(argv + [text_file], cwd)
+    pid, fd = spawn(argv + [text_file], cwd, answer)
     out = step("first frame of the text file", fd, b"", 1.5)
     # A program in application cursor mode gets the keys as xterm sends them then.
     step("cursor right", fd, b"\x1bOC" if b"\x1b[?1h" in out else b"\x1b[C")

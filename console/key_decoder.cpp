@@ -15,6 +15,7 @@ namespace {
 
 constexpr size_t kMaxPending = 64 * 1024;  // bytes held before the decoder refuses more
 constexpr size_t kMaxSequence = 64;        // a longer escape sequence is dropped
+constexpr size_t kMaxAnswer = 512;         // a longer DCS string is no answer
 constexpr int kShift = 1, kAlt = 2, kCtrl = 4;
 constexpr char kEsc = '\x1b';
 constexpr char kPasteBegin[] = "\x1b[200~";
@@ -512,6 +513,13 @@ Keystroke WithAlt(Keystroke k) {
   return k;
 }
 
+// Whether a cut CSI sequence is a terminal's answer to a query: device
+// attributes (CSI ? ... c) or a mode report (CSI ? ... $ y).
+bool IsAnswer(const Sequence& s) {
+  if (s.malformed || s.kind != Sequence::Kind::CSI || s.marker != '?') return false;
+  return (s.final == 'c' && s.intermediates.empty()) || (s.final == 'y' && s.intermediates == "$");
+}
+
 // A finished key event.
 DecodeResult KeyEvent(InputEvent& ev, const Keystroke& k) {
   ev = InputEvent{};
@@ -522,7 +530,7 @@ DecodeResult KeyEvent(InputEvent& ev, const Keystroke& k) {
 
 // Takes the next event inside a bracketed paste: text up to the closing
 // marker, line breaks (CR, LF, CR LF) as pasted Enter, Tab as a blank.
-DecodeResult DecodePaste(KeyDecoder& d, InputEvent& ev, bool force) {
+DecodeResult DecodePasteBytes(KeyDecoder& d, InputEvent& ev, bool force) {
   std::string& p = d.pending;
   while (!p.empty()) {
     if (p[0] == kEsc) {
@@ -588,6 +596,28 @@ DecodeResult DecodePaste(KeyDecoder& d, InputEvent& ev, bool force) {
   return DecodeResult::Empty;
 }
 
+// Takes the next event inside a bracketed paste and counts the bytes it
+// used; at kMaxPasteBytes the paste ends.
+DecodeResult DecodePaste(KeyDecoder& d, InputEvent& ev, bool force) {
+  if (d.pasteBytes >= kMaxPasteBytes) {
+    d.pasting = false;
+    ev = InputEvent{};
+    ev.type = InputEvent::Type::PasteEnd;
+    return DecodeResult::Event;
+  }
+  size_t before = d.pending.size();
+  DecodeResult r = DecodePasteBytes(d, ev, force);
+  d.pasteBytes += before - d.pending.size();
+  return r;
+}
+
+// The Alt key a character with the eighth bit stands for (U+00E6 æ is
+// Alt-f) when the decoder reads them so; false for other characters.
+bool EightBitAltKey(const KeyDecoder& d, long ch, Keystroke& k) {
+  if (!d.eightBitAlt || ch <= 0xA0 || ch >= 0xFF) return false;
+  return CharacterKey(ch & 0x7F, kAlt, false, k);
+}
+
 // Takes one character (UTF-8) at `at` of the pending bytes as a key with
 // `mods`; `used` gets its length (0 when incomplete).
 bool CharacterAt(const KeyDecoder& d, const std::string& p, size_t at, int mods, bool force,
@@ -602,7 +632,7 @@ bool CharacterAt(const KeyDecoder& d, const std::string& p, size_t at, int mods,
   if (!d.utf8 && b >= 0x80) {
     used = 1;
     long ch = CharsetChar(d, b);
-    ok = ch >= 0 && CharacterKey(ch, mods, false, k);
+    ok = ch >= 0 && (EightBitAltKey(d, ch, k) || CharacterKey(ch, mods, false, k));
     return true;
   }
   size_t n = Utf8Length(b);
@@ -616,7 +646,7 @@ bool CharacterAt(const KeyDecoder& d, const std::string& p, size_t at, int mods,
   }
   long ch = Utf8Value(p.data() + at, n);
   used = ch < 0 ? 1 : n;
-  ok = ch >= 0 && CharacterKey(ch, mods, n == 1 && mods == 0, k);
+  ok = ch >= 0 && (EightBitAltKey(d, ch, k) || CharacterKey(ch, mods, n == 1 && mods == 0, k));
   return true;
 }
 
@@ -675,8 +705,20 @@ size_t PushKeyBytes(KeyDecoder& d, std::string_view bytes) {
   return take;
 }
 
+void EndPaste(KeyDecoder& d) {
+  if (!d.pasting) return;
+  d.pasting = false;
+  d.pasteEndDue = true;
+}
+
 DecodeResult DecodeNext(KeyDecoder& d, InputEvent& ev, bool force) {
   std::string& p = d.pending;
+  if (d.pasteEndDue) {
+    d.pasteEndDue = false;
+    ev = InputEvent{};
+    ev.type = InputEvent::Type::PasteEnd;
+    return DecodeResult::Event;
+  }
   while (!p.empty()) {
     if (d.pasting) {
       DecodeResult r = DecodePaste(d, ev, force);
@@ -724,11 +766,17 @@ DecodeResult DecodeNext(KeyDecoder& d, InputEvent& ev, bool force) {
       p.erase(0, prefix + length);
       if (!prefix && bytes == kPasteBegin) {
         d.pasting = true;
+        d.pasteBytes = 0;
         ev = InputEvent{};
         ev.type = InputEvent::Type::PasteBegin;
         return DecodeResult::Event;
       }
       if (bytes == kPasteEnd) continue;  // an end without a beginning
+      if (!prefix && IsAnswer(seq)) {
+        d.answers += bytes;
+        if (seq.final == 'c') d.awaitingAnswers = false;
+        continue;
+      }
       auto known = d.terminalKeys.find(bytes);
       if (known != d.terminalKeys.end()) {
         Keystroke k = known->second;
@@ -736,6 +784,17 @@ DecodeResult DecodeNext(KeyDecoder& d, InputEvent& ev, bool force) {
       }
       if (ReadSequence(d, seq, prefix ? kAlt : 0, ev)) return DecodeResult::Event;
       continue;
+    }
+    // A DCS answer, whole; a piece of one waits for its rest until the Esc
+    // wait has passed (then it was Alt-P and the keys after it).
+    if (d.awaitingAnswers && p[1] == 'P') {
+      size_t st = p.find("\x1b\\", 2);
+      if (st != std::string::npos && st < kMaxAnswer) {
+        d.answers.append(p, 0, st + 2);
+        p.erase(0, st + 2);
+        continue;
+      }
+      if (st == std::string::npos && p.size() < kMaxAnswer && !force) return DecodeResult::Incomplete;
     }
     // Alt with a character or control key.
     size_t used = 0;

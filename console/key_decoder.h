@@ -25,6 +25,19 @@ struct KeyDecoder {
   // Pointer cell and buttons held, as the mouse reports left them.
   int pointerRow = 1, pointerCol = 1, buttons = 0;
   bool pasting = false;  // inside a bracketed paste
+  size_t pasteBytes = 0;  // bytes of the open paste read so far
+  bool pasteEndDue = false;  // the paste was cut: its end is the next event
+  // Characters with the eighth bit of a letter, digit or punctuation key
+  // (æ for f) are that key with Alt, as terminals that send Alt as the
+  // eighth bit make them.
+  bool eightBitAlt = false;
+  // While the terminal's answers to the start-up queries are awaited, DCS
+  // strings (ESC P ... ESC \) are answers rather than Alt-P and what
+  // follows. Answers (those and CSI ? ... c, CSI ? ... $ y) collect in
+  // `answers` for the backend; the device attributes, the last one, end
+  // the wait.
+  bool awaitingAnswers = false;
+  std::string answers;
   // The cell of the last mouse report as the terminal gave it (it may lie
   // outside the 80 x 50 the events are kept within).
   int mouseRow = 0, mouseCol = 0;
@@ -63,6 +76,15 @@ void SetKeyDecoderCharset(KeyDecoder& decoder, bool utf8, locale_t charset = sta
 size_t KeyDecoderSpace(const KeyDecoder& decoder);
 // Hands input bytes to the decoder; returns how many it took.
 size_t PushKeyBytes(KeyDecoder& decoder, std::string_view bytes);
+
+// A bracketed paste ends at this many bytes even without its end marker;
+// the rest is read as keys.
+constexpr size_t kMaxPasteBytes = 1 << 20;
+// A paste without input for this long ends too.
+constexpr long kPasteIdleMs = 1000;
+// Ends an open bracketed paste (its end marker is not coming); the next
+// event is its end.
+void EndPaste(KeyDecoder& decoder);
 
 enum class DecodeResult {
   Event,       // `event` holds the next event

@@ -44,6 +44,8 @@ constexpr int TabCommand = -Tab, EscCommand = -Esc;
 constexpr int MenuCompanion = -250;
 // Filling the form from a data file, delivered only by its Fill Out/DB item.
 constexpr int MenuFillFromData = -251;
+// The printer-code marker list, delivered only by its Text/Edit item.
+constexpr int MenuPrinterCode = -252;
 
 constexpr int MouseLeft = 1000, MouseRight = 1001, MouseMiddle = 1002,
               DoubleClick = 1003;

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <clocale>
+#include <deque>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -29,41 +30,21 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/terminal_mode.h"
 #include "console/terminal_output.h"
 #include "console/terminfo.h"
 
 namespace {
 
-// Alternate screen, mouse reports (presses, drags, all motion; SGR form),
-// focus reports, bracketed paste, Alt as an Esc prefix (its setting saved
-// first) and xterm's modifyOtherKeys.
-constexpr char kEnterMode[] =
-    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?1004h\x1b[?2004h\x1b[?1036s"
-    "\x1b[?1036h\x1b[>4;2m";
-// Undoes kEnterMode and what the screen writer changes (colours, cursor);
-// the cursor shape is put back separately.
-constexpr char kLeaveMode[] =
-    "\x1b[0m\x1b[?25h\x1b[>4m\x1b[?1036r\x1b[?2004l\x1b[?1004l\x1b[?1006l\x1b[?1003l"
-    "\x1b[?1002l\x1b[?1000l\x1b[?1049l";
-// Asks whether the terminal has synchronized output (DECRQM 2026), for its
-// cursor shape (DECRQSS) and its number of colours (XTGETTCAP, which tells a
-// 256-colour xterm with TERM=xterm apart), then for its device attributes,
-// which every terminal answers and so mark the end of the answers.
-constexpr char kQueries[] = "\x1b[?2026$p\x1bP$q q\x1b\\\x1bP+q636f6c6f7273\x1b\\\x1b[c";
-constexpr char kQueriesLinux[] = "\x1b[c";
-// The Linux console: no keyboard or cursor-shape sequences, which it would
-// print instead of obeying.
-constexpr char kEnterModeLinux[] =
-    "\x1b[?1049h\x1b[?1000h\x1b[?1002h\x1b[?1003h\x1b[?1006h\x1b[?2004h";
-constexpr char kLeaveModeLinux[] =
-    "\x1b[0m\x1b[?25h\x1b[?2004l\x1b[?1006l\x1b[?1003l\x1b[?1002l\x1b[?1000l\x1b[?1049l";
-
 // The terminal's state, shared with the signal handlers.
 struct TerminalState {
   volatile sig_atomic_t active = 0;  // the terminal is in the program's mode
-  const char* enter = kEnterMode;    // the mode's sequences for this terminal
-  const char* leave = kLeaveMode;
-  char leaveBuffer[256] = {};        // kLeaveMode with the terminal's own cursor shape
+  // The mode's sequences for this terminal (TerminalMode); `leave` points
+  // at one of the two leave buffers, the other is where a new leave string
+  // (with the terminal's own cursor shape) is made before it takes over.
+  char enter[512] = {};
+  char leaveBuffers[2][512] = {};
+  const char* volatile leave = leaveBuffers[0];
   int in = STDIN_FILENO, out = STDOUT_FILENO;
   termios saved{};
   termios raw{};
@@ -82,6 +63,23 @@ TerminationHandler g_onTermination = nullptr;
 
 // Plain ASCII and the line-drawing set whatever the locale (--ascii).
 bool g_asciiOutput = false;
+
+// The second line of the small-window notice; set by the program above.
+SmallWindowText g_smallWindowText = nullptr;
+
+// Copies `text` into a buffer of `size` bytes, cut to fit.
+void CopyInto(char* buffer, size_t size, const std::string& text) {
+  size_t n = std::min(text.size(), size - 1);
+  std::memcpy(buffer, text.data(), n);
+  buffer[n] = '\0';
+}
+
+// Makes `text` the leave string, through the buffer not in use.
+void SetLeaveString(const std::string& text) {
+  char* spare = g_term.leave == g_term.leaveBuffers[0] ? g_term.leaveBuffers[1] : g_term.leaveBuffers[0];
+  CopyInto(spare, sizeof g_term.leaveBuffers[0], text);
+  g_term.leave = spare;
+}
 
 // The signals whose default action ends the program without a fault: each
 // restores the terminal and goes through the termination handler. SIGPIPE is
@@ -128,11 +126,17 @@ void LeaveMode() {
   tcsetattr(g_term.in, TCSAFLUSH, &g_term.saved);
 }
 
-// Enters the program's mode; uses only async-signal-safe calls.
-void EnterMode() {
+// Enters the program's mode, sending `more` in the same write; without
+// `more` it uses only async-signal-safe calls.
+void EnterMode(const std::string* more = nullptr) {
   if (g_term.active) return;
   tcsetattr(g_term.in, TCSANOW, &g_term.raw);
-  WriteAll(g_term.out, g_term.enter, std::strlen(g_term.enter));
+  if (more) {
+    std::string bytes = g_term.enter + *more;
+    WriteAll(g_term.out, bytes.data(), bytes.size());
+  } else {
+    WriteAll(g_term.out, g_term.enter, std::strlen(g_term.enter));
+  }
   g_term.active = 1;
 }
 
@@ -241,11 +245,13 @@ TerminalBackend* g_active = nullptr;  // the terminal backend in use, if any
 
 class TerminalBackend : public ConsoleBackend {
  public:
-  TerminalBackend(const std::string& term, const TerminfoEntry& info, locale_t charset,
-                  bool utf8Locale) {
+  TerminalBackend(const std::string& term, const TerminfoEntry& info, const TerminalMode& mode,
+                  locale_t charset, bool utf8Locale) {
     OpenKeyDecoderWith(decoder_, term.c_str(), {});  // its key strings: at the first read
     term_ = term;
+    mode_ = mode;
     SetKeyDecoderCharset(decoder_, utf8Locale, charset);
+    decoder_.eightBitAlt = mode.eightBitAlt;
     linuxConsole_ = term.rfind("linux", 0) == 0;
     // An unknown terminal is taken as a colour one.
     int colours = info.found ? info.colours : 8;
@@ -266,23 +272,45 @@ class TerminalBackend : public ConsoleBackend {
     g_active = this;
   }
 
-  // Asks the terminal what it can do (synchronized output, its cursor
-  // shape, its device attributes) and keeps the answers.
-  void AskTerminal() {
-    std::string answers = Ask(linuxConsole_ ? kQueriesLinux : kQueries);
-    TerminalAnswers a = ParseTerminalAnswers(answers);
-    out_.syncOutput = a.syncOutput;
-    if (a.colours >= 256 && (out_.colours == ColourMode::Ansi16 || out_.colours == ColourMode::Ansi8))
-      out_.colours = ColourMode::Palette256;
-    deviceAttributes_ = a.deviceAttributes;
-    haveDeviceAttributes_ = a.haveDeviceAttributes;
-    std::string leave = g_term.leave;
-    if (!linuxConsole_) leave.insert(leave.find("\x1b[?25h") + 6, "\x1b[" + std::to_string(a.cursorStyle) + " q");
-    leave.insert(0, out_.glyphs.leaveLineDrawing);  // empty unless the set is used
-    leave.resize(std::min(leave.size(), sizeof g_term.leaveBuffer - 1));
-    std::memcpy(g_term.leaveBuffer, leave.c_str(), leave.size() + 1);
-    g_term.leave = g_term.leaveBuffer;
+  // Enters the program's mode and asks the terminal what it can do
+  // (synchronized output, its cursor shape, its colours, its device
+  // attributes) in the same write, without waiting: the answers are
+  // applied as they arrive among the keys.
+  void EnterAndAsk() {
+    decoder_.awaitingAnswers = true;
+    queriesSentMs_ = NowMs();
+    EnterMode(&mode_.queries);
   }
+
+  // Applies the answers the decoder has collected: synchronized output from
+  // the next frame on, 256 colours with a repaint, the terminal's own
+  // cursor shape for the way out.
+  void ApplyAnswers() {
+    if (decoder_.answers.empty()) return;
+    TerminalAnswers a = ParseTerminalAnswers(decoder_.answers);
+    decoder_.answers.clear();
+    if (a.syncOutput) out_.syncOutput = true;
+    if (a.colours >= 256 && (out_.colours == ColourMode::Ansi16 || out_.colours == ColourMode::Ansi8)) {
+      out_.colours = ColourMode::Palette256;
+      Invalidate();
+    }
+    if (a.haveDeviceAttributes) {
+      deviceAttributes_ = a.deviceAttributes;
+      haveDeviceAttributes_ = true;
+    }
+    if (a.cursorStyle != 0) SetLeave(a.cursorStyle);
+  }
+
+  // The leave string with the cursor shape `style` put back (0: the
+  // terminal's default) and the line-drawing set left.
+  void SetLeave(int style) {
+    std::string leave = mode_.leave;
+    size_t show = leave.find("\x1b[?25h");
+    if (!linuxConsole_ && show != std::string::npos) leave.insert(show + 6, "\x1b[" + std::to_string(style) + " q");
+    leave.insert(0, out_.glyphs.leaveLineDrawing);  // empty unless the set is used
+    SetLeaveString(leave);
+  }
+
   ~TerminalBackend() override {
     if (g_active == this) g_active = nullptr;
     RestoreTerminal();
@@ -305,6 +333,7 @@ class TerminalBackend : public ConsoleBackend {
     gate_.idlePolls = 0;
     if (!g_term.active || !havePresented_) return;
     bool pointerShown = last_.pointerVisible && mouseSeen_ && mouseInside_ && focused_;
+    if (TooSmall()) out_.noticeLeave = g_smallWindowText ? g_smallWindowText() : "";
     std::string bytes;
     if (pointerShown == last_.pointerVisible) {
       bytes = RenderFrame(out_, last_);
@@ -389,7 +418,7 @@ class TerminalBackend : public ConsoleBackend {
   // Terminal rows (at most 50), whether it has colours, and the mouse.
   int AvailableRows() override { return std::min(out_.termRows, kMaxScreenRows); }
   bool HasColour() override { return out_.colours != ColourMode::Mono; }
-  bool HasMouse() override { return true; }
+  bool HasMouse() override { return mode_.mouse; }
 
   // The terminal's size in cells and pixels.
   TerminalGeometry Geometry() {
@@ -407,48 +436,23 @@ class TerminalBackend : public ConsoleBackend {
   }
 
   // The parameters of the terminal's primary device attributes ("62;4;6"),
-  // as it answered at start-up; empty when it did not.
+  // as it answered the start-up query; empty when it did not. An answer
+  // still on its way is waited for, up to kAnswerWaitMs after the query.
   std::string DeviceAttributes() {
-    if (!haveDeviceAttributes_ && g_term.active) {
-      TerminalAnswers a = ParseTerminalAnswers(Ask("\x1b[c"));
-      deviceAttributes_ = a.deviceAttributes;
-      haveDeviceAttributes_ = true;
-    }
-    return deviceAttributes_;
-  }
-
-  // Sends `queries` (ending with the device-attributes query) and returns
-  // the answers that came before the device attributes' own, or within a
-  // short wait. Other input read meanwhile goes to the key decoder.
-  std::string Ask(const char* queries) {
-    if (!g_term.active) return {};
-    WriteAll(g_term.out, queries, std::strlen(queries));
-    std::string pending, answers;
-    timespec start{};
-    clock_gettime(CLOCK_MONOTONIC, &start);
-    for (;;) {
-      if (TakeTerminalAnswers(pending, answers)) break;
-      timespec now{};
-      clock_gettime(CLOCK_MONOTONIC, &now);
-      long elapsedMs = (now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000;
-      if (elapsedMs >= kAttributeWaitMs) break;
+    while (!haveDeviceAttributes_ && decoder_.awaitingAnswers && g_term.active) {
+      long left = kAnswerWaitMs - (NowMs() - queriesSentMs_);
+      if (left <= 0) break;
       pollfd p{g_term.in, POLLIN, 0};
-      int n = poll(&p, 1, static_cast<int>(kAttributeWaitMs - elapsedMs));
+      int n = poll(&p, 1, static_cast<int>(left));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
-      char buf[256];
-      ssize_t got = read(g_term.in, buf, sizeof buf);
-      if (got <= 0) break;
-      pending.append(buf, static_cast<size_t>(got));
+      ReadInput();
+      // Keys that came with the answer wait in the queue for their turn.
+      InputEvent ev;
+      while (DecodeNext(decoder_, ev) == DecodeResult::Event) queued_.push_back(ev);
+      ApplyAnswers();
     }
-    while (!pending.empty()) {
-      size_t space = KeyDecoderSpace(decoder_);
-      if (space == 0) break;
-      size_t take = std::min(space, pending.size());
-      PushKeyBytes(decoder_, std::string_view(pending.data(), take));
-      pending.erase(0, take);
-    }
-    return answers;
+    return deviceAttributes_;
   }
 
   // Sends bytes to the terminal as they are, after the frame presented
@@ -471,7 +475,10 @@ class TerminalBackend : public ConsoleBackend {
   std::function<void()> pictureRedraw;
 
  private:
-  static constexpr int kAttributeWaitMs = 300;
+  // How long after the start-up queries a caller that needs an answer
+  // waits for it; later, a terminal that has not answered never will.
+  static constexpr long kAnswerWaitMs = 300;
+  static constexpr long kAnswerGiveUpMs = 2000;
 
   // Draws the last frame again from scratch, or the picture that covers it
   // (the text frame is then repainted once the picture is gone).
@@ -523,9 +530,19 @@ class TerminalBackend : public ConsoleBackend {
         event.type = InputEvent::Type::Resize;
         return true;
       }
+      if (!queued_.empty()) {
+        event = queued_.front();
+        queued_.pop_front();
+        if (Deliver(event)) return true;
+        continue;
+      }
       long now = NowMs();
+      // A terminal that has not answered by now is not going to: a DCS
+      // string is Alt-P again.
+      if (decoder_.awaitingAnswers && now - queriesSentMs_ > kAnswerGiveUpMs) decoder_.awaitingAnswers = false;
       bool escDue = escPending_ && now - escSince_ >= escWaitMs_;
       DecodeResult r = DecodeNext(decoder_, event, escDue);
+      ApplyAnswers();
       if (r == DecodeResult::Incomplete) {
         if (!escPending_) escSince_ = now;
         escPending_ = true;
@@ -533,14 +550,22 @@ class TerminalBackend : public ConsoleBackend {
         escPending_ = false;
       }
       if (r == DecodeResult::Event) {
-        Observe(event);
-        bool input = event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Mouse;
-        if (input && TooSmall()) continue;
-        return true;
+        if (Deliver(event)) return true;
+        continue;
       }
       InputEvent none;
       Observe(none);  // a focus report among the skipped input
       if (r == DecodeResult::Empty && escDue) continue;
+      // A paste whose end marker has not come after a second without input
+      // ends here; what follows is read as keys.
+      long pasteLeft = -1;
+      if (decoder_.pasting) {
+        pasteLeft = kPasteIdleMs - (now - lastInputMs_);
+        if (pasteLeft <= 0) {
+          EndPaste(decoder_);
+          continue;
+        }
+      }
 
       int timeout = timeoutMs;
       if (timeoutMs < 0 && deadline >= 0) {
@@ -552,6 +577,8 @@ class TerminalBackend : public ConsoleBackend {
         long escLeft = std::max(0L, escWaitMs_ - (now - escSince_));
         timeout = timeout < 0 ? static_cast<int>(escLeft) : std::min(timeout, static_cast<int>(escLeft));
       }
+      if (pasteLeft > 0 && timeout != 0)
+        timeout = timeout < 0 ? static_cast<int>(pasteLeft) : std::min(timeout, static_cast<int>(pasteLeft));
       if (!escPending_) BeforeWaiting(timeout != 0);
       pollfd fds[2] = {{g_term.in, POLLIN, 0}, {g_term.wakeRead, POLLIN, 0}};
       int n = poll(fds, 2, timeout);
@@ -560,6 +587,7 @@ class TerminalBackend : public ConsoleBackend {
         return false;
       }
       if (n == 0) {
+        if (pasteLeft > 0) continue;  // the paste's wait may have run out
         if (escPending_) {
           if (NowMs() - escSince_ >= escWaitMs_) continue;  // take the Esc alone
           if (timeoutMs == 0) return false;
@@ -578,6 +606,26 @@ class TerminalBackend : public ConsoleBackend {
     }
   }
 
+  // Passes on an event the decoder gave: noted first (focus, where the
+  // mouse is); while the window is too small, keys and clicks do nothing,
+  // except Ctrl-Q and the terminal's interrupt key, which end the program
+  // as an interrupt does (a changed form goes to its recovery file). False
+  // when the event is not passed on.
+  bool Deliver(InputEvent& event) {
+    Observe(event);
+    bool input = event.type == InputEvent::Type::Key || event.type == InputEvent::Type::Mouse;
+    if (!input || !TooSmall()) return true;
+    if (event.type == InputEvent::Type::Key && IsLeaveKey(event.key)) EndOnSignal(SIGINT);
+    return false;
+  }
+
+  // Ctrl-Q or the terminal's interrupt character (Ctrl-C as a rule).
+  static bool IsLeaveKey(const Keystroke& k) {
+    if (k.pasted || k.scan != 0) return false;
+    cc_t intr = g_term.saved.c_cc[VINTR];
+    return k.ch == 17 || (intr != _POSIX_VDISABLE && intr != 0 && k.ch == intr);
+  }
+
   // Reads what the terminal has sent into the decoder. End of input means
   // the terminal is gone: the program ends as on a hang-up.
   void ReadInput() {
@@ -586,6 +634,7 @@ class TerminalBackend : public ConsoleBackend {
     if (space == 0) return;
     ssize_t n = read(g_term.in, buf, space);
     if (n > 0) {
+      lastInputMs_ = NowMs();
       PushKeyBytes(decoder_, std::string_view(buf, static_cast<size_t>(n)));
     } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
       LeaveMode();
@@ -594,6 +643,10 @@ class TerminalBackend : public ConsoleBackend {
   }
 
   KeyDecoder decoder_;
+  std::deque<InputEvent> queued_;  // decoded while waiting for an answer, not yet taken
+  TerminalMode mode_;
+  long queriesSentMs_ = 0;  // when the start-up queries went out
+  long lastInputMs_ = 0;    // when the terminal last sent something
   std::string term_;        // TERM, whose key strings the decoder reads
   bool keysRead_ = false;   // they have been read
   long escWaitMs_ = EscapeWaitMs();
@@ -625,9 +678,11 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
     g_term.wakeRead = fds[0];
     g_term.wakeWrite = fds[1];
   }
-  std::string term = TerminalType();
+  TerminalEnvironment env = ReadTerminalEnvironment();
+  const std::string& term = env.term;
   TerminfoEntry info = ReadTerminfo(term);
   if (!TerminalRefusal(term, info).empty()) return nullptr;
+  TerminalMode mode = MakeTerminalMode(info, env);
   // The terminal's character set is the environment's; the program's own
   // locale stays "C", so that the character classes of code page 437 bytes
   // do not change with it.
@@ -648,23 +703,19 @@ std::unique_ptr<ConsoleBackend> CreateTerminalBackend() {
   g_term.out = STDOUT_FILENO;
   g_term.terminationSignal = 0;
   g_term.resized = 0;
-  bool linuxConsole = term.rfind("linux", 0) == 0;
-  g_term.enter = linuxConsole ? kEnterModeLinux : kEnterMode;
-  g_term.leave = linuxConsole ? kLeaveModeLinux : kLeaveMode;
+  CopyInto(g_term.enter, sizeof g_term.enter, mode.enter);
+  SetLeaveString(mode.leave);
 
-  auto backend = std::make_unique<TerminalBackend>(term, info, charset, utf8Locale);
+  auto backend = std::make_unique<TerminalBackend>(term, info, mode, charset, utf8Locale);
+  backend->SetLeave(0);
   InstallHandlers();
-  EnterMode();
-  backend->AskTerminal();
+  backend->EnterAndAsk();
   return backend;
 }
 
 void RestoreTerminal() { LeaveMode(); }
 
-std::string TerminalType() {
-  const char* termEnv = std::getenv("TERM");
-  return termEnv && *termEnv ? termEnv : "xterm";
-}
+std::string TerminalType() { return ReadTerminalEnvironment().term; }
 
 std::string TerminalRefusal(const std::string& term, const TerminfoEntry& info) {
   bool dumb = term == "dumb" || (info.found && !info.cursorAddress);
@@ -685,33 +736,6 @@ void SetAsciiOutput(bool on) { g_asciiOutput = on; }
 const std::vector<int>& TerminationSignals() {
   static const std::vector<int> signals = MakeTerminationSignals();
   return signals;
-}
-
-bool TakeTerminalAnswers(std::string& pending, std::string& answers) {
-  bool complete = false;
-  size_t at = 0;
-  while ((at = pending.find('\x1b', at)) != std::string::npos) {
-    size_t end = std::string::npos;
-    if (pending.compare(at, 3, "\x1b[?") == 0) {
-      size_t f = at + 3;
-      while (f < pending.size() && (pending[f] < 0x40 || pending[f] > 0x7E)) ++f;
-      if (f < pending.size() && (pending[f] == 'c' || pending[f] == 'y')) {
-        end = f + 1;
-        if (pending[f] == 'c') complete = true;
-      }
-    } else if (pending.compare(at, 2, "\x1bP") == 0) {
-      size_t st = pending.find("\x1b\\", at + 2);
-      if (st != std::string::npos) end = st + 2;
-    }
-    if (end == std::string::npos) {
-      ++at;
-      continue;
-    }
-    answers.append(pending, at, end - at);
-    pending.erase(at, end - at);
-    if (complete) break;
-  }
-  return complete;
 }
 
 TerminalAnswers ParseTerminalAnswers(const std::string& answers) {
@@ -834,3 +858,5 @@ void SetTerminalPictureRedraw(std::function<void()> redraw) {
 }
 
 void SetTerminationHandler(TerminationHandler handler) { g_onTermination = handler; }
+
+void SetSmallWindowText(SmallWindowText text) { g_smallWindowText = text; }

@@ -39,6 +39,12 @@ void RestoreTerminal();
 // return. Without one the terminal is restored and the process exits.
 using TerminationHandler = void (*)(int signalNumber);
 void SetTerminationHandler(TerminationHandler handler);
+// Registers what the small-window notice says on its second line, how to
+// leave ("Ctrl-Q leaves; changes are kept in NAME-RECOVERED.CKF"); asked
+// each time the notice is drawn. Ctrl-Q and the interrupt key under the
+// notice end the program through the termination handler (as SIGINT).
+using SmallWindowText = std::string (*)();
+void SetSmallWindowText(SmallWindowText text);
 
 // The termination signal (SIGTERM, SIGHUP, SIGINT) that has arrived and not
 // yet been acted on, 0 when none; code that waits on a file, a pipe or a
@@ -85,8 +91,5 @@ struct TerminalAnswers {
   std::string deviceAttributes;  // primary device attributes ("62;4;6")
   bool haveDeviceAttributes = false;
 };
-// Moves complete answers (CSI ? ... c or $y, DCS ... ST) from `pending` to
-// `answers`; true once the device attributes, the last answer, are there.
-bool TakeTerminalAnswers(std::string& pending, std::string& answers);
-// Reads the answers that TakeTerminalAnswers collected.
+// Reads the answers to the start-up queries (as the key decoder collects them).
 TerminalAnswers ParseTerminalAnswers(const std::string& answers);

@@ -286,17 +286,32 @@ int CursorStyle(const ScreenModel& screen) {
 // The one-line notice for a terminal that is too small for `rows` lines.
 std::string Notice(TerminalOutput& out, int rows) {
   std::string s;
-  if (out.noticeRows == out.termRows && out.noticeCols == out.termCols) return s;
+  if (out.noticeRows == out.termRows && out.noticeCols == out.termCols &&
+      out.noticeShown == out.noticeLeave)
+    return s;
   s = out.lineDrawingOn ? out.glyphs.leaveLineDrawing : "";
   s += "\x1b[0m\x1b[H\x1b[2J\x1b[?25l";
+  // Each line cut to the width, so that none wraps.
+  auto fit = [&](std::string text) {
+    if (static_cast<int>(text.size()) >= out.termCols) text.resize(std::max(0, out.termCols - 1));
+    return text;
+  };
   std::string text = kSmallWindowNotice;
   if (rows > 25) text.replace(text.find("25"), 2, std::to_string(rows));
-  if (static_cast<int>(text.size()) >= out.termCols) text.resize(std::max(0, out.termCols - 1));
-  s += text;
+  s += fit(text);
+  if (!out.noticeLeave.empty() && out.termRows >= 2) {
+    // Code page 437 text, shown glyph by glyph (outside the line-drawing set).
+    s += "\r\n";
+    for (char c : fit(out.noticeLeave)) {
+      auto code = static_cast<uint8_t>(c);
+      s += out.glyphs.lineDrawing[code] ? std::string(1, kNearestAscii[code]) : out.glyphs.text[code];
+    }
+  }
   InvalidateOutput(out);
   out.cursorVisible = 0;
   out.noticeRows = out.termRows;
   out.noticeCols = out.termCols;
+  out.noticeShown = out.noticeLeave;
   return s;
 }
 
@@ -339,6 +354,16 @@ void ClearScreen(TerminalOutput& out, const uint16_t* want, int rows, bool brigh
   else s += "\x1b[0m";
   s += "\x1b[H\x1b[2J";
   out.row = out.col = 1;
+  // In a terminal larger than the screen, what lies outside it keeps the
+  // terminal's own background.
+  if (erasesInColour && (out.termCols > kScreenCols || out.termRows > rows)) {
+    s += "\x1b[0m";
+    if (out.termCols > kScreenCols)
+      for (int r = 1; r <= rows; ++r) s += "\x1b[" + std::to_string(r) + ";81H\x1b[K";
+    if (out.termRows > rows) s += "\x1b[" + std::to_string(rows + 1) + "H\x1b[J";
+    out.row = out.col = 0;
+    out.fg = out.bg = out.blink = -1;
+  }
   // Without erasing in colour every cell is sent: a value no cell has.
   uint16_t cleared = clearedKnown ? static_cast<uint16_t>(' ' | attr << 8) : 0xFFFF;
   std::fill(out.shown, out.shown + kMaxScreenRows * kScreenCols, cleared);
@@ -455,11 +480,13 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
   uint16_t want[kMaxScreenRows * kScreenCols];
   DesiredCells(screen, rows, want);
   if (out.valid && (rows != out.shownRows || bright != out.shownBright)) out.valid = false;
-  if (!out.valid) ClearScreen(out, want, rows, bright, body);
+  bool cleared = !out.valid;
+  if (cleared) ClearScreen(out, want, rows, bright, body);
   out.valid = true;
   bool cellsSent = !body.empty();
 
   int drawRows = std::min(rows, out.termRows);
+  int rowsChanged = 0;
   for (int r = 1; r <= drawRows; ++r) {
     uint16_t* shownRow = out.shown + (r - 1) * kScreenCols;
     const uint16_t* wantRow = want + (r - 1) * kScreenCols;
@@ -472,6 +499,7 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
         if (MaySpill(out, shownRow[c - 1])) dirty[c - 1] = dirty[c + 1] = true;
       }
     }
+    if (std::find(dirty + 1, dirty + kScreenCols + 1, true) != dirty + kScreenCols + 1) ++rowsChanged;
     for (int c = 1; c <= kScreenCols; ++c) {
       if (!dirty[c]) continue;
       uint16_t cell = wantRow[c - 1];
@@ -498,7 +526,9 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
           if (dirty[end]) lastDirty = end;
         }
         int length = lastDirty - c + 1;
-        bool toEnd = end == kScreenCols;
+        // Erasing to the end of the line would colour the terminal's
+        // columns beyond the screen too.
+        bool toEnd = end == kScreenCols && out.termCols <= kScreenCols;
         std::string erase = toEnd ? "\x1b[K" : CsiCount(length, 'X');
         // An erase leaves the cursor where it is, so what follows may need a
         // move that the spaces would not have needed.
@@ -529,10 +559,12 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
   out.shownRows = rows;
   out.shownBright = bright;
 
-  // A long frame without synchronized output is drawn with the cursor hidden,
-  // so that it is not seen jumping across the screen.
+  // A frame that changes more than a row goes out as one picture where the
+  // terminal has synchronized output; a long frame without it is drawn with
+  // the cursor hidden, so that it is not seen jumping across the screen.
+  bool sync = cellsSent && out.syncOutput && (cleared || rowsChanged > 1 || body.size() > kSyncFrameBytes);
   std::string s;
-  if (cellsSent && out.syncOutput) s += "\x1b[?2026h";
+  if (sync) s += "\x1b[?2026h";
   if (cellsSent && !out.syncOutput && body.size() > kLongFrame && out.cursorVisible != 0) {
     s += "\x1b[?25l";
     out.cursorVisible = 0;
@@ -556,7 +588,7 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
     s += "\x1b[?25l";
     out.cursorVisible = 0;
   }
-  if (cellsSent && out.syncOutput) s += "\x1b[?2026l";
+  if (sync) s += "\x1b[?2026l";
   return s;
 }
 

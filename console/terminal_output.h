@@ -75,10 +75,17 @@ struct TerminalOutput {
   int cursorVisible = -1;            // -1 when not known
   int cursorStyle = -1;              // DECSCUSR number in effect
   int noticeRows = 0, noticeCols = 0;  // size the small-window notice was drawn for
+  std::string noticeLeave;   // the notice's second line (how to leave), set by the backend
+  std::string noticeShown;   // the second line as drawn
 };
 
-// The notice shown while the terminal is smaller than 80 x 25.
+// The notice shown while the terminal is smaller than 80 x 25, with
+// `noticeLeave` on the line below it.
 extern const char kSmallWindowNotice[];
+// A frame that changes more than one row or is longer than this goes out
+// inside synchronized output where the terminal has it; a smaller one (a
+// cursor move, a typed letter) goes out bare.
+constexpr size_t kSyncFrameBytes = 256;
 
 // Forgets what the terminal shows, so the next frame repaints everything
 // (after a resize, or when something else wrote to the terminal).

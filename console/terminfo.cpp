@@ -35,6 +35,9 @@ TerminfoEntry ReadTerminfo(const std::string& term) {
   e.smacs = StringCap("smacs");
   e.rmacs = StringCap("rmacs");
   e.enacs = StringCap("enacs");
+  e.smkx = StringCap("smkx");
+  e.rmkx = StringCap("rmkx");
+  e.metaKey = tigetflag(const_cast<char*>("km")) > 0;
   TERMINAL* mine = cur_term;
   set_curterm(previous);
   del_curterm(mine);

@@ -11,6 +11,8 @@ struct TerminfoEntry {
   int colours = 0;            // colors (0 when the entry has none)
   std::string acsc, smacs, rmacs;  // the line-drawing set and how to enter and leave it
   std::string enacs;               // what makes the set available (some terminals need it)
+  std::string smkx, rmkx;  // keypad transmit on and off: the key strings the entry lists need it
+  bool metaKey = false;    // km: Alt (meta) sets the eighth bit of a typed character
 };
 
 // Looks `term` up in the terminfo database (TERMINFO, ~/.terminfo, the

@@ -18,6 +18,7 @@
 #include "commands/big_text.h"
 #include "model/calculate.h"
 #include "commands/options.h"
+#include "commands/printer_marker.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ const EditorCommand kCommands[] = {
   {key::ShiftF1,      key::ShiftF10,     "place a printer-code marker (Shift-F1..F10)", S, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
   {key::AltF1,        key::AltF10,       "place a printer-code marker (Alt-F1..F10)",   _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
   {key::Alt1,         key::Alt0,         "place a printer-code marker (Alt-1..Alt-0)",  _, _, _, _, [](int k) { PlaceCode(PlaceCodeForKey(k)); }},
+  {key::MenuPrinterCode, key::MenuPrinterCode, "place a printer-code marker from the list", S, _, _, W, [](int) { PrinterMarkerCommand(); }},
   {key::AltT,         key::AltT,         "text entry",                            S, _, _, _, [](int) { SaveAfterTyping(TextEntry()); }},
   {key::Paste,        key::Paste,        "pasted text",                           S, _, _, _, [](int) { PasteText(); }},
   {key::CtrlA,        key::CtrlA,        "Ctrl-A: snapshot only",                 S, _, _, _, nullptr},

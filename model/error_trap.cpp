@@ -250,6 +250,29 @@ void BottomLineNotice(const std::string& text) {
   Flush();
 }
 
+// The name a recovery file starts with: the form's name without its
+// extension (UNTITLED for a new form), cut to leave room for the ending.
+std::string RecoveryStem() {
+  std::string stem = form.FormFileName;
+  size_t slash = stem.rfind('/');
+  if (slash != std::string::npos) stem = stem.substr(slash + 1);
+  size_t dot = stem.rfind('.');
+  if (dot != std::string::npos && dot > 0) stem = stem.substr(0, dot);
+  if (stem.empty()) stem = "UNTITLED";
+  // Room for "-RECOVERED-99.CKF" within one directory entry.
+  constexpr size_t kStemRoom = kMaxNameBytes - 17;
+  if (stem.size() > kStemRoom) stem.resize(kStemRoom);
+  return stem;
+}
+
+// How the small-window notice says to leave, with the recovery file a
+// changed form goes to.
+std::string SmallWindowLeaveText() {
+  if (!form.FormChanged) return "Ctrl-Q leaves.";
+  return "Ctrl-Q leaves; changes are kept in " + DiskNameToCp437(RecoveryStem()) + "-RECOVERED.CKF";
+}
+
+// The recovery file of a changed form: beside the form, else in $HOME,
 namespace {
 
 // The recovery file of the open form: beside the form, else in $HOME,
@@ -268,15 +291,7 @@ std::string WriteRecoveryOfOpenForm() {
   } unblock{previous};
   if (!g_recoveryBytes) return {};
   const std::string bytes = g_recoveryBytes();
-  std::string stem = form.FormFileName;
-  size_t slash = stem.rfind('/');
-  if (slash != std::string::npos) stem = stem.substr(slash + 1);
-  size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && dot > 0) stem = stem.substr(0, dot);
-  if (stem.empty()) stem = "UNTITLED";
-  // Room for "-RECOVERED-99.CKF" within one directory entry.
-  constexpr size_t kStemRoom = kMaxNameBytes - 17;
-  if (stem.size() > kStemRoom) stem.resize(kStemRoom);
+  const std::string stem = RecoveryStem();
 
   std::string path = WriteRecoveryInto(form.FormPath.empty() ? "." : NativePath(form.FormPath),
                                        stem, bytes);
@@ -350,6 +365,7 @@ void TerminationExit(int signalNumber) {
 void InstallErrorTrap() {
   std::set_terminate(TerminateHandler);
   SetTerminationHandler([](int signalNumber) { TerminationExit(signalNumber); });
+  SetSmallWindowText(SmallWindowLeaveText);
 }
 
 void SetExitFunctionForTest(ExitFunction exitFunction) { g_exit = exitFunction; }

@@ -474,6 +474,12 @@ TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
       {"Alt-Z shading delimiter", {key::AltZ}, [&] { return cell(1, 1) == 247; }},
       {"Alt-G tab stop", {key::AltG}, [&] { return cell(1, 1) == 252; }},
       {"Ctrl-P picture marker", {key::Ctrl('P')}, [&] { return cell(1, 1) == 3; }},
+      {"marker list: Shift-F1's", {'/', R, R, R, 'P', E, E}, [&] { return cell(1, 1) == 14; }},
+      {"marker list: Alt-F1's", {'/', R, R, R, 'P', E, D, D, D, D, D, D, D, D, D, D, E},
+       [&] { return cell(1, 1) == 234; }},
+      {"marker list: Alt-0's", {'/', R, R, R, 'P', E, R, D, D, D, D, D, D, D, D, D, D, D, D, D, D, E},
+       [&] { return cell(1, 1) == 233; }},
+      {"marker list left with Esc", {'/', R, R, R, 'P', E, key::Esc}, [&] { return cell(1, 1) == 'A'; }},
       {"Ins", {key::Ins}, [&] { return row(1).substr(0, 3) == " AB"; }},
       {"Del", {key::Del}, [&] { return row(1).substr(0, 2) == "B "; }},
       {"Alt-U undoes Del", {key::Del, key::AltU}, [&] { return row(1).substr(0, 2) == "AB"; }},
@@ -519,13 +525,14 @@ TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
 TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   std::set<int> snapshot = {-38, -32, -48, -35, -47, -36, -17, -46, -50, -31, -18, -34, -30,
                             -20, -82, -83, -23, -45, -5009, -5024, -5020, -5094, -5095, -5102,
-                            key::Paste};
+                            key::Paste, key::MenuPrinterCode};
   for (int k = -5001; k >= -5005; --k) snapshot.insert(k);
   for (int k = -84; k >= -93; --k) snapshot.insert(k);
   const std::set<int> sizes = {-23, -45, -5009, -5024};
   // -251: filling from a data file, like fill-out, offers to save first.
   const std::set<int> saveFirst = {-33, -131, -62, -65, 27, -27, -251};
-  const std::set<int> fullScreen = {-36, -5002, -5094, -5095, -33, -25, -59, -66, -251};
+  // -252: the printer-code marker list, like Shift-F1, takes a snapshot.
+  const std::set<int> fullScreen = {-36, -5002, -5094, -5095, -33, -25, -59, -66, -251, -252};
   const std::set<int> nothing = {-61, -63, -13, -8, -5006, 0, 13, 8};
   for (int k = -6000; k <= 1002; ++k) {
     SCOPED_TRACE(k);

@@ -363,6 +363,24 @@ const TerminalCase kTerminalCases[] = {
     {"kitty", "Ctrl-Del", "\x1b[3;5~", -5147},
     {"kitty", "Ctrl-End", "\x1b[1;5F", -5117},
     {"kitty", "Ctrl-I (CSI u)", "\x1b[105;5u", -5009},
+    // st in keypad-transmit mode (smkx, which the program sends): its
+    // editing keys as xterm's, not Delete as ESC [ P, Insert as ESC [ 4 h or
+    // Ctrl-Delete as ESC [ M.
+    {"st-256color", "Delete", "\x1b[3~", -83},
+    {"st-256color", "Insert", "\x1b[2~", -82},
+    {"st-256color", "Ctrl-Delete", "\x1b[3;5~", -5147},
+    {"st-256color", "Shift-Delete", "\x1b[3;2~", -83},
+    {"st-256color", "Ctrl-Insert", "\x1b[2;5~", -5146},
+    {"st-256color", "Home", "\x1b[1~", -71},
+    {"st-256color", "End", "\x1b[4~", -79},
+    {"st-256color", "Up", "\x1bOA", -72},
+    {"st-256color", "Left", "\x1bOD", -75},
+    {"st-256color", "F1", "\x1bOP", -59},
+    {"st-256color", "Shift-F1", "\x1b[1;2P", -84},
+    {"st-256color", "Ctrl-F1", "\x1b[1;5P", -5094},
+    {"st-256color", "Ctrl-Left", "\x1b[1;5D", -5115},
+    {"st-256color", "PgDn", "\x1b[6~", -81},
+    {"st-256color", "keypad Enter", "\x1bOM", 13},
     // A terminal the system has no description of is read by the generic rules.
     {"no-such-terminal", "F1", "\x1bOP", -59},
     {"no-such-terminal", "Ctrl-F1", "\x1b[1;5P", -5094},
@@ -481,6 +499,94 @@ TEST_F(KeyDecoderTest, BracketedPaste) {
   PushKeyBytes(d, "1~");
   ASSERT_EQ(DecodeNext(d, ev), DecodeResult::Event);
   EXPECT_EQ(ev.type, InputEvent::Type::PasteEnd);
+}
+
+// A terminal that sends Alt as the eighth bit (xterm's default, seen through
+// tmux or screen): in UTF-8 Alt-f arrives as U+00E6 (æ). Read as Alt keys
+// where the decoder is told so, kept as the letters otherwise.
+TEST_F(KeyDecoderTest, EighthBitAltLetters) {
+  struct Case { const char* what; std::string bytes; int alt, plain; } cases[] = {
+      {"Alt-f as ae", "\xc3\xa6", key::AltF, 145},
+      {"Alt-b as a circumflex", "\xc3\xa2", key::AltB, 131},
+      {"Alt-p as eth (no PC form)", "\xc3\xb0", key::AltP, 0},
+      {"Alt-e as a ring", "\xc3\xa5", key::AltE, 134},
+      {"Alt-Shift-F as AE", "\xc3\x86", key::AltF, 146},
+      {"Alt-1 as superscript one", "\xc2\xb1", key::Alt1, 241},
+      {"Alt-minus as soft hyphen", "\xc2\xad", -130, 0},
+      {"Alt-x as o slash (no PC form)", "\xc3\xb8", key::AltX, 0},
+      {"no-break space stays", "\xc2\xa0", 255, 255},
+      {"Alt-{ has no Alt form: the letter", "\xc3\xbb", 150, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open("tmux-256color");
+    d.eightBitAlt = true;
+    std::vector<InputEvent> events = DecodeAll(d, c.bytes);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(KeyCodeOf(events[0].key), c.alt);
+    Open("tmux-256color");
+    events = DecodeAll(d, c.bytes);
+    if (c.plain == 0) {
+      EXPECT_TRUE(events.empty());
+    } else {
+      ASSERT_EQ(events.size(), 1u);
+      EXPECT_EQ(KeyCodeOf(events[0].key), c.plain);
+    }
+  }
+  // Pasted text keeps its letters.
+  Open("tmux-256color");
+  d.eightBitAlt = true;
+  std::vector<InputEvent> events = DecodeAll(d, "\x1b[200~\xc3\xa6\x1b[201~");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(KeyCodeOf(events[1].key), 145);
+  EXPECT_TRUE(events[1].key.pasted);
+}
+
+// A paste whose end marker never comes: once the backend ends it (a second
+// without input), the next event is its end and the keys after it are keys
+// again, the pasted part kept as pasted text. At 1 MB a paste ends by
+// itself and the rest is read as keys.
+TEST_F(KeyDecoderTest, APasteWithoutItsEndEndsAndKeysFollow) {
+  Open("xterm-256color");
+  std::vector<InputEvent> events = DecodeAll(d, "\x1b[200~ab");
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].type, InputEvent::Type::PasteBegin);
+  EXPECT_TRUE(events[1].key.pasted && events[2].key.pasted);
+  EXPECT_TRUE(d.pasting);
+  EndPaste(d);
+  events = DecodeAll(d, "\x1bOP\x1bx\r");
+  ASSERT_EQ(events.size(), 4u);
+  EXPECT_EQ(events[0].type, InputEvent::Type::PasteEnd);
+  EXPECT_EQ(KeyCodeOf(events[1].key), key::F1);
+  EXPECT_EQ(KeyCodeOf(events[2].key), key::AltX);
+  EXPECT_EQ(KeyCodeOf(events[3].key), key::Enter);
+  for (size_t i = 1; i < events.size(); ++i) EXPECT_FALSE(events[i].key.pasted);
+  EndPaste(d);  // no paste open: nothing happens
+  InputEvent ev;
+  EXPECT_EQ(DecodeNext(d, ev), DecodeResult::Empty);
+
+  Open("xterm-256color");
+  std::string big(kMaxPasteBytes, 'p');
+  std::string input = "\x1b[200~" + big + "q\x1bOP";
+  size_t pasted = 0, pushed = 0;
+  std::vector<InputEvent> after;
+  bool ended = false;
+  while (pushed < input.size() || !d.pending.empty()) {
+    pushed += PushKeyBytes(d, std::string_view(input).substr(pushed));
+    DecodeResult r;
+    while ((r = DecodeNext(d, ev, pushed == input.size())) == DecodeResult::Event) {
+      if (ev.type == InputEvent::Type::PasteEnd) ended = true;
+      else if (ev.type == InputEvent::Type::Key && ev.key.pasted) ++pasted;
+      else if (ended) after.push_back(ev);
+    }
+    if (r != DecodeResult::Event && pushed == input.size()) break;
+  }
+  EXPECT_TRUE(ended);
+  EXPECT_FALSE(d.pasting);
+  EXPECT_EQ(pasted, kMaxPasteBytes);
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(KeyCodeOf(after[0].key), 'q');
+  EXPECT_EQ(KeyCodeOf(after[1].key), key::F1);
 }
 
 }  // namespace

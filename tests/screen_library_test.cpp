@@ -243,7 +243,7 @@ const std::vector<std::vector<std::string>> kItemKeys = {
     {"F2", "Ctrl-S", "F4", "F5", "F6", "F7", "F8", "Esc"},
     {"Alt-L", "Alt-D", "Alt-J", "Alt-W"},
     {"Alt-C", "Alt-M", "Alt-S", "Alt-Z", "Ctrl-C", "Alt-E"},
-    {"Alt-T", "Ctrl-B", "Alt-I", "Alt-X", "Ctrl-I", "Ctrl-X"},
+    {"Alt-T", "Ctrl-B", "Alt-I", "Alt-X", "Ctrl-I", "Ctrl-X", "Shift-Fn"},
     {"Ctrl-F1", "Ctrl-F2", "Ctrl-F9"},
     {"Alt-A", "Alt-F", "no key"},
     {"Alt-O", "Alt-U", "Alt-R", "Alt-O", "Alt-G", "Alt-P", "no key"},

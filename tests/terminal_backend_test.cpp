@@ -18,7 +18,9 @@
 
 #include "console/console.h"
 #include "console/key_decoder.h"
+#include "console/keycode.h"
 #include "console/terminal_backend.h"
+#include "console/terminal_mode.h"
 #include "console/terminfo.h"
 
 namespace {
@@ -83,19 +85,117 @@ TEST(TerminalBackendTest, StartUpAnswersAreRead) {
   }
 }
 
+// Decodes what has been pushed: the keys' codes; a piece that may begin a
+// sequence waits unless `force`.
+std::vector<int> Keys(KeyDecoder& d, bool force = false) {
+  std::vector<int> codes;
+  InputEvent ev;
+  while (DecodeNext(d, ev, force) == DecodeResult::Event)
+    if (ev.type == InputEvent::Type::Key) codes.push_back(KeyCodeOf(ev.key));
+  return codes;
+}
+
 TEST(TerminalBackendTest, AnswersAreTakenOutOfTheTypedInput) {
-  // Keys typed while the answers arrive stay for the key decoder; a
-  // sequence cut by the read waits for its rest.
-  std::string pending = "ab\x1b[?2026;2$y\x1b[A\x1bP1$r2";
-  std::string answers;
-  EXPECT_FALSE(TakeTerminalAnswers(pending, answers));
-  EXPECT_EQ(pending, "ab\x1b[A\x1bP1$r2");
-  EXPECT_EQ(answers, "\x1b[?2026;2$y");
-  pending += " q\x1b\\c\x1b[?62;4c\x1b[B";
-  EXPECT_TRUE(TakeTerminalAnswers(pending, answers));
-  EXPECT_EQ(pending, "ab\x1b[Ac\x1b[B");
-  EXPECT_TRUE(ParseTerminalAnswers(answers).syncOutput);
-  EXPECT_EQ(ParseTerminalAnswers(answers).cursorStyle, 2);
+  // Keys typed while the answers arrive are keys; a DCS answer cut by the
+  // read waits for its rest; the device attributes end the wait, after
+  // which ESC P is Alt-P again.
+  KeyDecoder d;
+  OpenKeyDecoder(d, "xterm-256color");
+  d.awaitingAnswers = true;
+  PushKeyBytes(d, "ab\x1b[?2026;2$y\x1b[A\x1bP1$r2");
+  EXPECT_EQ(Keys(d), (std::vector<int>{'a', 'b', key::Up}));
+  EXPECT_EQ(d.answers, "\x1b[?2026;2$y");
+  PushKeyBytes(d, " q\x1b\\c\x1b[?62;4c\x1b[B");
+  EXPECT_EQ(Keys(d), (std::vector<int>{'c', key::Down}));
+  EXPECT_FALSE(d.awaitingAnswers);
+  TerminalAnswers a = ParseTerminalAnswers(d.answers);
+  EXPECT_TRUE(a.syncOutput);
+  EXPECT_EQ(a.cursorStyle, 2);
+  EXPECT_EQ(a.deviceAttributes, "62;4");
+  PushKeyBytes(d, "\x1bPx");
+  EXPECT_EQ(Keys(d, true), (std::vector<int>{key::AltP, 'x'}));
+
+  // Alt-Shift-P typed while the answers are still awaited is Alt-P once
+  // the Esc wait has passed.
+  KeyDecoder waiting;
+  OpenKeyDecoder(waiting, "xterm-256color");
+  waiting.awaitingAnswers = true;
+  PushKeyBytes(waiting, "\x1bP");
+  EXPECT_TRUE(Keys(waiting).empty());
+  EXPECT_EQ(Keys(waiting, true), (std::vector<int>{key::AltP}));
+  EXPECT_TRUE(waiting.answers.empty());
+}
+
+// The program's mode on each terminal: the description's keypad-transmit
+// string sent on entering and its reset on leaving, mouse reports except
+// under GNU screen (unless asked for), eighth-bit Alt-letters only where
+// the user asks for them (a typed é stays é, also inside tmux).
+struct ModeCase {
+  const char* what;
+  const char* term;
+  bool tmux, sty;
+  const char* mouseSetting;
+  const char* altSetting;
+  bool mouse, eightBitAlt;
+};
+
+const ModeCase kModes[] = {
+    {"xterm", "xterm-256color", false, false, "", "", true, false},
+    {"xterm, TERM=xterm", "xterm", false, false, "", "", true, false},
+    {"st", "st-256color", false, false, "", "", true, false},
+    {"urxvt", "rxvt-unicode-256color", false, false, "", "", true, false},
+    {"kitty", "kitty", false, false, "", "", true, false},
+    {"VTE", "vte-256color", false, false, "", "", true, false},
+    {"tmux", "tmux-256color", true, false, "", "", true, false},
+    {"tmux with TERM=screen", "screen-256color", true, false, "", "", true, false},
+    {"GNU screen", "screen-256color", false, true, "", "", false, false},
+    {"GNU screen without STY", "screen", false, false, "", "", false, false},
+    {"GNU screen, mouse asked for", "screen-256color", false, true, "on", "", true, false},
+    {"tmux inside GNU screen", "tmux-256color", true, true, "", "", false, false},
+    {"tmux, Alt as the eighth bit", "tmux-256color", true, false, "", "on", true, true},
+    {"xterm, mouse turned off", "xterm-256color", false, false, "off", "", false, false},
+    {"xterm, Alt as the eighth bit", "xterm-256color", false, false, "", "on", true, true},
+    {"tmux, eighth-bit letters kept", "tmux-256color", true, false, "", "off", true, false},
+    {"GNU screen, both asked for", "screen", false, true, "1", "yes", true, true},
+    {"the Linux console", "linux", false, false, "", "", true, false},
+};
+
+TEST(TerminalBackendTest, EachTerminalGetsItsOwnMode) {
+  for (const ModeCase& c : kModes) {
+    SCOPED_TRACE(c.what);
+    TerminfoEntry info = ReadTerminfo(c.term);
+    if (!info.found) {
+      ADD_FAILURE() << "no terminfo entry " << c.term;
+      continue;
+    }
+    TerminalEnvironment env;
+    env.term = c.term;
+    env.insideTmux = c.tmux;
+    env.insideScreen = c.sty;
+    env.mouse = c.mouseSetting;
+    env.eightBitAlt = c.altSetting;
+    TerminalMode m = MakeTerminalMode(info, env);
+    EXPECT_EQ(m.mouse, c.mouse);
+    EXPECT_EQ(m.eightBitAlt, c.eightBitAlt);
+    // Keypad transmit right after the alternate screen, its reset just before
+    // leaving it.
+    EXPECT_EQ(m.enter.rfind("\x1b[?1049h" + info.smkx, 0), 0u);
+    std::string tail = info.rmkx + "\x1b[?1049l";
+    ASSERT_GE(m.leave.size(), tail.size());
+    EXPECT_EQ(m.leave.substr(m.leave.size() - tail.size()), tail);
+    if (std::string(c.term) != "linux") {
+      EXPECT_FALSE(info.smkx.empty());
+    }
+    for (const char* mode : {"\x1b[?1000h", "\x1b[?1002h", "\x1b[?1003h", "\x1b[?1006h"})
+      EXPECT_EQ(m.enter.find(mode) != std::string::npos, c.mouse) << mode + 1;
+    for (const char* mode : {"\x1b[?1000l", "\x1b[?1003l"})
+      EXPECT_EQ(m.leave.find(mode) != std::string::npos, c.mouse) << mode + 1;
+    EXPECT_NE(m.enter.find("\x1b[?2004h"), std::string::npos);
+    EXPECT_NE(m.leave.find("\x1b[?2004l"), std::string::npos);
+    EXPECT_EQ(m.queries.back(), 'c');
+  }
+  EXPECT_EQ(ReadTerminfo("st-256color").smkx, "\x1b[?1h\x1b=");
+  EXPECT_EQ(ReadTerminfo("st-256color").rmkx, "\x1b[?1l\x1b>");
 }
 
 TEST(TerminalBackendTest, EverySignalThatEndsTheProgramGoesThroughTheHandler) {

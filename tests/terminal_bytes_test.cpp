@@ -95,6 +95,23 @@ TEST_F(TerminalBytesTest, FirstFrameCursorMoveAndTypedLetters) {
   EXPECT_EQ(mb.writes[3], "b");
 }
 
+// On a terminal that reports synchronized output the same small frames go
+// out bare; the first frame comes as one picture.
+TEST_F(TerminalBytesTest, SmallFramesGoOutBareWithSynchronizedOutput) {
+  TerminalOutput terminal;
+  terminal.colours = ColourMode::Palette256;
+  terminal.syncOutput = true;
+  mb.RecordTerminalBytes(terminal);
+  mb.Key(key::Right).Key('a').Key('b');
+  Run();
+  ASSERT_EQ(mb.writes.size(), 4u);
+  EXPECT_EQ(mb.writes[0], "\x1b[?2026h" + mb.writes[0].substr(8, mb.writes[0].size() - 16) + "\x1b[?2026l");
+  EXPECT_EQ(mb.writes[1], "\x1b[25;71H2\x1b[3;2H");
+  EXPECT_LE(mb.writes[1].size(), 15u);
+  EXPECT_EQ(mb.writes[2], "a\x1b[K\x1b[3 q");
+  EXPECT_EQ(mb.writes[3], "b");
+}
+
 TEST_F(TerminalBytesTest, PageDown) {
   mb.Key(key::PgDn);
   Run(TextFile());

@@ -98,7 +98,7 @@ TEST_F(TerminalOutputTest, AfterTheLastColumnTheCursorIsPlacedAgain) {
   Start();
   screen.At(5, 80) = Cell('A', 0x07);
   screen.At(6, 1) = Cell('B', 0x07);
-  EXPECT_EQ(Next(), "\x1b[5;80HA\r\nB");
+  EXPECT_EQ(Next(), "\x1b[5;80H\x1b[0;37;40mA\r\nB");
 }
 
 struct ColourCase {
@@ -357,18 +357,88 @@ TEST_F(TerminalOutputTest, CellsBesideAReplacedWideGlyphAreRepainted) {
   EXPECT_EQ(Next(), "\x1b[3DC");
 }
 
-TEST_F(TerminalOutputTest, SynchronizedOutputAroundFramesThatDrawCells) {
+TEST_F(TerminalOutputTest, SynchronizedOutputAroundFramesThatChangeMoreThanARow) {
   out.syncOutput = true;
   Start();
   EXPECT_EQ(first.rfind("\x1b[?2026h", 0), 0u);
   EXPECT_EQ(first.substr(first.size() - 8), "\x1b[?2026l");
+  // A typed letter, a cursor move: bare.
   screen.At(5, 10) = Cell('A', 0x07);
-  EXPECT_EQ(Next(), "\x1b[?2026h\x1b[5;10HA\x1b[?2026l");
-  // A cursor move alone cannot be seen half done.
+  EXPECT_EQ(Next(), "\x1b[5;10HA");
+  screen.At(5, 11) = Cell('B', 0x07);
+  EXPECT_EQ(Next(), "B");
   screen.cursorVisible = true;
   screen.cursorRow = 7;
   screen.cursorCol = 7;
   EXPECT_EQ(Next(), "\x1b[7;7H\x1b[3 q\x1b[?25h");
+  // Two rows at once, or a long change of one row, go out as one picture.
+  screen.At(2, 1) = Cell('x', 0x07);
+  screen.At(9, 1) = Cell('y', 0x07);
+  std::string twoRows = Next();
+  EXPECT_EQ(twoRows.rfind("\x1b[?2026h", 0), 0u) << twoRows;
+  EXPECT_EQ(twoRows.substr(twoRows.size() - 8), "\x1b[?2026l");
+  out.colours = ColourMode::TrueColour;
+  for (int c = 1; c <= 80; ++c) screen.At(12, c) = Cell('z', c % 2 ? 0x1E : 0x4F);
+  std::string longRow = Next();
+  EXPECT_GT(longRow.size(), kSyncFrameBytes);
+  EXPECT_EQ(longRow.rfind("\x1b[?2026h", 0), 0u);
+}
+
+// In a terminal larger than the screen, the cells outside it keep the
+// terminal's own background, and no erase of the screen's rows reaches
+// past its 80 columns.
+TEST_F(TerminalOutputTest, ALargerTerminalKeepsItsBackgroundOutsideTheScreen) {
+  out.termCols = 100;
+  out.termRows = 40;
+  for (uint16_t& c : screen.cells) c = 0x1720;  // the form's blue
+  for (int c = 1; c <= 80; ++c) screen.At(25, c) = 0x7020;  // the grey status row
+  screen.At(25, 2) = Cell('R', 0x70);
+  test::TerminalPicture picture(40, 100);
+  Start();
+  picture.Apply(first);
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    for (int r = 1; r <= 40; ++r)
+      for (int c = 1; c <= 100; ++c) {
+        bool inside = r <= 25 && c <= 80;
+        std::string bg = !inside ? "default" : r == 25 ? "7" : "4";  // ANSI grey, blue
+        ASSERT_EQ(picture.At(r, c).bg, bg) << r << "," << c;
+      }
+  };
+  check("first frame");
+  // Blanks to the end of a row are erased within the screen only.
+  for (int c = 40; c <= 80; ++c) screen.At(10, c) = 0x4020;
+  for (int c = 3; c <= 80; ++c) screen.At(25, c) = 0x2020;
+  std::string frame = Next();
+  EXPECT_EQ(frame.find("\x1b[K"), std::string::npos) << frame;
+  picture.Apply(frame);
+  EXPECT_EQ(picture.At(10, 81).bg, "default");
+  EXPECT_EQ(picture.At(25, 81).bg, "default");
+  EXPECT_EQ(picture.At(25, 80).bg, "2");  // green
+  EXPECT_EQ(picture.At(10, 80).bg, "1");  // red
+  // A repaint (a resize to this size) is as the first frame.
+  for (int c = 40; c <= 80; ++c) screen.At(10, c) = 0x1720;
+  for (int c = 3; c <= 80; ++c) screen.At(25, c) = 0x7020;
+  InvalidateOutput(out);
+  picture.Apply(Next());
+  check("repaint");
+}
+
+// The small-window notice says on its second line how to leave.
+TEST_F(TerminalOutputTest, TheSmallWindowNoticeSaysHowToLeave) {
+  out.termCols = 60;
+  out.termRows = 24;
+  out.noticeLeave = "Ctrl-Q leaves; changes are kept in INVOICE-RECOVERED.CKF";
+  Start();
+  EXPECT_EQ(first, std::string("\x1b[0m\x1b[H\x1b[2J\x1b[?25l") +
+                       std::string(kSmallWindowNotice).substr(0, 59) +
+                       "\r\nCtrl-Q leaves; changes are kept in INVOICE-RECOVERED.CKF");
+  EXPECT_EQ(Next(), "");
+  // A form changed meanwhile: the notice is drawn again with the new text;
+  // a name in code page 437 shows as its glyphs.
+  out.noticeLeave = "Ctrl-Q leaves; changes are kept in R\x82SUM\x82-RECOVERED.CKF";
+  std::string again = Next();
+  EXPECT_NE(again.find("R\xc3\xa9SUM\xc3\xa9-RECOVERED"), std::string::npos) << again;
 }
 
 TEST_F(TerminalOutputTest, LongFramesWithoutSynchronizedOutputHideTheCursor) {

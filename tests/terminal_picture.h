@@ -134,8 +134,13 @@ class TerminalPicture {
       case 'B': row_ = std::min(rows_, row_ + arg(0, 1)); break;
       case 'C': col_ = std::min(cols_, col_ + arg(0, 1)); break;
       case 'D': col_ = std::max(1, col_ - arg(0, 1)); break;
-      case 'J':
-        for (int r = 1; r <= rows_; ++r) Erase(r, 1, cols_);
+      case 'J':  // 2: the whole screen; 0: from the cursor on
+        if (arg(0, 0) == 2) {
+          for (int r = 1; r <= rows_; ++r) Erase(r, 1, cols_);
+        } else {
+          Erase(row_, col_, cols_);
+          for (int r = row_ + 1; r <= rows_; ++r) Erase(r, 1, cols_);
+        }
         break;
       case 'K': Erase(row_, col_, cols_); break;
       case 'X': Erase(row_, col_, col_ + arg(0, 1) - 1); break;
