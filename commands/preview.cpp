@@ -117,7 +117,9 @@ int SymbolTags(PictureSymbols symbols) {
     case PictureSymbols::Ascii: return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_ASCII;
     case PictureSymbols::HalfBlocks:
       return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID;
-    case PictureSymbols::Braille: return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BRAILLE;
+    case PictureSymbols::Braille:
+      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BRAILLE | CHAFA_SYMBOL_TAG_HALF |
+             CHAFA_SYMBOL_TAG_SOLID;
     case PictureSymbols::Sextants:
       return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_HALF |
              CHAFA_SYMBOL_TAG_SOLID;
@@ -153,8 +155,11 @@ PictureSymbols TerminalDensestSymbols() {
 
 // The terminal bytes of an RGBA picture of w x h pixels shown in `mode` on
 // the canvas `size`; block characters unless `symbolTags` names others.
+// `twoTone` shows a black and white picture in the terminal's own
+// foreground (white) and background (black), reversed where that fits, so
+// that each symbol is sharp.
 std::string CanvasBytes(const std::vector<uint8_t>& rgba, int w, int h, GraphicsMode mode,
-                        const CanvasSize& size, int symbolTags = 0) {
+                        const CanvasSize& size, int symbolTags = 0, bool twoTone = false) {
   const int canvasCols = size.cols, canvasRows = size.rows;
   const int cellWidth = size.cellWidth, cellHeight = size.cellHeight;
   ChafaTermDb* db = chafa_term_db_get_default();
@@ -179,7 +184,11 @@ std::string CanvasBytes(const std::vector<uint8_t>& rgba, int w, int h, Graphics
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
   } else {
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_canvas_mode(config, colours);
+    chafa_canvas_config_set_canvas_mode(config, twoTone ? CHAFA_CANVAS_MODE_FGBG_BGFG : colours);
+    if (twoTone) {
+      chafa_canvas_config_set_fg_color(config, 0xFFFFFF);
+      chafa_canvas_config_set_bg_color(config, 0x000000);
+    }
     symbols = chafa_symbol_map_new();
     // The Linux console's font has the half and full blocks but not the
     // finer eighths and quadrants.
@@ -267,7 +276,7 @@ std::string PrintedPageSymbolBytes(const PageDrawing& page, int cols, int rows, 
   int across = 1, down = 2;
   SymbolDots(symbols, across, down);
   const int w = cols * across, h = shown * down;
-  std::vector<uint8_t> rgba(static_cast<size_t>(w) * h * 4, 255);
+  std::vector<bool> dark(static_cast<size_t>(w) * h);
   for (int dy = 0; dy < h; ++dy) {
     const int y0 = top * cellHeight + dy * cellHeight / down;
     const int y1 = std::max(y0 + 1, top * cellHeight + (dy + 1) * cellHeight / down);
@@ -279,13 +288,21 @@ std::string PrintedPageSymbolBytes(const PageDrawing& page, int cols, int rows, 
           const uint8_t* px = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 3];
           darkest = std::min(darkest, (px[0] * 3 + px[1] * 6 + px[2]) / 10);
         }
-      const uint8_t v = darkest < 160 ? 0 : 255;
-      uint8_t* out = &rgba[(static_cast<size_t>(dy) * w + dx) * 4];
-      out[0] = out[1] = out[2] = v;
+      dark[static_cast<size_t>(dy) * w + dx] = darkest < 160;
     }
   }
-  return CanvasBytes(rgba, w, h, GraphicsMode::Symbols, CanvasSize{cols, shown, cellWidth, cellHeight},
-                     SymbolTags(symbols));
+  // The dots at 8 x 8 pixels a cell, each a sharp block, so that every
+  // cell's pattern is one of the set's symbols.
+  const int pw = cols * 8, ph = shown * 8;
+  std::vector<uint8_t> rgba(static_cast<size_t>(pw) * ph * 4, 255);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x)
+      if (dark[static_cast<size_t>(y * h / ph) * w + x * w / pw]) {
+        uint8_t* out = &rgba[(static_cast<size_t>(y) * pw + x) * 4];
+        out[0] = out[1] = out[2] = 0;
+      }
+  return CanvasBytes(rgba, pw, ph, GraphicsMode::Symbols,
+                     CanvasSize{cols, shown, cellWidth, cellHeight}, SymbolTags(symbols), true);
 }
 
 // A picture's terminal bytes for `mode` and the cells it may take.
@@ -866,6 +883,10 @@ int WaitTextPageKey(PreviewState& st, const TextPage& page) {
 
 }  // namespace
 
+// Text packs two line rows on a screen line while F1 has brought the rows
+// closer than they start.
+bool TextCompressed(const PreviewSettings& s) { return s.rowPitch < PreviewSettings{}.rowPitch; }
+
 void TextPreview() {
   g_last = NewPreviewState(VideoAdapter());
   PreviewState& st = g_last;
@@ -874,7 +895,7 @@ void TextPreview() {
   st.first = 1;
   for (;;) {
     const int lines = TextPageLines(Screen().rows);
-    const bool compressed = st.set.pageSize > st.set.startPageSize;
+    const bool compressed = TextCompressed(st.set);
     const TextPage page = LayoutTextPage(st.first, st.set.pageSize, lines, compressed);
     const bool lastPage = st.first + page.rows > form.FormRows;
     const int k = WaitTextPageKey(st, page);
@@ -883,8 +904,7 @@ void TextPreview() {
       ApplyCompressKey(st.set, k, form.FormRows);
     } else if (k == key::PgUp) {
       if (st.first > 1)
-        st.first = PreviousTextPageStart(st.first, st.set.pageSize, lines,
-                                         st.set.pageSize > st.set.startPageSize);
+        st.first = PreviousTextPageStart(st.first, st.set.pageSize, lines, compressed);
     } else if (lastPage) {
       return;
     } else {

@@ -111,7 +111,13 @@ void GraphicsPreview();
 // page, without a screen or keys. False when the form has fewer pages;
 // `pages` is then how many it has.
 bool PreviewPage(int adapter, int page, PreviewState& st, int& pages);
-// Shows and pages the open form as text until the user leaves.
+// Whether the text preview shows two rows of lines on one screen line: F1
+// has brought the rows closer than they start.
+bool TextCompressed(const PreviewSettings& s);
+// Shows and pages the open form as text until the user leaves: Esc or a
+// right click leave, F1 and F2 compress and expand, PgUp goes back a page,
+// any other key forward (and from the last page out); F3 shows the printed
+// page, F10 writes the page's picture, Left and Right move sideways.
 void TextPreview();
 // How this terminal shows the preview: COBALT_PREVIEW, else the PREVIEW
 // line of the screen settings file, else text where the terminal has no
