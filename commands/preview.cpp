@@ -251,12 +251,11 @@ std::string PrintedPageBytes(const PageDrawing& page, GraphicsMode mode, int col
   return CanvasBytes(rgba, image.width, image.height, mode, size);
 }
 
-// The dots a cell of a symbol set holds across and down.
+// The dots a cell of a symbol set holds across and down (ASCII shapes are
+// matched against 2 x 4).
 void SymbolDots(PictureSymbols symbols, int& across, int& down) {
-  across = symbols == PictureSymbols::Ascii || symbols == PictureSymbols::HalfBlocks ? 1 : 2;
-  down = symbols == PictureSymbols::Sextants ? 3
-         : symbols == PictureSymbols::Braille || symbols == PictureSymbols::Octants ? 4
-                                                                                      : 2;
+  across = symbols == PictureSymbols::HalfBlocks ? 1 : 2;
+  down = symbols == PictureSymbols::HalfBlocks ? 2 : symbols == PictureSymbols::Sextants ? 3 : 4;
 }
 
 // The printed page at the width of `cols` cells in the densest symbols the
@@ -391,7 +390,8 @@ std::string PrintedNotice(const PreviewState& st) {
                                        std::to_string(sheets)
                                  : "Printed page";
   if (sheets > 1 || scrolls) where += "  <PgDn> <PgUp>";
-  return where + "  <F3> = Screen picture  <F10> = Save as PNG  <Esc>";
+  return where + (st.asText ? "  <F3> = Form rows" : "  <F3> = Screen picture") +
+         "  <F10> = Save as PNG  <Esc>";
 }
 
 // Writes the printed sheet shown as a PNG file in the current directory and
