@@ -261,12 +261,18 @@ void SymbolDots(PictureSymbols symbols, int& across, int& down) {
 // The printed page at the width of `cols` cells in the densest symbols the
 // terminal shows: `rows` text rows from row `top` (0-based, kept within the
 // page) on. `totalRows` receives the rows the whole page takes. Each dot is
-// dark where any pixel under it is, so that thin rules survive.
+// dark where a black pixel lies under it, so that thin rules survive, and
+// grey areas (shading) become dots as dense as they are dark.
 std::string PrintedPageSymbolBytes(const PageDrawing& page, int cols, int rows, int cellWidth,
                                    int cellHeight, int& top, int& totalRows) {
   RgbImage image;
   std::string error;
   totalRows = 0;
+  // Drawn at twice the size shown, so that a rule one printer line thin
+  // still has black pixels.
+  constexpr int kScale = 2;
+  cellWidth *= kScale;
+  cellHeight *= kScale;
   if (!DrawPageRgbFit(page, cols * cellWidth, cols * cellWidth * 4, image, error)) return {};
   totalRows = std::max(1, (image.height + cellHeight - 1) / cellHeight);
   top = std::clamp(top, 0, std::max(0, totalRows - rows));
@@ -281,13 +287,20 @@ std::string PrintedPageSymbolBytes(const PageDrawing& page, int cols, int rows, 
     const int y1 = std::max(y0 + 1, top * cellHeight + (dy + 1) * cellHeight / down);
     for (int dx = 0; dx < w; ++dx) {
       const int x0 = dx * image.width / w, x1 = std::max(x0 + 1, (dx + 1) * image.width / w);
-      int darkest = 255;
+      int darkest = 255, sum = 0, count = 0;
       for (int y = y0; y < y1 && y < image.height; ++y)
         for (int x = x0; x < x1 && x < image.width; ++x) {
           const uint8_t* px = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 3];
-          darkest = std::min(darkest, (px[0] * 3 + px[1] * 6 + px[2]) / 10);
+          const int light = (px[0] * 3 + px[1] * 6 + px[2]) / 10;
+          darkest = std::min(darkest, light);
+          sum += light;
+          ++count;
         }
-      dark[static_cast<size_t>(dy) * w + dx] = darkest < 160;
+      // An ordered (Bayer) threshold spreads the dots of a grey evenly.
+      static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+      const int darkness = count ? 255 - sum / count : 0;
+      dark[static_cast<size_t>(dy) * w + dx] =
+          darkest < 128 || darkness > kBayer[dy % 4][dx % 4] * 16 + 8;
     }
   }
   // The dots at 8 x 8 pixels a cell, each a sharp block, so that every
@@ -301,7 +314,8 @@ std::string PrintedPageSymbolBytes(const PageDrawing& page, int cols, int rows, 
         out[0] = out[1] = out[2] = 0;
       }
   return CanvasBytes(rgba, pw, ph, GraphicsMode::Symbols,
-                     CanvasSize{cols, shown, cellWidth, cellHeight}, SymbolTags(symbols), true);
+                     CanvasSize{cols, shown, cellWidth / kScale, cellHeight / kScale},
+                     SymbolTags(symbols), true);
 }
 
 // A picture's terminal bytes for `mode` and the cells it may take.
