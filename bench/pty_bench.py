@@ -218,7 +218,7 @@ def main():
         for i in range(200):
             f.write(f"line {i} of the peers' file with some text on it\n")
     lpt = os.path.join(work, "lpt1.out")
-    env = {"COBALT_LPT1": lpt, "COBALT_GRAPHICS": "symbols"}
+    env = {"COBALT_LPT1": lpt, "COBALT_GRAPHICS": "symbols", "COBALT_PREVIEW": "graphics"}
     runs = args.runs
     right, left = b"\x1b[C", b"\x1b[D"
 

@@ -6,6 +6,8 @@
 #include <chafa.h>
 #include <png.h>
 
+#include <langinfo.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -15,19 +17,19 @@
 #include <string_view>
 
 #include "commands/print_command.h"
+#include "commands/text_preview.h"
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keycode.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
+#include "model/file_io.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 
 namespace {
 
-constexpr std::string_view kKeyLine = " <F1> = Compress    <F2> = Expand    <PgUp>    <Esc> ";
-constexpr int kKeyLineColumn = 15;
 // The key that writes the picture as a PNG file, the key that switches to
 // the printed page and back, and the line that says so.
 constexpr int kSaveKey = key::F10;
@@ -109,10 +111,55 @@ CanvasSize FitCanvas(double aspect, int cols, int rows, int cellWidth, int cellH
           cellHeight};
 }
 
+// The chafa symbol tags of a picture symbol set.
+int SymbolTags(PictureSymbols symbols) {
+  switch (symbols) {
+    case PictureSymbols::Ascii: return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_ASCII;
+    case PictureSymbols::HalfBlocks:
+      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID;
+    case PictureSymbols::Braille:
+      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BRAILLE | CHAFA_SYMBOL_TAG_HALF |
+             CHAFA_SYMBOL_TAG_SOLID;
+    case PictureSymbols::Sextants:
+      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_HALF |
+             CHAFA_SYMBOL_TAG_SOLID;
+    case PictureSymbols::Octants:
+#ifdef CHAFA_VERSION_1_16
+      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_OCTANT | CHAFA_SYMBOL_TAG_HALF |
+             CHAFA_SYMBOL_TAG_SOLID;
+#else
+      return SymbolTags(PictureSymbols::Sextants);
+#endif
+  }
+  return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK;
+}
+
+// Whether the picture library has the octant set.
+constexpr bool kHaveOctants =
+#ifdef CHAFA_VERSION_1_16
+    true;
+#else
+    false;
+#endif
+
+// The densest symbols this terminal shows (see DensestSymbolsFor).
+PictureSymbols TerminalDensestSymbols() {
+  static const locale_t charset = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  const bool utf8 = !AsciiOutput() && charset &&
+                    std::string_view(nl_langinfo_l(CODESET, charset)) == "UTF-8";
+  const char* vte = std::getenv("VTE_VERSION");
+  const char* program = std::getenv("TERM_PROGRAM");
+  return DensestSymbolsFor(TerminalType(), utf8, vte ? std::atoi(vte) : 0, program ? program : "",
+                           kHaveOctants);
+}
+
 // The terminal bytes of an RGBA picture of w x h pixels shown in `mode` on
-// the canvas `size`.
+// the canvas `size`; block characters unless `symbolTags` names others.
+// `twoTone` shows a black and white picture in the terminal's own
+// foreground (white) and background (black), reversed where that fits, so
+// that each symbol is sharp.
 std::string CanvasBytes(const std::vector<uint8_t>& rgba, int w, int h, GraphicsMode mode,
-                        const CanvasSize& size) {
+                        const CanvasSize& size, int symbolTags = 0, bool twoTone = false) {
   const int canvasCols = size.cols, canvasRows = size.rows;
   const int cellWidth = size.cellWidth, cellHeight = size.cellHeight;
   ChafaTermDb* db = chafa_term_db_get_default();
@@ -137,14 +184,20 @@ std::string CanvasBytes(const std::vector<uint8_t>& rgba, int w, int h, Graphics
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
   } else {
     chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_canvas_mode(config, colours);
+    chafa_canvas_config_set_canvas_mode(config, twoTone ? CHAFA_CANVAS_MODE_FGBG_BGFG : colours);
+    if (twoTone) {
+      chafa_canvas_config_set_fg_color(config, 0xFFFFFF);
+      chafa_canvas_config_set_bg_color(config, 0x000000);
+    }
     symbols = chafa_symbol_map_new();
     // The Linux console's font has the half and full blocks but not the
     // finer eighths and quadrants.
     const char* term = std::getenv("TERM");
     bool linuxConsole = term && std::string_view(term).substr(0, 5) == "linux";
-    int tags = CHAFA_SYMBOL_TAG_SPACE |
-               (linuxConsole ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID : CHAFA_SYMBOL_TAG_BLOCK);
+    int tags = symbolTags ? symbolTags
+                          : CHAFA_SYMBOL_TAG_SPACE | (linuxConsole
+                                                          ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID
+                                                          : CHAFA_SYMBOL_TAG_BLOCK);
     chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
     chafa_canvas_config_set_symbol_map(config, symbols);
   }
@@ -198,6 +251,73 @@ std::string PrintedPageBytes(const PageDrawing& page, GraphicsMode mode, int col
   return CanvasBytes(rgba, image.width, image.height, mode, size);
 }
 
+// The dots a cell of a symbol set holds across and down (ASCII shapes are
+// matched against 2 x 4).
+void SymbolDots(PictureSymbols symbols, int& across, int& down) {
+  across = symbols == PictureSymbols::HalfBlocks ? 1 : 2;
+  down = symbols == PictureSymbols::HalfBlocks ? 2 : symbols == PictureSymbols::Sextants ? 3 : 4;
+}
+
+// The printed page at the width of `cols` cells in the densest symbols the
+// terminal shows: `rows` text rows from row `top` (0-based, kept within the
+// page) on. `totalRows` receives the rows the whole page takes. Each dot is
+// dark where a black pixel lies under it, so that thin rules survive, and
+// grey areas (shading) become dots as dense as they are dark.
+std::string PrintedPageSymbolBytes(const PageDrawing& page, int cols, int rows, int cellWidth,
+                                   int cellHeight, int& top, int& totalRows) {
+  RgbImage image;
+  std::string error;
+  totalRows = 0;
+  // Drawn at twice the size shown, so that a rule one printer line thin
+  // still has black pixels.
+  constexpr int kScale = 2;
+  cellWidth *= kScale;
+  cellHeight *= kScale;
+  if (!DrawPageRgbFit(page, cols * cellWidth, cols * cellWidth * 4, image, error)) return {};
+  totalRows = std::max(1, (image.height + cellHeight - 1) / cellHeight);
+  top = std::clamp(top, 0, std::max(0, totalRows - rows));
+  const int shown = std::min(rows, totalRows - top);
+  const PictureSymbols symbols = TerminalDensestSymbols();
+  int across = 1, down = 2;
+  SymbolDots(symbols, across, down);
+  const int w = cols * across, h = shown * down;
+  std::vector<bool> dark(static_cast<size_t>(w) * h);
+  for (int dy = 0; dy < h; ++dy) {
+    const int y0 = top * cellHeight + dy * cellHeight / down;
+    const int y1 = std::max(y0 + 1, top * cellHeight + (dy + 1) * cellHeight / down);
+    for (int dx = 0; dx < w; ++dx) {
+      const int x0 = dx * image.width / w, x1 = std::max(x0 + 1, (dx + 1) * image.width / w);
+      int darkest = 255, sum = 0, count = 0;
+      for (int y = y0; y < y1 && y < image.height; ++y)
+        for (int x = x0; x < x1 && x < image.width; ++x) {
+          const uint8_t* px = &image.pixels[(static_cast<size_t>(y) * image.width + x) * 3];
+          const int light = (px[0] * 3 + px[1] * 6 + px[2]) / 10;
+          darkest = std::min(darkest, light);
+          sum += light;
+          ++count;
+        }
+      // An ordered (Bayer) threshold spreads the dots of a grey evenly.
+      static constexpr int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+      const int darkness = count ? 255 - sum / count : 0;
+      dark[static_cast<size_t>(dy) * w + dx] =
+          darkest < 128 || darkness > kBayer[dy % 4][dx % 4] * 16 + 8;
+    }
+  }
+  // The dots at 8 x 8 pixels a cell, each a sharp block, so that every
+  // cell's pattern is one of the set's symbols.
+  const int pw = cols * 8, ph = shown * 8;
+  std::vector<uint8_t> rgba(static_cast<size_t>(pw) * ph * 4, 255);
+  for (int y = 0; y < ph; ++y)
+    for (int x = 0; x < pw; ++x)
+      if (dark[static_cast<size_t>(y * h / ph) * w + x * w / pw]) {
+        uint8_t* out = &rgba[(static_cast<size_t>(y) * pw + x) * 4];
+        out[0] = out[1] = out[2] = 0;
+      }
+  return CanvasBytes(rgba, pw, ph, GraphicsMode::Symbols,
+                     CanvasSize{cols, shown, cellWidth / kScale, cellHeight / kScale},
+                     SymbolTags(symbols), true);
+}
+
 // A picture's terminal bytes for `mode` and the cells it may take.
 using PictureMaker =
     std::function<std::string(GraphicsMode mode, int cols, int rows, int cellWidth, int cellHeight)>;
@@ -240,7 +360,11 @@ void ShowPrintedPage(PreviewState& st, std::string_view notice) {
   if (!page) return;
   ShowOnTerminal(
       [&](GraphicsMode mode, int cols, int rows, int cellWidth, int cellHeight) {
-        return PrintedPageBytes(*page, mode, cols, rows, cellWidth, cellHeight);
+        if (mode != GraphicsMode::Symbols)
+          return PrintedPageBytes(*page, mode, cols, rows, cellWidth, cellHeight);
+        st.printedVisible = rows;
+        return PrintedPageSymbolBytes(*page, cols, rows, cellWidth, cellHeight, st.printedTop,
+                                      st.printedRows);
       },
       notice);
 }
@@ -274,10 +398,14 @@ void MakePrintedPages(PreviewState& st) {
 // The line under the printed page: where it stands and the keys.
 std::string PrintedNotice(const PreviewState& st) {
   const int sheets = SheetCount(st.printedPages);
+  // Without graphics the page is taller than the screen and scrolls.
+  const bool scrolls = TerminalGraphicsMode() == GraphicsMode::Symbols;
   std::string where = sheets > 1 ? "Printed page " + std::to_string(st.printedSheet + 1) + " of " +
-                                       std::to_string(sheets) + "  <PgDn> <PgUp>"
+                                       std::to_string(sheets)
                                  : "Printed page";
-  return where + "  <F3> = Screen picture  <F10> = Save as PNG  <Esc>";
+  if (sheets > 1 || scrolls) where += "  <PgDn> <PgUp>";
+  return where + (st.asText ? "  <F3> = Form rows" : "  <F3> = Screen picture") +
+         "  <F10> = Save as PNG  <Esc>";
 }
 
 // Writes the printed sheet shown as a PNG file in the current directory and
@@ -324,9 +452,21 @@ int PrintedPageView(PreviewState& st, const std::function<void()>& redraw) {
     if (k == kPrintedKey) return 0;
     if (k == key::Esc || k == key::MouseRight || k == key::F1 || k == key::F2) return k;
     if (k == key::PgDn || k == key::PgUp) {
-      const int next = st.printedSheet + (k == key::PgDn ? 1 : -1);
-      if (next < 0 || next >= sheets) continue;
-      st.printedSheet = next;
+      // Over the sheet shown first (where it is taller than the screen),
+      // then to the next or the previous sheet.
+      const int step = std::max(1, st.printedVisible - 1);
+      if (k == key::PgDn && st.printedTop + st.printedVisible < st.printedRows) {
+        st.printedTop += step;
+      } else if (k == key::PgUp && st.printedTop > 0) {
+        st.printedTop = std::max(0, st.printedTop - step);
+      } else {
+        const int next = st.printedSheet + (k == key::PgDn ? 1 : -1);
+        if (next < 0 || next >= sheets) continue;
+        st.printedSheet = next;
+        // Up onto the previous sheet shows its end (the top is kept within
+        // the sheet when it is drawn).
+        st.printedTop = k == key::PgUp && st.printedVisible > 0 ? 1 << 20 : 0;
+      }
       notice = PrintedNotice(st);
     } else if (k == kSaveKey) {
       notice = SavePrintedPage(st);
@@ -472,14 +612,14 @@ void StartPreviewPage(PreviewState& st) {
   std::fill(st.picture.pixels.begin(), st.picture.pixels.end(),
             static_cast<uint8_t>(st.set.backColour));
   // The key line as text row 1 shows it: light characters in black cells.
-  int left = (kKeyLineColumn - 1) * 8;
+  int left = (kPreviewKeyLineColumn - 1) * 8;
   int titleColour = st.picture.twoColour ? 7 : 15;
   int glyphTop = (st.set.textRowHeight - 8) / 2;
-  for (size_t n = 0; n < kKeyLine.size(); ++n) {
+  for (size_t n = 0; n < kPreviewKeyLine.size(); ++n) {
     int x = left + static_cast<int>(n) * 8;
     for (int y = 0; y < st.set.textRowHeight; ++y)
       for (int j = 0; j < 8; ++j) Plot(st.picture, x + j, y, 0);
-    int code = static_cast<uint8_t>(kKeyLine[n]);
+    int code = static_cast<uint8_t>(kPreviewKeyLine[n]);
     for (int i = 0; i < 8; ++i)
       PlotBits(st.picture, st.font[code * 8 + i], x, glyphTop + i, titleColour);
   }
@@ -538,22 +678,14 @@ void DrawPreviewRow(PreviewState& st, int row) {
   }
 }
 
-void ApplyPreviewLimits(PreviewState& st) {
-  PreviewSettings& s = st.set;
-  int rows = std::max(1, form.FormRows);
+void LimitPreviewSettings(PreviewSettings& s, int formRows) {
+  const int rows = std::max(1, formRows);
   s.pageSize = std::clamp(s.pageSize, s.startPageSize, std::max(s.startPageSize, rows));
-  st.first = std::clamp(st.first, 1, std::max(1, rows - s.pageSize + 1));
-  st.row = std::clamp(st.row, 1, std::max(1, rows - s.startPageSize + 1));
   s.colPitch = std::clamp(s.colPitch, 4, 10);
   s.rowPitch = std::clamp(s.rowPitch, 4, 10);
 }
 
-bool StepBackPreview(PreviewState& st, int key) {
-  PreviewSettings& s = st.set;
-  st.row = st.row - st.first - s.pageSize - 1;
-  st.first -= s.pageSize;
-  st.y = 8;
-  if (key == key::Esc || key == key::MouseRight) return false;
+void ApplyCompressKey(PreviewSettings& s, int key, int formRows) {
   if (key == key::F1) {
     s.colPitch -= 2;
     s.rowPitch -= 2;
@@ -563,6 +695,24 @@ bool StepBackPreview(PreviewState& st, int key) {
     s.rowPitch += 2;
     s.pageSize += 8 - s.pageSize / 5;
   }
+  LimitPreviewSettings(s, formRows);
+}
+
+void ApplyPreviewLimits(PreviewState& st) {
+  PreviewSettings& s = st.set;
+  int rows = std::max(1, form.FormRows);
+  LimitPreviewSettings(s, rows);
+  st.first = std::clamp(st.first, 1, std::max(1, rows - s.pageSize + 1));
+  st.row = std::clamp(st.row, 1, std::max(1, rows - s.startPageSize + 1));
+}
+
+bool StepBackPreview(PreviewState& st, int key) {
+  PreviewSettings& s = st.set;
+  st.row = st.row - st.first - s.pageSize - 1;
+  st.first -= s.pageSize;
+  st.y = 8;
+  if (key == key::Esc || key == key::MouseRight) return false;
+  ApplyCompressKey(s, key, form.FormRows);
   ApplyPreviewLimits(st);
   // From the third page on the drawing restarts at the page's first row, so
   // that rows before it do not pile up on the same page.
@@ -677,7 +827,121 @@ bool PreviewPage(int adapter, int page, PreviewState& st, int& pages) {
   return found;
 }
 
+void DrawPicturePage(PreviewState& st, int first) {
+  StartPreviewPage(st);
+  st.first = first;
+  st.y = st.set.topMargin;
+  // A page shows its first row and P more, as the drawing loop does.
+  for (int row = first; row <= form.FormRows && row <= first + st.set.pageSize; ++row) {
+    st.y += st.set.rowPitch;
+    st.x = 1;
+    DrawPreviewRow(st, row);
+  }
+}
+
+namespace {
+
+// The line under a text page: the rows it shows and the keys beyond the
+// legend's.
+std::string TextPageNotice(const PreviewState& st) {
+  std::string notice = " Rows " + std::to_string(st.first) + "-" +
+                       std::to_string(st.first + std::max(0, st.textRows - 1)) + " of " +
+                       std::to_string(form.FormRows);
+  if (form.FormCols > kScreenCols)
+    notice += ", columns " + std::to_string(st.leftCol) + "-" +
+              std::to_string(std::min(form.FormCols, st.leftCol + kScreenCols - 1)) + " <\x1b\x1a>";
+  return notice + "   <F3> = Printed page   <F10> = Save as PNG";
+}
+
+// Columns the Left and Right keys move the text page by.
+constexpr int kTextColumnStep = 40;
+
+// Shows a text page and waits for a key: F3 shows the printed page until it
+// is pressed again, F10 writes the page's picture as a PNG file, Left and
+// Right move over a form wider than the screen; any other key is returned.
+int WaitTextPageKey(PreviewState& st, const TextPage& page) {
+  ++st.pagesShown;
+  st.textRows = page.rows;
+  std::string notice = TextPageNotice(st);
+  int r = 0, c = 0;
+  for (;;) {
+    DrawTextPage(page, st.leftCol, notice);
+    int k = WaitKey(r, c);
+    if (k == kPrintedKey) {
+      MakePrintedPages(st);
+      if (st.printedPages.empty()) {
+        ErrorBeep();
+        notice = " " + st.printedError + "   " + TextPageNotice(st);
+        continue;
+      }
+      k = PrintedPageView(st, nullptr);
+      ForceFullRepaint();  // the printed page covered the text screen
+      if (k != 0) return k;
+      notice = TextPageNotice(st);
+    } else if (k == kSaveKey) {
+      DrawPicturePage(st, st.first);
+      notice = " " + SavePicture(st.picture);
+    } else if (k == key::Left || k == key::Right) {
+      const int widest = std::max(1, form.FormCols - kScreenCols + 1);
+      st.leftCol = std::clamp(st.leftCol + (k == key::Right ? kTextColumnStep : -kTextColumnStep),
+                              1, widest);
+      notice = TextPageNotice(st);
+    } else {
+      return k;
+    }
+  }
+}
+
+}  // namespace
+
+// Text packs two line rows on a screen line while F1 has brought the rows
+// closer than they start.
+bool TextCompressed(const PreviewSettings& s) { return s.rowPitch < PreviewSettings{}.rowPitch; }
+
+void TextPreview() {
+  g_last = NewPreviewState(VideoAdapter());
+  PreviewState& st = g_last;
+  st.asText = true;
+  TextScreenHidden hidden;
+  st.first = 1;
+  for (;;) {
+    const int lines = TextPageLines(Screen().rows);
+    const bool compressed = TextCompressed(st.set);
+    const TextPage page = LayoutTextPage(st.first, st.set.pageSize, lines, compressed);
+    const bool lastPage = st.first + page.rows > form.FormRows;
+    const int k = WaitTextPageKey(st, page);
+    if (k == key::Esc || k == key::MouseRight) return;
+    if (k == key::F1 || k == key::F2) {
+      ApplyCompressKey(st.set, k, form.FormRows);
+    } else if (k == key::PgUp) {
+      if (st.first > 1)
+        st.first = PreviousTextPageStart(st.first, st.set.pageSize, lines, compressed);
+    } else if (lastPage) {
+      return;
+    } else {
+      st.first += page.rows;
+    }
+  }
+}
+
+PreviewKind ChosenPreviewKind() {
+  auto lower = [](std::string v) {
+    const size_t start = v.find_first_not_of(" \t");
+    v = start == std::string::npos ? "" : v.substr(start, v.find_last_not_of(" \t") - start + 1);
+    for (char& ch : v) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return v;
+  };
+  const char* env = std::getenv("COBALT_PREVIEW");
+  return ChoosePreviewKind(TerminalGraphicsMode(), lower(env ? env : ""),
+                           lower(SettingsFileValue(kScreenSettingsFileName, "PREVIEW")));
+}
+
 void PrintPreview() {
+  if (ChosenPreviewKind() == PreviewKind::Text) {
+    TextPreview();
+    if (LastPreview().printedShown > 0) ForceFullRepaint();
+    return;
+  }
   GraphicsPreview();
   // Left before a page was shown: nothing to clear, and no need to ask the
   // terminal what it can show.

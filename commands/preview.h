@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/text_preview.h"
 #include "print/pdf_page.h"
 
 // An indexed-colour picture: one PC colour number (0..15) a pixel.
@@ -49,6 +50,14 @@ struct PreviewState {
   int printedSheet = 0;
   int printedShown = 0;  // how often the printed page was shown
   bool showingPrinted = false;
+  // In terminals without graphics the printed page fills the screen's
+  // width: the first text row shown, how many the page takes, how many fit.
+  int printedTop = 0, printedRows = 0, printedVisible = 0;
+  // The preview drawn as text (see text_preview.h): the first form column
+  // shown and the form rows on the page shown last.
+  bool asText = false;
+  int leftCol = 1;
+  int textRows = 0;
 };
 
 // The settings for display type `adapter` and a form of `formRows` rows.
@@ -63,6 +72,14 @@ void DrawPreviewChar(PreviewState& st, int code);
 void DrawPreviewRow(PreviewState& st, int row);
 // Keeps first, row, the pitches and the page size within their limits.
 void ApplyPreviewLimits(PreviewState& st);
+// Keeps the pitches within 4..10 and the page size within P0..`formRows`.
+void LimitPreviewSettings(PreviewSettings& s, int formRows);
+// F1 (compress) and F2 (expand): the pitches and the page size as the key
+// changes them, within their limits; other keys change nothing.
+void ApplyCompressKey(PreviewSettings& s, int key, int formRows);
+// Draws the rows of a page that starts at form row `first` into the
+// picture, as the graphics preview shows that page.
+void DrawPicturePage(PreviewState& st, int first);
 // Steps back for Esc, a right click, F1, F2 or PgUp and applies the key;
 // false when the key leaves the preview.
 bool StepBackPreview(PreviewState& st, int key);
@@ -94,6 +111,18 @@ void GraphicsPreview();
 // page, without a screen or keys. False when the form has fewer pages;
 // `pages` is then how many it has.
 bool PreviewPage(int adapter, int page, PreviewState& st, int& pages);
-// The preview command: the graphics preview, then the text screen is
-// repainted in full at the next flush.
+// Whether the text preview shows two rows of lines on one screen line: F1
+// has brought the rows closer than they start.
+bool TextCompressed(const PreviewSettings& s);
+// Shows and pages the open form as text until the user leaves: Esc or a
+// right click leave, F1 and F2 compress and expand, PgUp goes back a page,
+// any other key forward (and from the last page out); F3 shows the printed
+// page, F10 writes the page's picture, Left and Right move sideways.
+void TextPreview();
+// How this terminal shows the preview: COBALT_PREVIEW, else the PREVIEW
+// line of the screen settings file, else text where the terminal has no
+// graphics protocol.
+PreviewKind ChosenPreviewKind();
+// The preview command: the preview as the terminal shows it best, then the
+// text screen is repainted in full at the next flush.
 void PrintPreview();

@@ -31,11 +31,18 @@ struct InputEvent {
   int buttons = 0;   // Type::Mouse: buttons held after this event (bit mask)
 };
 
+// Text effects a cell may carry beside its attribute (bits of
+// ScreenModel::effects).
+constexpr uint8_t kEffectBold = 1, kEffectUnderline = 2, kEffectItalic = 4;
+
 // The text screen: rows x 80 cells, each a code page 437 character (low byte)
 // and an attribute (high byte), plus the text cursor.
 struct ScreenModel {
   int rows = 25;
   uint16_t cells[kMaxScreenRows * kScreenCols] = {};
+  // The text effects of each cell (kEffect* bits): set only by
+  // SetCellEffects, cleared whenever a cell's character is written.
+  uint8_t effects[kMaxScreenRows * kScreenCols] = {};
   int cursorRow = 1, cursorCol = 1;
   bool cursorVisible = true;
   int cursorStart = 6, cursorEnd = 7;  // scan lines of the cursor shape

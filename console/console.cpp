@@ -47,6 +47,7 @@ int SetScreenLines(int lines) {
   if (st.backend && st.backend->AvailableRows() < lines) return st.screen.rows;
   st.screen.rows = lines;
   for (uint16_t& cell : st.screen.cells) cell = 0x0720;
+  for (uint8_t& effects : st.screen.effects) effects = 0;
   st.screen.cursorRow = 1;
   st.screen.cursorCol = 1;
   st.limitTop = 1;

@@ -65,6 +65,9 @@ inline void RestoreRect(int top, int left, int bottom, int right, const CellBuff
 void SetBrightBackground(int on);
 // Clears the whole screen to blanks in `colour`.
 void ClearScreen(int colour);
+// Gives a cell bold, underline and italic (kEffect* bits); the next write
+// of the cell's character clears them.
+void SetCellEffects(int row, int col, int effects);
 
 // ---- text cursor ------------------------------------------------------------
 void LocateCursor(int row, int col);

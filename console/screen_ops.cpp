@@ -18,6 +18,7 @@ void PutChar(int index, int ch, int colour) {
   uint16_t& cell = s.cells[index];
   uint16_t attr = colour == 255 ? (cell & 0xFF00) : static_cast<uint16_t>((colour & 0xFF) << 8);
   cell = static_cast<uint16_t>(attr | (ch & 0xFF));
+  s.effects[index] = 0;
 }
 
 // Writes one character at a 1-based cell; off-screen cells are skipped.
@@ -115,7 +116,9 @@ void PutCells(int top, int left, int bottom, int right, int rowWidth, const uint
   for (int r = top; r <= bottom; ++r)
     for (int c = left; c <= right; ++c) {
       int index = CellIndex(r, c);
-      if (index >= 0) s.cells[index] = cells[static_cast<size_t>(r - top) * rowWidth + (c - left)];
+      if (index < 0) continue;
+      s.cells[index] = cells[static_cast<size_t>(r - top) * rowWidth + (c - left)];
+      s.effects[index] = 0;
     }
 }
 
@@ -206,7 +209,9 @@ void RestoreRect(int top, int left, int bottom, int right, const uint16_t* buffe
       }
       for (int k = 0; k < copies && c <= right; ++k, ++c) {
         int index = CellIndex(r, c);
-        if (index >= 0) s.cells[index] = word;
+        if (index < 0) continue;
+        s.cells[index] = word;
+        s.effects[index] = 0;
       }
     }
   }
@@ -222,6 +227,14 @@ void SetBrightBackground(int on) {
 void ClearScreen(int colour) {
   ScreenModel& s = State().screen;
   for (int i = 0; i < s.rows * kScreenCols; ++i) s.cells[i] = static_cast<uint16_t>(((colour & 0xFF) << 8) | 32);
+  std::fill(s.effects, s.effects + s.rows * kScreenCols, uint8_t{0});
+}
+
+// Gives a cell the text effects `effects` (kEffect* bits); off-screen cells
+// are skipped.
+void SetCellEffects(int row, int col, int effects) {
+  int index = CellIndex(row, col);
+  if (index >= 0) State().screen.effects[index] = static_cast<uint8_t>(effects & 7);
 }
 
 // Puts the text cursor on a cell.

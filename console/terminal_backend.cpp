@@ -733,6 +733,8 @@ std::string TerminalRefusal() {
 
 void SetAsciiOutput(bool on) { g_asciiOutput = on; }
 
+bool AsciiOutput() { return g_asciiOutput; }
+
 const std::vector<int>& TerminationSignals() {
   static const std::vector<int> signals = MakeTerminationSignals();
   return signals;

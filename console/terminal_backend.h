@@ -27,6 +27,8 @@ std::string TerminalType();
 // Plain ASCII and the terminal's line-drawing set instead of UTF-8, whatever
 // the locale; set before CreateTerminalBackend.
 void SetAsciiOutput(bool on);
+// Whether SetAsciiOutput asked for it.
+bool AsciiOutput();
 // The signals that end the program through the termination handler: every
 // signal whose default action ends the program without a fault (SIGPIPE is
 // ignored instead).

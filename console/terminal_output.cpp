@@ -100,21 +100,50 @@ uint16_t Visual(uint16_t cell, bool bright) {
   return static_cast<uint16_t>(' ' | attr << 8);
 }
 
+// The effects a cell shows: on a blank only the underline shows.
+uint8_t VisualEffects(uint16_t cell, uint8_t effects) {
+  return IsBlank(cell) ? effects & kEffectUnderline : effects;
+}
+
 // The rendition a cell attribute stands for on this terminal.
 struct Style {
   int fg, bg, blink;
+  int effects = 0;  // kEffect* bits
   bool operator==(const Style&) const = default;
 };
 
-Style StyleOf(const TerminalOutput& out, uint8_t attr, bool brightBackground) {
+// The rendition of a cell of attribute `attr` with text effects `effects`.
+// Where bold stands for intensity (no colours, eight colours), a bold cell
+// takes the bright foreground instead.
+Style StyleOf(const TerminalOutput& out, uint8_t attr, bool brightBackground, int effects = 0) {
   int fg = attr & 15;
   int bg = brightBackground ? (attr >> 4) & 15 : (attr >> 4) & 7;
   int blink = (!brightBackground && (attr & 0x80)) ? 1 : 0;
+  const bool boldIsIntensity =
+      out.colours == ColourMode::Mono || out.colours == ColourMode::Ansi8;
+  if (boldIsIntensity && (effects & kEffectBold)) {
+    fg |= 8;
+    effects &= ~kEffectBold;
+  }
   if (out.colours == ColourMode::Mono) {
     // Monochrome: a lit background shows reversed, intensity as bold.
-    return Style{(fg & 8) ? 15 : 7, (bg & 7) ? 7 : 0, blink};
+    return Style{(fg & 8) ? 15 : 7, (bg & 7) ? 7 : 0, blink, effects};
   }
-  return Style{fg, bg, blink};
+  return Style{fg, bg, blink, effects};
+}
+
+// The SGR parameters that switch bold, italic and underline from `from` to
+// `to` (kEffect* bits).
+void AddEffects(int from, int to, std::string& params) {
+  static constexpr struct {
+    int bit;
+    const char *on, *off;
+  } kEffects[] = {{kEffectBold, "1", "22"}, {kEffectItalic, "3", "23"}, {kEffectUnderline, "4", "24"}};
+  for (const auto& e : kEffects) {
+    if ((from & e.bit) == (to & e.bit)) continue;
+    if (!params.empty()) params += ';';
+    params += (to & e.bit) ? e.on : e.off;
+  }
 }
 
 void AppendNumber(std::string& s, int n) { s += std::to_string(n); }
@@ -156,11 +185,13 @@ void AddColour(const TerminalOutput& out, int pc, bool background, std::string& 
 
 // Appends the SGR sequence that changes the rendition from `out`'s to `to`.
 void SetStyle(TerminalOutput& out, const Style& to, std::string& s) {
-  if (out.fg == to.fg && out.bg == to.bg && out.blink == to.blink) return;
+  if (out.fg == to.fg && out.bg == to.bg && out.blink == to.blink && out.effects == to.effects)
+    return;
   std::string params;
   if (out.fg < 0 || out.bg < 0 || out.blink < 0) {
     params = "0";
     out.blink = 0;
+    out.effects = 0;
     if (out.colours == ColourMode::Mono) {
       out.fg = 7;
       out.bg = 0;
@@ -171,12 +202,14 @@ void SetStyle(TerminalOutput& out, const Style& to, std::string& s) {
   if (to.fg != out.fg) AddColour(out, to.fg, false, params);
   if (to.bg != out.bg) AddColour(out, to.bg, true, params);
   if (to.blink != out.blink) params += params.empty() ? (to.blink ? "5" : "25") : (to.blink ? ";5" : ";25");
+  AddEffects(out.effects, to.effects, params);
   s += "\x1b[";
   s += params;
   s += 'm';
   out.fg = to.fg;
   out.bg = to.bg;
   out.blink = to.blink;
+  out.effects = to.effects;
 }
 
 // Appends what gives a blank cell its background: a blank shows no
@@ -184,16 +217,23 @@ void SetStyle(TerminalOutput& out, const Style& to, std::string& s) {
 // when the background changes anyway, the foreground of `next` (the text
 // that follows on it, if any) comes with it.
 void SetBlankStyle(TerminalOutput& out, const Style& to, const Style* next, std::string& s) {
-  if (out.fg >= 0 && out.bg >= 0 && out.blink >= 0 && out.bg == to.bg) return;
-  if (next && next->bg == to.bg) SetStyle(out, *next, s);
+  const int underline = to.effects & kEffectUnderline;
+  auto fits = [&](const Style& st) {
+    return st.bg == to.bg && (st.effects & kEffectUnderline) == underline;
+  };
+  if (out.fg >= 0 && out.bg >= 0 && out.blink >= 0 &&
+      fits(Style{out.fg, out.bg, out.blink, out.effects}))
+    return;
+  if (next && fits(*next)) SetStyle(out, *next, s);
   else if (out.fg < 0 || out.bg < 0 || out.blink < 0) SetStyle(out, to, s);
-  else SetStyle(out, Style{out.fg, to.bg, out.blink}, s);
+  else SetStyle(out, Style{out.fg, to.bg, out.blink, (out.effects & ~kEffectUnderline) | underline}, s);
 }
 
 // Whether a blank of this rendition can be erased rather than written: the
 // terminal erases in the current background (bce), or, without colours, the
 // blank is not reversed.
 bool CanErase(const TerminalOutput& out, const Style& blank) {
+  if (blank.effects & kEffectUnderline) return false;  // an erase draws no underline
   if (out.colours == ColourMode::Mono) return blank.bg == 0;
   return out.backColourErase;
 }
@@ -249,10 +289,11 @@ void MoveTo(TerminalOutput& out, int row, int col, const uint16_t* cells, bool b
           std::string again;
           bool same = true;
           for (int c = out.col; c < col && same; ++c) {
-            uint16_t cell = cells[(row - 1) * kScreenCols + (c - 1)];
-            Style style = StyleOf(out, cell >> 8, bright);
-            same = IsBlank(cell) ? style.bg == out.bg
-                                 : style == Style{out.fg, out.bg, out.blink};
+            const int at = (row - 1) * kScreenCols + (c - 1);
+            uint16_t cell = cells[at];
+            Style style = StyleOf(out, cell >> 8, bright, out.shownEffects[at]);
+            same = IsBlank(cell) ? style.bg == out.bg && style.effects == (out.effects & kEffectUnderline)
+                                 : style == Style{out.fg, out.bg, out.blink, out.effects};
             same = same && out.glyphs.lineDrawing[cell & 0xFF] == out.lineDrawingOn;
             again += out.glyphs.text[cell & 0xFF];
           }
@@ -350,6 +391,7 @@ void ClearScreen(TerminalOutput& out, const uint16_t* want, int rows, bool brigh
   }
   s += out.glyphs.enableLineDrawing;
   out.fg = out.bg = out.blink = -1;
+  out.effects = 0;
   if (erasesInColour) SetStyle(out, StyleOf(out, static_cast<uint8_t>(attr | fg), bright), s);
   else s += "\x1b[0m";
   s += "\x1b[H\x1b[2J";
@@ -367,6 +409,7 @@ void ClearScreen(TerminalOutput& out, const uint16_t* want, int rows, bool brigh
   // Without erasing in colour every cell is sent: a value no cell has.
   uint16_t cleared = clearedKnown ? static_cast<uint16_t>(' ' | attr << 8) : 0xFFFF;
   std::fill(out.shown, out.shown + kMaxScreenRows * kScreenCols, cleared);
+  std::fill(out.shownEffects, out.shownEffects + kMaxScreenRows * kScreenCols, uint8_t{0});
   if (!erasesInColour) {
     out.fg = out.bg = out.blink = -1;
     if (out.colours == ColourMode::Mono) {
@@ -489,12 +532,16 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
   int rowsChanged = 0;
   for (int r = 1; r <= drawRows; ++r) {
     uint16_t* shownRow = out.shown + (r - 1) * kScreenCols;
+    uint8_t* shownFx = out.shownEffects + (r - 1) * kScreenCols;
     const uint16_t* wantRow = want + (r - 1) * kScreenCols;
+    const uint8_t* wantFx = screen.effects + (r - 1) * kScreenCols;
     uint16_t visual[kScreenCols];
+    uint8_t visualFx[kScreenCols];
     bool dirty[kScreenCols + 2] = {};  // 1-based, with a margin on each side
     for (int c = 1; c <= kScreenCols; ++c) {
       visual[c - 1] = Visual(wantRow[c - 1], bright);
-      if (visual[c - 1] != shownRow[c - 1]) {
+      visualFx[c - 1] = VisualEffects(wantRow[c - 1], wantFx[c - 1]);
+      if (visual[c - 1] != shownRow[c - 1] || visualFx[c - 1] != shownFx[c - 1]) {
         dirty[c] = true;
         if (MaySpill(out, shownRow[c - 1])) dirty[c - 1] = dirty[c + 1] = true;
       }
@@ -504,7 +551,8 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
       if (!dirty[c]) continue;
       uint16_t cell = wantRow[c - 1];
       uint16_t vis = visual[c - 1];
-      Style style = StyleOf(out, cell >> 8, bright);
+      const uint8_t fx = visualFx[c - 1];
+      Style style = StyleOf(out, cell >> 8, bright, fx);
       cellsSent = true;
       // The text after a run of this blank on the row, whose colours the
       // blank's colour change can bring along.
@@ -512,16 +560,16 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
       const Style* next = nullptr;
       if (IsBlank(cell)) {
         int n = c;
-        while (n < kScreenCols && visual[n] == vis) ++n;
+        while (n < kScreenCols && visual[n] == vis && visualFx[n] == fx) ++n;
         if (n < kScreenCols && dirty[n + 1] && !IsBlank(wantRow[n])) {
-          nextStyle = StyleOf(out, wantRow[n] >> 8, bright);
+          nextStyle = StyleOf(out, wantRow[n] >> 8, bright, visualFx[n]);
           next = &nextStyle;
         }
       }
       if (IsBlank(cell) && CanErase(out, style)) {
         // A run of this blank: erase it when that is shorter than spaces.
         int end = c, lastDirty = c;
-        while (end < kScreenCols && visual[end] == vis) {
+        while (end < kScreenCols && visual[end] == vis && visualFx[end] == fx) {
           ++end;
           if (dirty[end]) lastDirty = end;
         }
@@ -538,6 +586,7 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
           body += erase;
           int last = toEnd ? kScreenCols : lastDirty;
           std::fill(shownRow + (c - 1), shownRow + last, vis);
+          std::fill(shownFx + (c - 1), shownFx + last, fx);
           c = last;
           continue;
         }
@@ -548,6 +597,7 @@ std::string RenderFrame(TerminalOutput& out, const ScreenModel& screen) {
       SetLineDrawing(out, cell & 0xFF, body);
       body += out.glyphs.text[cell & 0xFF];
       shownRow[c - 1] = vis;
+      shownFx[c - 1] = fx;
       // At the right margin the terminal's cursor position is not certain.
       if (++out.col > out.termCols) out.row = out.col = 0;
     }
@@ -600,7 +650,8 @@ bool SameFrame(const ScreenModel& a, const ScreenModel& b) {
       a.pointerCol != b.pointerCol)
     return false;
   int cells = std::clamp(a.rows, 1, kMaxScreenRows) * kScreenCols;
-  return std::equal(a.cells, a.cells + cells, b.cells);
+  return std::equal(a.cells, a.cells + cells, b.cells) &&
+         std::equal(a.effects, a.effects + cells, b.effects);
 }
 
 void FramePresented(FrameGate& gate, long nowMs) {

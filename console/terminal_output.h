@@ -69,8 +69,10 @@ struct TerminalOutput {
   int shownRows = 0;
   bool shownBright = false;
   uint16_t shown[kMaxScreenRows * kScreenCols] = {};
+  uint8_t shownEffects[kMaxScreenRows * kScreenCols] = {};  // kEffect* bits shown
   int row = 0, col = 0;  // terminal cursor, 1-based; 0 when not known
   int fg = -1, bg = -1, blink = -1;  // current rendition; -1 when not known
+  int effects = 0;                   // bold, underline, italic in effect (kEffect* bits)
   bool lineDrawingOn = false;
   int cursorVisible = -1;            // -1 when not known
   int cursorStyle = -1;              // DECSCUSR number in effect
@@ -109,7 +111,8 @@ struct FrameGate {
 // frame at most.
 constexpr long kPollingFrameMs = 15;
 constexpr int kIdlePollsBeforeFrame = 3;
-// Whether two frames show the same (cells, cursor, pointer, background mode).
+// Whether two frames show the same (cells, effects, cursor, pointer,
+// background mode).
 bool SameFrame(const ScreenModel& a, const ScreenModel& b);
 // Notes a changed frame presented at `nowMs`.
 void FramePresented(FrameGate& gate, long nowMs = 0);

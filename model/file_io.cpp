@@ -86,12 +86,13 @@ void WriteAllAt(int fd, std::string_view bytes, off_t offset) {
   }
 }
 
-// The target on the "LPTn=" line of the port settings file, or empty. The
-// file is read only when no one but the user can change it; otherwise
-// `refused` says why.
-std::string PortFromSettingsFile(int port, std::string& refused) {
+// The value on the "KEY=" line (`key` in capitals, matched without regard
+// to case) of settings file `fileName`, or empty. The file is read only when
+// no one but the user can change it; otherwise `refused` says why.
+std::string ValueFromSettingsFile(std::string_view fileName, std::string_view key,
+                                  std::string& refused) {
   refused.clear();
-  const std::string path = ExistingPathIgnoringCase(SettingsPath(kPortSettingsFileName));
+  const std::string path = ExistingPathIgnoringCase(SettingsPath(fileName));
   int fd = OpenTrustedFile(path, O_RDONLY, refused);
   if (fd < 0) return {};
   std::string text;
@@ -103,7 +104,6 @@ std::string PortFromSettingsFile(int port, std::string& refused) {
     text.append(buf, static_cast<size_t>(n));
   }
   ::close(fd);
-  const std::string key = "LPT" + std::to_string(port) + "=";
   size_t from = 0;
   while (from < text.size()) {
     size_t eol = text.find('\n', from);
@@ -114,11 +114,11 @@ std::string PortFromSettingsFile(int port, std::string& refused) {
     size_t start = line.find_first_not_of(" \t");
     if (start == std::string::npos || line[start] == '#') continue;
     line = line.substr(start);
-    if (line.size() < key.size()) continue;
+    if (line.size() <= key.size() || line[key.size()] != '=') continue;
     bool match = true;
     for (size_t i = 0; i < key.size(); ++i)
       if (std::toupper(static_cast<unsigned char>(line[i])) != key[i]) match = false;
-    if (match) return line.substr(key.size());
+    if (match) return line.substr(key.size() + 1);
   }
   return {};
 }
@@ -469,6 +469,11 @@ bool WriteFileAt(const std::string& path, long offset, const std::string& bytes)
   return true;
 }
 
+std::string SettingsFileValue(std::string_view fileName, std::string_view key) {
+  std::string refused;
+  return ValueFromSettingsFile(fileName, key, refused);
+}
+
 // The target of printer port `port`: environment, settings file, default file.
 std::string PrinterPortTarget(int port, std::string* refused, std::string* refusal) {
   if (refused) refused->clear();
@@ -477,7 +482,8 @@ std::string PrinterPortTarget(int port, std::string* refused, std::string* refus
   const std::string var = "COBALT_LPT" + std::to_string(port);
   if (const char* env = std::getenv(var.c_str()); env && *env) return env;
   std::string why;
-  std::string fromFile = PortFromSettingsFile(port, why);
+  std::string fromFile =
+      ValueFromSettingsFile(kPortSettingsFileName, "LPT" + std::to_string(port), why);
   if (!fromFile.empty()) return fromFile;
   const std::string fallback = "LPT" + std::to_string(port) + ".PRN";
   if (!why.empty()) {

@@ -51,6 +51,14 @@ struct PrinterChannel {
 // File of port settings next to CB.cfg: lines "LPT1=target".
 constexpr const char* kPortSettingsFileName = "CB-Lpt.cfg";
 
+// File of screen settings next to CB.cfg: lines "KEY=value" (PREVIEW=text).
+constexpr const char* kScreenSettingsFileName = "CB-Screen.cfg";
+// The value of the "KEY=" line (`key` in capitals; the file's case does not
+// matter, lines starting with # are comments) of the settings file
+// `fileName`; empty when there is none, or when others than the user can
+// change the file (see OpenTrustedFile).
+std::string SettingsFileValue(std::string_view fileName, std::string_view key);
+
 // What printer port `port` (1..3) maps to: the environment variable
 // COBALT_LPTn, else the LPTn line of the port settings file, else the file
 // "LPTn.PRN" in the current directory. The settings file counts only when

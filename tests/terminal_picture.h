@@ -14,6 +14,7 @@ namespace test {
 struct PictureCell {
   std::string glyph = " ";
   std::string fg = "default", bg = "default";
+  bool bold = false, italic = false, underline = false;
   bool operator==(const PictureCell&) const = default;
 };
 
@@ -85,6 +86,9 @@ class TerminalPicture {
     cell.glyph = glyph;
     cell.fg = fg_;
     cell.bg = bg_;
+    cell.bold = bold_;
+    cell.italic = italic_;
+    cell.underline = underline_;
     if (col_ == cols_) pendingWrap_ = true;
     else ++col_;
   }
@@ -155,7 +159,10 @@ class TerminalPicture {
   void Sgr(const std::vector<int>& n) {
     for (size_t k = 0; k < n.size(); ++k) {
       int v = n[k] < 0 ? 0 : n[k];
-      if (v == 0) fg_ = bg_ = "default";
+      if (v == 0) fg_ = bg_ = "default", bold_ = italic_ = underline_ = false;
+      else if (v == 1 || v == 22) bold_ = v == 1;
+      else if (v == 3 || v == 23) italic_ = v == 3;
+      else if (v == 4 || v == 24) underline_ = v == 4;
       else if (v >= 30 && v <= 37) fg_ = std::to_string(v - 30);
       else if (v >= 90 && v <= 97) fg_ = std::to_string(v - 90 + 8);
       else if (v >= 40 && v <= 47) bg_ = std::to_string(v - 40);
@@ -178,6 +185,7 @@ class TerminalPicture {
   bool lineDrawing_ = false;
   bool cursorVisible_ = true;
   std::string fg_ = "default", bg_ = "default";
+  bool bold_ = false, italic_ = false, underline_ = false;
 };
 
 }  // namespace test

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # End to end in tmux: F6 with "PDF file" writes the form's PDF in the current
 # directory and says so on the bottom line, a second print asks before it
-# replaces the file, and in the preview F3 shows the printed page and F3
-# again the screen picture.
+# replaces the file, and in the preview (text in tmux) F3 shows the printed
+# page and F3 again the form's rows.
 set -euo pipefail
 BIN=${1:?usage: pdf_print.sh path/to/cobalt-k}
 SOCK="cbk-pdf-$$"
@@ -39,7 +39,7 @@ wait_row 25 "Row:1│"
 keys M-p
 wait_row 25 "<F3> = Printed page"
 keys F3
-wait_row 25 "Printed page  <F3> = Screen picture"
+wait_row 25 "<F3> = Form rows"
 keys F3
 wait_row 25 "<F3> = Printed page"
 keys Escape
