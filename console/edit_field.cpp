@@ -98,7 +98,7 @@ struct EditState {
   bool insert;
 };
 
-// Sounds the bell for a character the field has no room for.
+// Sounds the bell for a character the field has no room for or does not take.
 void RefuseChar() {
   if (Backend()) Backend()->Bell();
 }
@@ -161,7 +161,10 @@ int ExtendedKey(EditState& s, int scanCode) {
 int EditKey(EditState& s, const Keystroke& k) {
   if (k.ch == key::Enter || k.ch == key::Esc) return k.ch;
   if (k.ch >= 32) {
-    if (s.numericOnly != 1 || NumericAllowed(k.ch)) TypeChar(s, char(k.ch));
+    if (s.numericOnly != 1 || NumericAllowed(k.ch))
+      TypeChar(s, char(k.ch));
+    else
+      RefuseChar();  // a numbers-only field tells that the key was not taken
     return 0;
   }
   if (k.ch == key::Backspace) {

@@ -265,6 +265,7 @@ const std::vector<MessageBox>& MessageBoxes() {
        true},
       {922, " This file already exists.", {kOK, kNo}, {{4, "    Should I replace (overwrite) it?    "}}},
       {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
+      {928, " Sorry.  This is no page length: ", {kOK}, {{3, " "}, {4, " "}}, true},
       {940, "", {kOK}, {{4, "There's too little memory to "}}},
       {955, "", {kOK, kCancel}, {{4, "Printing was paused.  OK = Continue printing."}}},
       {960, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo, kCancel},
@@ -305,6 +306,11 @@ void Message(Build& d, const MessageBox& box) {
     case 922:
       // A name that is a link: the file that would be replaced.
       if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);
+      break;
+    case 928:
+      // The answer refused and what would be taken.
+      d.script[0] += d.V(1);
+      d.script[4] = " " + d.V(2) + " ";
       break;
     case 940: d.script[4] += d.V(1); break;
     case 961:

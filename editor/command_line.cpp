@@ -16,6 +16,7 @@
 #include "console/system.h"
 #include "model/form_file.h"
 #include "print/pdf_render.h"
+#include "print/page_length.h"
 #include "print/print_core.h"
 
 #ifndef COBALT_VERSION
@@ -30,8 +31,6 @@ constexpr std::string_view kFormMagic = "C~K Form";
 constexpr size_t kFirstBlock = 4096;
 constexpr int kMaxCopies = 99;
 constexpr int kMaxPage = 999;
-// The page-length field of the print dialog holds ten characters.
-constexpr size_t kMaxPageLengthCode = 10;
 
 // The options that take a value.
 bool TakesValue(std::string_view option) {
@@ -92,13 +91,6 @@ bool PaperOf(std::string_view value, PaperChoice& paper) {
   return true;
 }
 
-// Whether a page-length code can go into the printer after its escape
-// character: printable ASCII, as long as the dialog's field.
-bool PageLengthCodeUsable(std::string_view code) {
-  if (code.size() > kMaxPageLengthCode) return false;
-  return std::all_of(code.begin(), code.end(), [](char c) { return c >= 33 && c <= 126; });
-}
-
 // A usage error with its one-line reason.
 CommandLine Mistake(CommandLine line, std::string error) {
   line.action = ProgramAction::UsageError;
@@ -131,10 +123,9 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
   } else if (option == "--landscape") {
     p.landscape = true;
   } else if (option == "--page-length") {
-    std::string code = value;
-    while (!code.empty() && code.back() == ' ') code.pop_back();
-    if (!PageLengthCodeUsable(code))
-      return "--page-length takes a printer code of up to 10 characters, such as &l66P";
+    std::string code;
+    if (!ReadPageLength(value, code))
+      return "--page-length takes &lNP (N lines, 1 to 255, such as &l84P) or letter, legal or a4";
     p.pageLengthCode = code;
     p.pageLengthGiven = true;
   } else if (option == "--paper") {
@@ -300,12 +291,18 @@ std::string HelpText() {
          "                       for the page the laser prints, as a PDF document or\n"
          "                       PNG pictures (one a page, numbered when several)\n"
          "  --copies N           1 to 99 copies (default 1)\n"
-         "  --overlay            print only field contents and formula results\n"
+         "  --overlay            for pre-printed paper: print only the formula results\n"
+         "                       and printer codes, and with --fill the values filled\n"
+         "                       into the fields (a form saved after fill-out and\n"
+         "                       loaded again has no fields left: its typed values are\n"
+         "                       plain text then and do not print)\n"
          "  --overlay-dot        the same, after an alignment dot\n"
          "  --landscape          laser, pdf, png: landscape, for forms wider than 80\n"
          "                       columns\n"
-         "  --page-length CODE   laser page length with --landscape (default &l66P; for\n"
-         "                       pdf and png the length of their paper)\n"
+         "  --page-length CODE   laser page length with --landscape: &lNP for N lines\n"
+         "                       (1 to 255) or letter, legal or a4 (&l66P, &l84P,\n"
+         "                       &l70P, which also select that paper); default &l66P,\n"
+         "                       for pdf and png the length of their paper\n"
          "  --paper SIZE         pdf, png: letter, legal or a4 (default: the system's\n"
          "                       paper, /etc/papersize or PAPERSIZE)\n"
          "  --dpi N              png: pixels an inch, 10 to 600 (default 150)\n"

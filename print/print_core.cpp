@@ -7,6 +7,7 @@
 #include "console/system.h"
 #include "print/epson.h"
 #include "print/laser.h"
+#include "print/page_length.h"
 #include "print/pcx_print.h"
 
 namespace {
@@ -53,7 +54,7 @@ std::string SetUpBytes(const PrintSettings& s) {
   if (LaserStreamKind(s.printerKind)) {
     std::string bytes = LaserResetBytes();
     if (s.landscape) {
-      if (!s.pageLengthCode.empty()) bytes += kEsc + s.pageLengthCode;
+      bytes += PageLengthBytes(s.pageLengthCode);
       bytes += "\x1B&l1O";
     }
     return bytes + "\x1B(8U\x1B(s0p10h12v0s0b3T\x1B&l1E\x1B&a0R\x1B&a0L\x1B&l " +

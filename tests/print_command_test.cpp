@@ -433,7 +433,7 @@ TEST_F(PrintEngineTest, LandscapeQuestionAndPageLength) {
   } cases[] = {
       {"80 columns, portrait size: no question", 80, 1, {}, kLaserSetUp + tail},
       {"132 columns, OK, page length kept", 132, 1, {key::Enter, key::Enter, key::Enter},
-       kLaserSetUp + "\x1B&l66P\x1B&l1O" + tail},
+       kLaserSetUp + "\x1B&l2A\x1B&l66P\x1B&l1O" + tail},
       {"landscape size at 80 columns, No keeps portrait", 80, 4,
        {key::Tab, key::Tab, key::Enter}, kLaserSetUp + tail},
       {"Cancel stops printing", 105, 5, {key::Tab, key::Enter}, kLaserSetUp},
@@ -452,25 +452,47 @@ TEST_F(PrintEngineTest, LandscapeQuestionAndPageLength) {
   }
 }
 
-// The page length answer without its trailing blanks becomes the code
-// sent and kept; an empty answer sends only landscape.
-TEST_F(PrintEngineTest, PageLengthAnswerIsKept) {
-  const std::string tail = kLaserFonts + "\x1B&l 1X\r\n\r\n" + "\x1B" "E";
-  form.FormCols = 132;
-  ed.LaserPageLength = "&l84P";
-  Options("1", 0);
-  mb.Key(key::Enter).Key(key::Enter).Key(key::Enter);
-  Print();
-  EXPECT_EQ(Printed(), kLaserSetUp + "\x1B&l84P\x1B&l1O" + tail);
-
-  SetUp();
-  form.FormCols = 132;
-  ed.LaserPageLength = "";
-  Options("1", 0);
-  mb.Key(key::Enter).Key(key::Enter).Key(key::Enter);
-  Print();
-  EXPECT_EQ(Printed(), kLaserSetUp + "\x1B&l1O" + tail);
-  EXPECT_EQ(ed.LaserPageLength, "");
+// The page-length answer: a command &lNP of 1 to 255 lines or the words
+// letter, legal and a4. The three paper lengths select their paper first;
+// anything else is refused with a message and asked again, and the code
+// taken is kept for the next print.
+TEST_F(PrintEngineTest, PageLengthAnswersAndPaper) {
+  const std::string tail = "\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n" + "\x1B" "E";
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;  // typed in turn; all but the last refused
+    std::string sent, kept;
+  } cases[] = {
+      {"letter", {"letter"}, "\x1B&l2A\x1B&l66P", "&l66P"},
+      {"legal, any case", {"LeGaL "}, "\x1B&l3A\x1B&l84P", "&l84P"},
+      {"a4", {"A4"}, "\x1B&l26A\x1B&l70P", "&l70P"},
+      {"the legal length typed as a command", {"&l84P"}, "\x1B&l3A\x1B&l84P", "&l84P"},
+      {"another length selects no paper", {"&l60P"}, "\x1B&l60P", "&l60P"},
+      {"1 and 255 lines", {"&l1P"}, "\x1B&l1P", "&l1P"},
+      {"255 lines", {"&l255P"}, "\x1B&l255P", "&l255P"},
+      {"refused, then taken",
+       {"legall", "", "&l0P", "&l256P", "&L84P", "&l84p", "&l8x4P", "legal"},
+       "\x1B&l3A\x1B&l84P", "&l84P"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    form.FormCols = 132;
+    Options("1", 0);
+    mb.Key(key::Enter);  // landscape: OK
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      mb.Key(key::CtrlHome).Type(c.answers[i]).Key(key::Enter).Key(key::Enter);
+      if (i + 1 < c.answers.size()) mb.Key(key::Enter);  // the refusal's OK
+    }
+    Print();
+    EXPECT_TRUE(mb.ScriptDone());
+    EXPECT_EQ(Printed(), kLaserSetUp + c.sent + tail);
+    EXPECT_EQ(ed.LaserPageLength, c.kept);
+    if (c.answers.size() > 1) {
+      EXPECT_TRUE(mb.Showed(" Sorry.  This is no page length: legall "));
+      EXPECT_TRUE(mb.Showed("Type &l, the lines (1 to 255) and P, or letter, legal or a4."));
+    }
+  }
 }
 
 // ---- whole print runs of one small form, one per printer kind -------------

@@ -133,8 +133,10 @@ TEST_F(PrintCoreTest, SetUpFollowsTheSettings) {
   } cases[] = {
       {"laser portrait, the printer makes 3 copies", laser(3, false, "&l84P"),
        reset + kLaserFonts + "\x1B&l 3X\r\n\r\n\x1B" "E"},
-      {"laser landscape with a page length", laser(1, true, "&l70P"),
-       reset + "\x1B&l70P\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
+      {"laser landscape on A4: the paper, then the page length", laser(1, true, "&l70P"),
+       reset + "\x1B&l26A\x1B&l70P\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
+      {"laser landscape, a length of no known paper", laser(1, true, "&l60P"),
+       reset + "\x1B&l60P\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
       {"laser landscape, no page length", laser(1, true, ""),
        reset + "\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
       {"epson LQ, two copies", Kind('Q', 2), kEpsonSetUp + "\f\f"},
