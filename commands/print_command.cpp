@@ -167,7 +167,11 @@ bool PrintWithProgress(const PrintSettings& settings, const ByteWriter& write) {
     }
     return true;
   };
-  return RunPrintJob(job, sink);
+  const bool done = RunPrintJob(job, sink);
+  // A picture the page should carry and does not is said, not left out silently.
+  if (const std::string why = PictureNotPrinted(job); done && !why.empty())
+    BottomLineNotice(DiskNameToCp437(why));
+  return done;
 }
 
 // Sends the open form's job to the port with progress, pause and abort.

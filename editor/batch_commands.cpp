@@ -23,6 +23,7 @@
 #include "model/file_io.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/printer_codes_text.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/print_core.h"
@@ -71,6 +72,12 @@ void StartWithoutScreen() {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "cobalt-k: %s\n", message.c_str());
   return 1;
+}
+
+// Says on standard error when the job's picture will not be on the page.
+void WarnPictureNotPrinted(const CommandLine& line, const PrintJob& job) {
+  if (const std::string why = PictureNotPrinted(job); !why.empty())
+    std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), why.c_str());
 }
 
 // The print settings of the choices of --print or --fill. The page kinds'
@@ -163,6 +170,7 @@ int RunPrintCommand(const CommandLine& line) {
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
   const PrintSettings settings = SettingsOf(c);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  WarnPictureNotPrinted(line, job);
   if (pages) {
     const PageOptions options = PageOptionsOf(c);
     const bool written = c.printerKind == kPdfKind
@@ -186,6 +194,7 @@ int RunFillCommand(const CommandLine& line) {
   const PrintChoices& c = line.print;
   if (c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
+  WarnPictureNotPrinted(line, {form, SettingsOf(c), PrinterCodeTable, form.FormPath});
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   bool undelivered = false;
   const FillRunResult result = FillFromDataFile(
@@ -211,5 +220,30 @@ int RunPreviewCommand(const CommandLine& line) {
     return Fail(line.form + ": the preview has " + std::to_string(pages) +
                 (pages == 1 ? " page" : " pages") + ", not " + std::to_string(line.page));
   if (!WritePreviewPng(state.picture, line.png)) return Fail(line.png + ": cannot be written");
+  return 0;
+}
+
+// Writes CB-Ptr.Xfg from the text file of --printer-codes, or the current
+// one as text to standard output for "-".
+int RunPrinterCodesCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  const std::string path = ExistingPathIgnoringCase(SettingsPath(kPrinterCodesFileName));
+  std::string bytes, error;
+  if (line.printerCodes == "-") {
+    if (!ReadAll(path, bytes))
+      return Fail(std::string(kPrinterCodesFileName) + ": no printer-codes file in " +
+                  (SettingsDir.empty() ? std::string("the current directory") : SettingsDir));
+    const std::string text = PrinterCodesText(bytes);
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  std::string text;
+  if (!ReadAll(line.printerCodes, text)) return Fail(line.printerCodes + ": " + std::strerror(errno));
+  if (!PrinterCodesFromText(text, bytes, error)) return Fail(line.printerCodes + ": " + error);
+  bool refused = false;
+  if (!WriteFileSafely(path, bytes, &refused) || refused)
+    return Fail(path + ": the directory may not be written");
+  std::fprintf(stderr, "cobalt-k: %s written from %s (30 codes)\n", kPrinterCodesFileName,
+               line.printerCodes.c_str());
   return 0;
 }

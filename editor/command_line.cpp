@@ -37,7 +37,7 @@ bool TakesValue(std::string_view option) {
   static constexpr std::string_view kWithValue[] = {
       "--print", "--preview", "--printer", "--copies", "--page-length", "--port",
       "--output", "--png",    "--page",    "--paper",  "--dpi",         "--fill",
-      "--data"};
+      "--data",   "--printer-codes"};
   return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
 }
 
@@ -108,6 +108,10 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     line.action = option == "--print"     ? ProgramAction::Print
                   : option == "--preview" ? ProgramAction::Preview
                                           : ProgramAction::Fill;
+  } else if (option == "--printer-codes") {
+    if (value.empty()) return "--printer-codes needs a text file or -";
+    line.printerCodes = value;
+    line.action = ProgramAction::PrinterCodes;
   } else if (option == "--printer") {
     p.printerKind = PrinterKindOf(value);
     if (!p.printerKind)
@@ -167,6 +171,9 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
       return o + " is an option of --preview";
   }
   auto given = [&](std::string_view o) { return std::find(seen.begin(), seen.end(), o) != seen.end(); };
+  if (given("--printer-codes") &&
+      (line.action != ProgramAction::PrinterCodes || !line.form.empty() || seen.size() > 1))
+    return "--printer-codes goes alone";
   const bool pageLength = given("--page-length");
   if (given("--port") && given("--output")) return "--port and --output exclude each other";
   if (printing) {
@@ -267,6 +274,7 @@ std::string UsageText() {
          "                [--dpi N] [--copies N] [--overlay | --overlay-dot] [--landscape ...]\n"
          "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
          "       cobalt-k --fill FORM --data FILE.csv [--header] [the options of --print]\n"
+         "       cobalt-k --printer-codes FILE.txt | -\n"
          "       cobalt-k --help | --version\n";
 }
 
@@ -331,6 +339,19 @@ std::string HelpText() {
          "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"
          "  --png OUT.png        the 640 x 350 PNG file to write\n"
          "  --page N             the preview page to write (default 1)\n"
+         "\n"
+         "Printer codes:\n"
+         "  --printer-codes FILE.txt\n"
+         "                       write CB-Ptr.Xfg in the current directory from a text\n"
+         "                       file of 30 lines \"description = codes\", one for each\n"
+         "                       code in the order F8 lists them (Alt-1..Alt-0,\n"
+         "                       Alt-F1..Alt-F10, Shift-F1..Shift-F10); up to 10\n"
+         "                       characters each side, \\e for the escape character,\n"
+         "                       \\\\ for a backslash, \\xHH for any byte; lines starting\n"
+         "                       with # are comments; \"title = TEXT\" before them names\n"
+         "                       the set\n"
+         "  --printer-codes -    write the current CB-Ptr.Xfg in that form to standard\n"
+         "                       output (a start for your own file)\n"
          "\n"
          "  -h, --help           this text\n"
          "  -V, --version        the program's version\n"

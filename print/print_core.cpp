@@ -200,3 +200,17 @@ std::string PrintJobBytes(const PrintJob& job) {
                     {}});
   return bytes;
 }
+
+// What keeps a laser job's picture off the page, for a message; see print_core.h.
+std::string PictureNotPrinted(const PrintJob& job) {
+  if (!LaserStreamKind(job.settings.printerKind)) return "";
+  bool marker = false;
+  for (int row = 1, last = LastPrintRow(job.form); row <= last && !marker; ++row)
+    marker = PrintLine(job.form, row, job.settings).find('\x03') != std::string::npos;
+  if (!marker) return "";
+  const std::string name = PictureFileName(job.form.Header.PcxName);
+  if (name.empty()) return "The picture was not printed: the form names no picture (Alt-O).";
+  const std::string why = PictureProblem(job.pictureDir, name);
+  if (why.empty()) return "";
+  return "The picture " + name + " was not printed: " + why + ".";
+}

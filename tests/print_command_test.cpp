@@ -609,6 +609,22 @@ TEST_F(PrintRunTest, LaserPrintsRulesShadesPictureAndText) {
   EXPECT_EQ(Printed(), setUp + row1 + row2 + row3 + row4 + row5 + E("E"));
 }
 
+// A picture that is not there is named on the bottom line once the job is
+// sent, instead of being left out without a word.
+TEST_F(PrintRunTest, MissingPictureIsNamedOnTheBottomLine) {
+  const fs::path formDir = scratch.path / "forms";
+  fs::create_directories(formDir);
+  form.FormPath = formDir.string();
+  form.Header.PcxName = "LOGO.PCX";
+  Options("1", 0);
+  for (int i = 0; i < 10; ++i) mb.MouseMove(10, 10);  // the polls after each row see nothing
+  mb.Key(key::Enter);  // the notice
+  Print();
+  EXPECT_TRUE(mb.ScriptDone());
+  EXPECT_TRUE(mb.Showed("The picture LOGO.PCX was not printed: there is no such file."));
+  EXPECT_EQ(Printed().find("\x1B*r1A"), std::string::npos);
+}
+
 // The 12 bit-image columns of a character (the glyph table, by character).
 std::string Glyph(int c) {
   switch (c) {
