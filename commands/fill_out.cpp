@@ -3,6 +3,7 @@
 #include "commands/fill_out.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <new>
@@ -36,6 +37,14 @@ constexpr int kEditCtrlC = fieldkey::CtrlC, kEditAltC = fieldkey::AltC, kEditF1 
               kEditCtrlF9 = fieldkey::CtrlF9;
 // Ctrl-F9 as the marking loop reads it.
 constexpr int kMarkCtrlF9 = key::CtrlF9;
+
+// The form as the last fill-out left it: its fields' cells then, against
+// which the next fill-out tells which of them are still there.
+struct LeftGrid {
+  Grid grid;
+  bool known = false;
+};
+LeftGrid leftGrid;
 
 // Ctrl-C; Alt-C, F1, PgDn, Down, Up, PgUp by scan code; Tab, Shift-Tab (and
 // Ctrl-O), Ctrl-F9.
@@ -189,15 +198,21 @@ void FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
                  const std::string& seqCode, const std::string& dateCode,
                  const std::string& timeCode) {
   win.NextTopRow = win.TopRow;
-  if (form.FieldTable[1][1] <= 0) {
-    ScanFields(maxFields, seqCode, dateCode, timeCode);
-    if (form.FieldTable[1][1] <= 0) return;
-  } else {
-    const FieldDef& seq = form.FieldTable[0];
-    int row = FieldRow(seq), col = FieldCol(seq);
-    if (seq[1] > 0 && row >= 1 && row <= form.FormRows && col >= 1 && col <= form.FormCols)
-      StampSequenceNumber(form, row, col);
-  }
+  // The fields are looked for afresh each time, so those added, moved or
+  // removed since the last fill-out are visited where they now are; the
+  // fields that fill-out filled in stay fields while their cells are as it
+  // left them.
+  const std::array<FieldDef, 41> earlier = form.FieldTable;
+  const StampTexts texts{FormatDate(), FormatTime()};
+  const StampCodes codes = Codes(seqCode, dateCode, timeCode);
+  const bool leftOut =
+      earlier[1][1] > 0
+          ? RescanFormFields(form, maxFields, codes, texts, earlier,
+                             leftGrid.known ? leftGrid.grid : form.FormGrid)
+                .leftOut
+          : ScanFormFields(form, maxFields, codes, texts).leftOut;
+  if (leftOut) ShowFieldLimit(maxFields);
+  if (form.FieldTable[1][1] <= 0) return;
   std::vector<int> slots = FieldSlots(form);
   if (slots.empty()) return;
 
@@ -215,6 +230,7 @@ void FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
     if (pending == kMarkCtrlF9) CalculateFormulas();
     if (pending != key::Esc) Redraw();  // takes the anchor mark away
   }
+  leftGrid = {form.FormGrid, true};
   // The editor goes on with the window where the mode left it, kept within
   // the form's width (a field or stamp may reach past the form's last column).
   win.TopRow = win.NextTopRow;

@@ -41,24 +41,7 @@ int ScriptedStatus(int) {
   return s;
 }
 
-// A memory backend that keeps the whole screen each time the program looks
-// for input, so what a dialog or the bottom line said can be checked later.
-class ScreenRecordingBackend : public MemoryBackend {
- public:
-  bool NextEvent(InputEvent& event, bool wait) override {
-    std::string screen;
-    for (int row = 1; row <= Screen().rows; ++row) screen += ReadScreenText(row, 1, 80) + "\n";
-    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
-    return MemoryBackend::NextEvent(event, wait);
-  }
-  // Whether some screen the program waited on showed `text`.
-  bool Showed(const std::string& text) const {
-    for (const std::string& s : screens)
-      if (s.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> screens;
-};
+using test::ScreenRecordingBackend;
 
 class PrintEngineTest : public ::testing::Test {
  protected:
