@@ -173,12 +173,12 @@ struct ByteReader {
   uint32_t repeat = 0;
   unsigned char value = 0;
   bool ended = false;
-  // The next decoded byte; 255 once the data has ended.
-  unsigned char Next() {
-    while (repeat == 0) {
+  // Reads the next run into `repeat` and `value`; false once the data ends.
+  bool Refill() {
+    while (repeat == 0 && !ended) {
       if (pos >= data.size()) {
         ended = true;
-        return 255;
+        break;
       }
       auto b = static_cast<unsigned char>(data[pos++]);
       repeat = 1;
@@ -186,14 +186,28 @@ struct ByteReader {
         repeat = b - 192u;
         if (pos >= data.size()) {
           ended = true;
-          return 255;
+          repeat = 0;
+          break;
         }
         b = static_cast<unsigned char>(data[pos++]);
       }
       value = b;
     }
+    return !ended;
+  }
+  // The next decoded byte; 255 once the data has ended.
+  unsigned char Next() {
+    if (!Refill()) return 255;
     --repeat;
     return value;
+  }
+  // Passes over `n` decoded bytes, a run at a time.
+  void Skip(uint64_t n) {
+    while (n > 0 && Refill()) {
+      const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(n, repeat));
+      repeat -= take;
+      n -= take;
+    }
   }
 };
 
@@ -226,27 +240,36 @@ std::vector<Rgb> PicturePalette(std::string_view file, const PcxHeader& h) {
 
 // Decodes the next scan line of a colour picture into a printed row: a dot
 // is black where the pixel's colour is dark; the data's end prints white.
+// Only the bytes that hold pixels are decoded, the rest of each plane line
+// is passed over, so the work follows the picture and its data.
 void NextColourLine(ByteReader& r, const PcxHeader& h, const std::vector<Rgb>& palette,
-                    std::string& row) {
-  std::vector<unsigned char> line(static_cast<size_t>(h.planes) * h.bytesPerLine);
-  std::vector<bool> real(line.size());
-  for (size_t i = 0; i < line.size(); ++i) {
-    line[i] = r.Next();
-    real[i] = !r.ended;
-  }
+                    std::vector<unsigned char>& line, std::string& row) {
   row.assign(static_cast<size_t>(h.rowBytes), '\0');
-  const size_t plane = static_cast<size_t>(h.bytesPerLine);
+  if (r.ended) return;  // white to the picture's end
+  const size_t planes = h.planes >= 3 ? 3 : 1;
+  const size_t needed = static_cast<size_t>((h.width * h.bitsPerPixel + 7) / 8);
+  line.assign(planes * needed, 255);
+  size_t real = 0;  // bytes of the line that came from the data
+  for (int p = 0; p < h.planes; ++p) {
+    const size_t at = static_cast<size_t>(p) * needed;
+    for (size_t i = 0; i < needed && p < static_cast<int>(planes); ++i) {
+      line[at + i] = r.Next();
+      if (!r.ended) real = at + i + 1;
+    }
+    r.Skip(static_cast<uint64_t>(h.bytesPerLine) - (p < static_cast<int>(planes) ? needed : 0));
+  }
   for (int x = 0; x < h.width; ++x) {
     bool dark;
-    if (h.planes >= 3) {  // one byte of red, green and blue in the first three planes
+    if (planes == 3) {  // one byte of red, green and blue in the first three planes
       const size_t i = static_cast<size_t>(x);
-      dark = real[i + 2 * plane] && DarkColour({line[i], line[i + plane], line[i + 2 * plane]});
-    } else {              // packed palette indexes, the leftmost pixel in the high bits
+      dark = i + 2 * needed < real &&
+             DarkColour({line[i], line[i + needed], line[i + 2 * needed]});
+    } else {            // packed palette indexes, the leftmost pixel in the high bits
       const int bit = x * h.bitsPerPixel;
       const size_t i = static_cast<size_t>(bit / 8);
       const int shift = 8 - h.bitsPerPixel - bit % 8;
       const int index = (line[i] >> shift) & ((1 << h.bitsPerPixel) - 1);
-      dark = real[i] && DarkColour(palette[static_cast<size_t>(index)]);
+      dark = i < real && DarkColour(palette[static_cast<size_t>(index)]);
     }
     if (dark) row[static_cast<size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
   }
@@ -264,13 +287,14 @@ bool BuildPcxRaster(std::string_view file, bool combineWithOr, Emit emit) {
   const bool colour = ColourPixels(s.header);
   ByteReader reader{file};
   const std::vector<Rgb> palette = colour ? PicturePalette(file, s.header) : std::vector<Rgb>();
+  std::vector<unsigned char> line;
   if (!emit(std::string{kEsc} + "*t300R" + kEsc + "*r1A")) return false;
   const std::string rowCommand =
       std::string{kEsc} + "*b" + std::to_string(s.header.rowBytes) + "W";
   std::string row;
   for (int y = 0; y < s.header.height; ++y) {
     if (colour)
-      NextColourLine(reader, s.header, palette, row);
+      NextColourLine(reader, s.header, palette, line, row);
     else
       NextScanLine(s, combineWithOr, row);
     if (!emit(rowCommand) || !emit(row)) return false;
