@@ -164,6 +164,8 @@ void BigText(int formRow, int formColumn) {
   DrawSample();
 
   int colOffset = 0;
+  // The letter of each place typed so far, redrawn when F1 changes the character.
+  std::vector<int> places;
   for (;;) {
     LocateCursor(kTypingRowOffset + 1, colOffset + 1);
     ShowCursor(true);
@@ -171,11 +173,15 @@ void BigText(int formRow, int formColumn) {
     int k = WaitKey(row, col);
     if (k >= 32 && k <= 255) {
       DrawBigLetter(k, kTypingRowOffset, colOffset);
+      const size_t place = static_cast<size_t>(colOffset / kLetterAdvance);
+      places.resize(std::max(places.size(), place + 1), ' ');
+      places[place] = k;
       colOffset = std::min(colOffset + kLetterAdvance, kLastLetterOffset);
     } else if (k == key::Backspace) {
       if (colOffset >= kLetterAdvance) {
         colOffset -= kLetterAdvance;
         DrawBigLetter(' ', kTypingRowOffset, colOffset);
+        places.resize(static_cast<size_t>(colOffset / kLetterAdvance));
       }
     } else if (k == key::F1) {
       CellBuffer saved;
@@ -185,6 +191,8 @@ void BigText(int formRow, int formColumn) {
       if (chosen != kCancel) bigText.BigChar = chosen;
       RestoreRect(1, 1, rows, 80, saved);
       DrawSample();
+      for (size_t i = 0; i < places.size(); ++i)
+        DrawBigLetter(places[i], kTypingRowOffset, static_cast<int>(i) * kLetterAdvance);
     } else if (k == key::Enter) {
       CopyBigTextToForm(formRow, formColumn);
       return;

@@ -47,9 +47,49 @@ int WholeNumber(const std::string& text) {
   return (int)std::nearbyint(value);
 }
 
+constexpr uint8_t kPlaceholder = 250;
+constexpr int kFieldCoveredNotice = 929;
+
+// Whether a cell holds a kind letter (N, R, T) of a field.
+bool KindLetter(uint8_t c) { return c == 'N' || c == 'R' || c == 'T'; }
+
+// The column where the field that covers column `col` of `g` starts (its
+// first placeholder, which its kind letters follow), 0 when no field does.
+int FieldStartAt(const GridRow& g, int col) {
+  if (col < 1 || col > kGridCols) return 0;
+  if (KindLetter(g[col])) {
+    if (col > 1 && g[col - 1] == kPlaceholder) return col - 1;
+    if (col > 2 && g[col] == 'R' && (g[col - 1] == 'N' || g[col - 1] == 'T') &&
+        g[col - 2] == kPlaceholder)
+      return col - 2;
+    return 0;
+  }
+  if (g[col] != kPlaceholder) return 0;
+  int start = col;
+  while (start > 1 && g[start - 1] == kPlaceholder) --start;
+  if (start > 1 && KindLetter(g[start - 1]))
+    if (const int lettered = FieldStartAt(g, start - 1); lettered > 0) return lettered;
+  return start;
+}
+
+// Blanks the field that starts at `col`: its placeholders and kind letters.
+void BlankField(GridRow& g, int col) {
+  g[col] = ' ';
+  int c = col + 1;
+  if (c <= kGridCols && KindLetter(g[c])) {
+    const bool pair = (g[c] == 'N' || g[c] == 'T') && c < kGridCols && g[c + 1] == 'R';
+    g[c] = ' ';
+    ++c;
+    if (pair) g[c++] = ' ';
+  }
+  for (; c <= kGridCols && g[c] == kPlaceholder; ++c) g[c] = ' ';
+}
+
 // Writes one Auto-Edit field on every row of the marked rectangle whose
 // first cell is not a line character; a rectangle marked upwards covers the
-// same rows as one marked downwards.
+// same rows as one marked downwards. A field that starts at the first
+// column is defined anew; a row whose first column lies inside a field is
+// left alone, and a notice says why.
 void ApplyField(const std::string& flags) {
   int width = std::abs(win.NextCol - win.CursorCol) + 1;
   int first = std::min(win.NextCol, win.CursorCol);
@@ -57,10 +97,39 @@ void ApplyField(const std::string& flags) {
   std::string text = "\xFA" + flags + std::string(width, '\xFA');
   text.resize(width);
   int top = std::min(win.CursorRow, win.NextRow), bottom = std::max(win.CursorRow, win.NextRow);
+  bool covered = false;
   for (int r = top; r <= bottom; ++r) {
     if (r < 1 || r > form.FormRows) continue;
-    if (form.FormGrid[r][first] < 179) PutGridText(form.FormGrid, r, first, text);
+    GridRow& g = form.FormGrid[r];
+    const int start = FieldStartAt(g, first);
+    if (start == first) {
+      BlankField(g, first);
+    } else if (start > 0) {
+      covered = true;
+      continue;
+    }
+    if (g[first] < 179) PutGridText(form.FormGrid, r, first, text);
   }
+  if (covered) AskDialog(kFieldCoveredNotice);
+}
+
+// The field dialog's answers for the field that starts at the cursor: its
+// kind (numbers only or not) and whether it is right-justified; the first
+// choice for any other cell.
+DialogValues FieldDialogValues() {
+  DialogValues values(16);
+  values[5] = RadioMark;
+  if (win.CursorRow < 1 || win.CursorRow > form.FormRows) return values;
+  const GridRow& g = form.FormGrid[win.CursorRow];
+  const int col = win.CursorCol;
+  if (FieldStartAt(g, col) != col || col >= kGridCols) return values;
+  const uint8_t a = g[col + 1], b = col + 1 < kGridCols ? g[col + 2] : 0;
+  if (a == 'N') {
+    values[5].clear();
+    values[6] = RadioMark;
+  }
+  if (a == 'R' || ((a == 'N' || a == 'T') && b == 'R')) values[13] = CheckMark;
+  return values;
 }
 
 // How many fields of the form fill-out mode would leave out by its limit.
@@ -220,7 +289,7 @@ void FieldCommand() {
     return;
   }
   int number = 1;
-  DialogValues values(16);
+  DialogValues values = FieldDialogValues();  // a field at the cursor shows its settings
   ShowDialog(number, values);
   if (number < 0) return;
   values.resize(16);

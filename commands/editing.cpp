@@ -96,13 +96,14 @@ std::string CentreText(const std::string& text, int width) {
   return Fit(std::string(pad, ' ') + core, width);
 }
 
-// Types text into the cursor row, up to the form's or the screen's last
-// column and never over a line or other special character; a save key
-// ends it as Enter does and is returned.
+// Types text into the cursor row, up to the form's last column and never
+// over a line or other special character; a save key ends it as Enter does
+// and is returned. On a form wider than the screen the field runs on past
+// the screen's edge and the window scrolls with the cursor; afterwards the
+// window stays there while the cursor's cell is in it, and goes back where
+// it was otherwise.
 int TextEntry() {
-  int width = form.FormCols - win.ScreenCol + 1;
-  if (win.ScreenCol + width > kScreenCols) width = kScreenCols - win.ScreenCol + 1;
-  if (width < 1) width = 1;
+  int width = std::max(form.FormCols - win.CursorCol + 1, 1);
   std::string text(width, ' ');
   int position = 0;  // 0-based field position copying starts at
   int col = win.CursorCol;
@@ -127,11 +128,20 @@ int TextEntry() {
     text[position] = (char)ch;
   }
 
+  const int startLeft = win.LeftCol;
+  int shift = 0;
+  FieldWindow window;
+  window.scroll = [&](int by) {
+    shift = by;
+    int top = win.TopRow, left = startLeft + shift;
+    DrawFormWindow(-1, top, left);
+  };
   int key = 0;
   for (;;) {
+    if (shift != 0) window.scroll(0);  // each edit starts from the window as it was
     int used = 0, fieldRow = win.ScreenRow, fieldCol = win.ScreenCol, cursor = win.ScreenCol;
-    EditField(kTextEntryExitKeys, text, used, key, 0, 0, ed.NormalColour, 112, fieldRow,
-              fieldCol, cursor);
+    EditWindowField(kTextEntryExitKeys, text, window, used, key, ed.NormalColour, 112, fieldRow,
+                    fieldCol, cursor);
     text = Fit(text, width);
     if (key == fieldkey::AltC || key == fieldkey::CtrlC) {
       text = CentreText(text, width);
@@ -142,6 +152,11 @@ int TextEntry() {
     } else {
       break;
     }
+  }
+  // The window stays where typing took it while the cursor's cell shows.
+  if (shift != 0 && win.ScreenCol - shift >= 1) {
+    win.LeftCol = startLeft + shift;
+    win.ScreenCol -= shift;
   }
   if (key == key::Esc) return 0;
   PutAtCursor(text);

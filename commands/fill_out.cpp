@@ -5,6 +5,7 @@
 #include "commands/number_lock.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <new>
@@ -42,6 +43,14 @@ constexpr int kEditCtrlC = fieldkey::CtrlC, kEditAltC = fieldkey::AltC, kEditF1 
               kEditCtrlF9 = fieldkey::CtrlF9;
 // Ctrl-F9 as the marking loop reads it.
 constexpr int kMarkCtrlF9 = key::CtrlF9;
+
+// The form as the last fill-out left it: its fields' cells then, against
+// which the next fill-out tells which of them are still there.
+struct LeftGrid {
+  Grid grid;
+  bool known = false;
+};
+LeftGrid leftGrid;
 
 // Ctrl-C; Alt-C, F1, PgDn, Down, Up, PgUp by scan code; Tab, Shift-Tab (and
 // Ctrl-O), Ctrl-F9.
@@ -229,19 +238,26 @@ bool FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
              const std::string& seqCode, const std::string& dateCode,
              const std::string& timeCode) {
   win.NextTopRow = win.TopRow;
-  // The numbers stamped on entry are issued under the form file's lock and
-  // kept in its header at once, so no other run can print them too.
-  const bool scan = form.FieldTable[1][1] <= 0;
-  const FieldDef& seq = form.FieldTable[0];
-  const int row = FieldRow(seq), col = FieldCol(seq);
-  const bool restamp =
-      !scan && seq[1] > 0 && row >= 1 && row <= form.FormRows && col >= 1 && col <= form.FormCols;
-  const bool stamps = scan ? OpenFormStampsNumbers(seqCode) : restamp;
+  // The fields are looked for afresh each time, so those added, moved or
+  // removed since the last fill-out are visited where they now are; the
+  // fields that fill-out filled in stay fields while their cells are as it
+  // left them. The numbers stamped on entry are issued under the form file's
+  // lock and kept in its header at once, so no other run can print them too.
+  const std::array<FieldDef, 41> earlier = form.FieldTable;
+  const StampTexts texts{FormatDate(), FormatTime()};
+  const StampCodes codes = Codes(seqCode, dateCode, timeCode);
+  const bool rescan = earlier[1][1] > 0;
+  const bool stamps = OpenFormStampsNumbers(seqCode) || (rescan && earlier[0][1] > 0);
+  bool leftOut = false;
   const bool issued = IssueOpenFormNumbers(stamps, [&] {
-    if (scan) ScanFields(maxFields, seqCode, dateCode, timeCode);
-    else if (restamp) StampSequenceNumber(form, row, col);
+    leftOut = rescan ? RescanFormFields(form, maxFields, codes, texts, earlier,
+                                        leftGrid.known ? leftGrid.grid : form.FormGrid)
+                           .leftOut
+                     : ScanFormFields(form, maxFields, codes, texts).leftOut;
   });
   if (!issued) return false;
+  if (leftOut) ShowFieldLimit(maxFields);
+  if (form.FieldTable[1][1] <= 0) return true;
   std::vector<int> slots = FieldSlots(form);
   if (slots.empty()) return true;
 
@@ -259,6 +275,7 @@ bool FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
     if (pending == kMarkCtrlF9) CalculateFormulas();
     if (pending != key::Esc) Redraw();  // takes the anchor mark away
   }
+  leftGrid = {form.FormGrid, true};
   // The editor goes on with the window where the mode left it, kept within
   // the form's width (a field or stamp may reach past the form's last column).
   win.TopRow = win.NextTopRow;

@@ -7,12 +7,14 @@
 #include "model/fields.h"
 #include "model/form.h"
 
-// Fills out the open form: finds its fields (when the field table is empty),
-// stamps the sequence number (and, on a scan, the date and the time), then
-// leads the user from field to field until Esc. The help form is helpFile in
-// the form's directory formPath. The numbers are issued under the form
-// file's lock and kept in its header on entry; false, with nothing stamped,
-// when the header cannot be rewritten or the user gave up waiting for it.
+// Fills out the open form: finds its fields afresh (RescanFormFields keeps
+// the fields an earlier fill-out filled in while their cells are as it left
+// them), stamps the sequence number (and the date and time codes it finds),
+// then leads the user from field to field until Esc. The help form is
+// helpFile in the form's directory formPath. The numbers are issued under the
+// form file's lock and kept in its header on entry; false, with nothing
+// stamped, when the header cannot be rewritten or the user gave up waiting
+// for it.
 bool FillOut(const std::string& formPath, const std::string& helpFile, int maxFields,
              const std::string& seqCode, const std::string& dateCode,
              const std::string& timeCode);

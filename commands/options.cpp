@@ -243,14 +243,16 @@ std::string KeyLabel(int field) {
 }
 
 // Shows one 512-byte block of the printer-codes file shifted `shift` columns
-// right; the first block gets the key labels.
+// right; the first block gets the title and the key labels.
 void ShowPrinterCodeBlock(const std::string& block, int shift, bool labels, int colour) {
   auto bytes = [&](size_t offset, size_t size) {
     std::string out(size, '\0');
     for (size_t i = 0; i < size && offset + i < block.size(); ++i) out[i] = block[offset + i];
     return out;
   };
-  WriteText(3, 8 + shift, colour, bytes(1, 21));
+  // The title is the first block's: the second's would stand over its end
+  // (15 columns right of a 21-character title) and garble both.
+  if (labels) WriteText(3, 8 + shift, colour, bytes(1, 21));
   for (int field = 1; field <= 31; ++field) {
     int row = 3, col = 45, labelGap = 11;
     if (field >= 2 && field <= 21) {

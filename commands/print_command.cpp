@@ -17,6 +17,7 @@
 #include "model/file_io.h"
 #include "model/settings.h"
 #include "print/page_job.h"
+#include "print/page_length.h"
 
 DialogValues PrintOptionValues;
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int kMessageColour = 112;
 constexpr int kDialogReplace = 922;
+constexpr int kPageLengthRefused = 928;  // an answer that is no page length
 
 PrinterStatusFunction statusForTest = nullptr;
 
@@ -109,11 +111,19 @@ bool AskLandscape(PrintSettings& s) {
   if (answer != 1) return true;
   DialogValues values(6);
   values[5] = pdf ? PageLengthCodeFor(PaperChoice::System) : ed.LaserPageLength;
-  int number = 927;
-  ShowDialog(number, values);
-  if (number == -1) return false;
-  std::string code = values[5];
-  while (!code.empty() && code.back() == ' ') code.pop_back();
+  std::string code;
+  // An answer that is no page length is refused with a word why and asked again.
+  for (;;) {
+    int number = 927;
+    ShowDialog(number, values);
+    if (number == -1) return false;
+    if (ReadPageLength(values[5], code)) break;
+    DialogValues refusal(6);
+    refusal[1] = values[5];
+    refusal[2] = kPageLengthHint;
+    number = kPageLengthRefused;
+    ShowDialog(number, refusal);
+  }
   if (!pdf) ed.LaserPageLength = code;
   s.landscape = true;
   s.pageLengthCode = code;
@@ -157,7 +167,11 @@ bool PrintWithProgress(const PrintSettings& settings, const ByteWriter& write) {
     }
     return true;
   };
-  return RunPrintJob(job, sink);
+  const bool done = RunPrintJob(job, sink);
+  // A picture the page should carry and does not is said, not left out silently.
+  if (const std::string why = PictureNotPrinted(job); done && !why.empty())
+    BottomLineNotice(DiskNameToCp437(why));
+  return done;
 }
 
 // Sends the open form's job to the port with progress, pause and abort.

@@ -1,6 +1,7 @@
 // The one-line field editor: insert and overwrite typing, cursor keys, undo,
 // exit keys and mouse presses over a field that already stands on the screen.
 #include <algorithm>
+#include <functional>
 
 #include "console/console.h"
 #include "console/letters.h"
@@ -39,38 +40,60 @@ int LastUsed(const std::string& field) {
 
 // The editing state of one call: the field's characters, where it stands and
 // which of them show. A field with more room than cells on the screen shows
-// `shown` of them from `offset` on and scrolls sideways with the cursor.
+// `shown` of them from `offset` on and scrolls sideways with the cursor. A
+// field in a window (`window` set) scrolls the window instead: its start
+// moves left with it, so the `lead` columns left of the field show the
+// field's first positions once it has scrolled.
 struct Field {
   std::string cells;
   int row, col, shown;
   int offset = 0;
+  const FieldWindow* window = nullptr;
+  int lead = 0;
+  int editColour = 255;
   int width() const { return int(cells.size()); }
-  bool scrolls() const { return shown < width(); }
+  bool scrolls() const { return !window && shown < width(); }
   // The last position the cursor may take: the last cell, or just past it in
   // a scrolling field (where typing is refused).
   int lastPos() const { return scrolls() ? width() : width() - 1; }
   // The screen column of position `pos`.
   int ColumnOf(int pos) const { return col + pos - offset; }
+  // The first position on the screen.
+  int FirstShown() const { return std::max(offset - lead, 0); }
   // Writes the shown cells from field position `from` (0-based) to the
-  // view's end, keeping attributes unless `colour` names one.
+  // view's end, keeping attributes unless `colour` names one; a field in a
+  // window writes only its own cells.
   void Show(int from, int colour = 255) const {
-    const int a = std::max(from, offset), b = offset + shown;
+    const int a = std::max(from, FirstShown());
+    const int b = window ? std::min(offset + shown, width()) : offset + shown;
     if (a >= b) return;
     std::string t = a < width() ? cells.substr(a, b - a) : std::string();
     t.resize(b - a, ' ');
     WriteText(row, ColumnOf(a), colour, t);
   }
   // Scrolls the view so that position `pos` shows, with no more blank room
-  // after the text than the cursor needs; redraws when it moved.
+  // after the text than the cursor needs (a field in a window scrolls just
+  // as far as the cursor needs); redraws when it moved.
   void Follow(int pos) {
     int want = offset;
-    if (pos < want) want = pos;
-    if (pos >= want + shown) want = pos - shown + 1;
-    want = std::min(want, std::max(LastUsed(cells), pos) + 1 - shown);
-    want = Clamp(want, 0, std::max(0, lastPos() + 1 - shown));
+    if (window) {
+      if (pos < want - lead) want = pos + lead;
+      if (pos >= want + shown) want = pos - shown + 1;
+      want = Clamp(want, 0, std::max(0, width() - shown));
+    } else {
+      if (pos < want) want = pos;
+      if (pos >= want + shown) want = pos - shown + 1;
+      want = std::min(want, std::max(LastUsed(cells), pos) + 1 - shown);
+      want = Clamp(want, 0, std::max(0, lastPos() + 1 - shown));
+    }
     if (want == offset) return;
     offset = want;
-    Show(0);
+    if (window) {
+      window->scroll(offset);  // the window drawn anew, then the field over it
+      Show(0, editColour);
+    } else {
+      Show(0);
+    }
   }
   // Deletes the character at position `at`: the rest moves left, a space enters.
   void DeleteAt(int at) {
@@ -92,7 +115,9 @@ void WidgetIdle(long& activeAt, bool reset) {
 namespace {
 
 // One call's options and editing state; `pos` is the cursor's position in
-// the field (0-based).
+// the field (0-based); `lastTyped` tells that the last key typed a
+// character into the last position of a field in a window, whose next
+// character then has no room.
 struct EditState {
   Field f;
   std::string original;
@@ -102,6 +127,7 @@ struct EditState {
   bool insert;
   CellBuffer underNotice;  // the bottom row under a refusal's message
   bool noticeShown = false;
+  bool lastTyped = false;
 };
 
 // Names a refused character on the bottom row, which the next key puts back.
@@ -122,14 +148,14 @@ void ClearRefusal(EditState& s) {
   RestoreRect(bottom, 1, bottom, 80, s.underNotice);
 }
 
-// Sounds the bell for a character the field has no room for.
+// Sounds the bell for a character the field has no room for or does not take.
 void RefuseChar() {
   if (Backend()) Backend()->Bell();
 }
 
-// Types the printable character `c` at the cursor. A field that scrolls
-// never loses a character: typing past its room or inserting into a full
-// field is refused.
+// Types the printable character `c` at the cursor. A field that scrolls or
+// stands in a window never loses a character: typing past its room or
+// inserting into a full field is refused.
 void TypeChar(EditState& s, char c) {
   // ß is written "ss"; the letters sharing a printer-code marker's code
   // are refused, since in a form they would be printer instructions.
@@ -145,10 +171,13 @@ void TypeChar(EditState& s, char c) {
   }
   Field& f = s.f;
   const int pos = s.pos;
-  if (f.scrolls() && (pos >= f.width() || (s.insert && f.cells.back() != ' '))) {
+  const bool full = (f.scrolls() || f.window) && s.insert && f.cells.back() != ' ';
+  if ((f.scrolls() && pos >= f.width()) || full || s.lastTyped) {
     RefuseChar();
     return;
   }
+  // In a window the last position takes one character; the next is refused.
+  s.lastTyped = f.window && pos == f.width() - 1;
   if (s.upperCase == 1) c = Capital(c);
   if (s.insert) {
     f.cells.insert(f.cells.begin() + pos, c);
@@ -198,8 +227,20 @@ int EditKey(EditState& s, const Keystroke& k) {
   if (k.ch == key::Enter || k.ch == key::Esc) return k.ch;
   // A control character (127, ⌂, among them) is never typed into a field.
   if (k.ch == 127) return 0;
+  // After a character typed into the last position of a field in a window
+  // the cursor stands, as it were, after it: Backspace takes that character
+  // back, any other key but a character ends the refusal of the next one.
+  if (k.ch == key::Backspace && s.lastTyped) {
+    s.lastTyped = false;
+    s.f.DeleteAt(s.pos);
+    return 0;
+  }
+  if (k.ch < 32) s.lastTyped = false;
   if (k.ch >= 32) {
-    if (s.numericOnly != 1 || NumericAllowed(k.ch)) TypeChar(s, char(k.ch));
+    if (s.numericOnly != 1 || NumericAllowed(k.ch))
+      TypeChar(s, char(k.ch));
+    else
+      RefuseChar();  // a numbers-only field tells that the key was not taken
     return 0;
   }
   if (k.ch == key::Backspace) {
@@ -220,8 +261,11 @@ int EditMouse(EditState& s, int& row, int& col) {
   int buttons = MouseButtons(mr, mc);
   if (buttons == 0) return 0;
   const Field& f = s.f;
-  if ((buttons & kButtonLeft) && mr == f.row && mc >= f.col && mc < f.col + f.shown) {
+  const int first = f.ColumnOf(f.FirstShown()), end = f.col + f.shown;
+  if ((buttons & kButtonLeft) && mr == f.row && mc >= first && mc < end &&
+      mc <= f.ColumnOf(f.lastPos())) {
     s.pos = std::min(f.offset + mc - f.col, f.lastPos());
+    s.lastTyped = false;
     return 0;
   }
   row = mr;
@@ -233,20 +277,13 @@ int EditMouse(EditState& s, int& row, int& col) {
 
 }  // namespace
 
-// Edits one field; see widgets.h.
-void EditField(const std::string& exitKeys, std::string& text, int& used, int& key,
-               int numericOnly, int upperCase, int exitColour, int editColour,
-               int& row, int& col, int& cursor) {
-  EditScrollingField(exitKeys, text, static_cast<int>(text.size()), used, key, numericOnly,
-                     upperCase, exitColour, editColour, row, col, cursor);
-}
+namespace {
 
-const std::string* FieldBeingEdited() { return g_fieldBeingEdited; }
-
-// Edits a field that shows `shown` of its characters; see widgets.h.
-void EditScrollingField(const std::string& exitKeys, std::string& text, int shown, int& used,
-                        int& key, int numericOnly, int upperCase, int exitColour, int editColour,
-                        int& row, int& col, int& cursor) {
+// The editing loop of the three entry points; `window` is set for a field
+// in a window.
+void EditFieldIn(const std::string& exitKeys, std::string& text, int shown,
+                 const FieldWindow* window, int& used, int& key, int numericOnly, int upperCase,
+                 int exitColour, int editColour, int& row, int& col, int& cursor) {
   if (text.empty()) return;
 
   int savedStart = kUnderlineStart, savedEnd = kUnderlineEnd;
@@ -255,6 +292,12 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
   const int width = static_cast<int>(text.size());
   EditState s{Field{text, row, col, Clamp(shown, 1, width)}, {}, exitKeys, numericOnly,
               upperCase, editColour, 0, savedEnd - savedStart >= 4, {}, false};
+  s.f.window = window;
+  s.f.editColour = editColour;
+  if (window) {
+    s.f.shown = std::max(window->lastColumn - col + 1, 1);
+    s.f.lead = std::max(col - window->firstColumn, 0);
+  }
   if (upperCase == 1)
     for (char& c : s.f.cells) c = Capital(c);
   s.original = s.f.cells;
@@ -265,7 +308,7 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
     ~Open() { g_fieldBeingEdited = before; }
   } open(&s.f.cells);
   s.f.Show(0, editColour);
-  s.pos = Clamp(cursor, s.f.col, s.f.col + s.f.shown - 1) - s.f.col;
+  s.pos = Clamp(cursor, s.f.col, s.f.col + std::min(s.f.shown, width) - 1) - s.f.col;
 
   long activeAt = 0;
   WidgetIdle(activeAt, true);
@@ -300,8 +343,37 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
   cursor = s.f.ColumnOf(s.pos);
   text = s.f.cells;
   used = LastUsed(text);
-  // The field shows its start again once editing ends.
-  s.f.offset = 0;
+  // The field shows its start again once editing ends; a field in a window
+  // leaves the window where it is to its caller.
+  if (!window) s.f.offset = 0;
   s.f.Show(0, exitColour);
   SetCursorShape(savedStart, savedEnd);
+}
+
+}  // namespace
+
+const std::string* FieldBeingEdited() { return g_fieldBeingEdited; }
+
+// Edits one field; see widgets.h.
+void EditField(const std::string& exitKeys, std::string& text, int& used, int& key,
+               int numericOnly, int upperCase, int exitColour, int editColour,
+               int& row, int& col, int& cursor) {
+  EditFieldIn(exitKeys, text, static_cast<int>(text.size()), nullptr, used, key, numericOnly,
+              upperCase, exitColour, editColour, row, col, cursor);
+}
+
+// Edits a field that shows `shown` of its characters; see widgets.h.
+void EditScrollingField(const std::string& exitKeys, std::string& text, int shown, int& used,
+                        int& key, int numericOnly, int upperCase, int exitColour, int editColour,
+                        int& row, int& col, int& cursor) {
+  EditFieldIn(exitKeys, text, shown, nullptr, used, key, numericOnly, upperCase, exitColour,
+              editColour, row, col, cursor);
+}
+
+// Edits a field that runs on past the window's edge; see widgets.h.
+void EditWindowField(const std::string& exitKeys, std::string& text, const FieldWindow& window,
+                     int& used, int& key, int exitColour, int editColour, int& row, int& col,
+                     int& cursor) {
+  EditFieldIn(exitKeys, text, static_cast<int>(text.size()), &window, used, key, 0, 0,
+              exitColour, editColour, row, col, cursor);
 }

@@ -3,6 +3,7 @@
 // the negated scan code, without the Ctrl offset of WaitKey.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,25 @@ void EditScrollingField(const std::string& exitKeys, std::string& text, int show
 // The cells of the field the field editor has open now, as typed so far;
 // null when no field is being edited.
 const std::string* FieldBeingEdited();
+
+// Where a field that runs on past the screen's edge stands: the window's
+// first and last screen columns, and the hook that draws the window again
+// `shift` columns further right of where it stood when editing began.
+struct FieldWindow {
+  int firstColumn = 1, lastColumn = 80;
+  std::function<void(int shift)> scroll;
+};
+// The same for a field of text.size() characters starting at (row, col)
+// that may run on past the window's last column: as the cursor goes past
+// an edge the window scrolls (the hook draws it anew) so that the cursor
+// stays in view, and the field's start moves left with it. No character is
+// lost: a character typed right after one went into the last position, or
+// inserted into a full field, is refused with the bell. On return the
+// window stays where editing left it; `cursor` is the cursor's screen
+// column then.
+void EditWindowField(const std::string& exitKeys, std::string& text, const FieldWindow& window,
+                     int& used, int& key, int exitColour, int editColour, int& row, int& col,
+                     int& cursor);
 
 // Lets the user choose among items[1..count] laid out in `columns` columns of
 // `rows` items at (row, col); returns on a character key, an unhandled

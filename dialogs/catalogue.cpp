@@ -49,8 +49,11 @@ std::string Capitals(std::string text) {
 // Dialog 1: the kind of a field and whether it is right-justified.
 void FieldDefinition(Build& d) {
   d.Lines(15);
-  Redim(d.values, 15);
-  d.values[5] = RadioMark;
+  AtLeast(d.values, 15);
+  // The caller's choice (a field's own settings) stands; else the first.
+  bool chosen = false;
+  for (int i = 5; i <= 10; ++i) chosen = chosen || !d.values[i].empty();
+  if (!chosen) d.values[5] = RadioMark;
   d.script[0] = " Define the Field ";
   d.script[4] = "Type of Field:";
   d.script[5] = "( ) Auto-Edit (Text or Numbers)";
@@ -286,6 +289,10 @@ const std::vector<MessageBox>& MessageBoxes() {
        true},
       {922, " This file already exists.", {kOK, kNo}, {{4, "    Should I replace (overwrite) it?    "}}},
       {926, "", {kOK}, {{4, "Sorry, PREVIEW requires that you have a graphics adapter/monitor."}}},
+      {928, " Sorry.  This is no page length: ", {kOK}, {{3, " "}, {4, " "}}, true},
+      {929, "", {kOK},
+       {{3, " A field already covers this place, so it was left as it is. "},
+        {4, " To define that field anew, start on its first cell. "}}, true},
       {940, "", {kOK}, {{4, "There's too little memory to "}}},
       {955, "", {kOK, kCancel}, {{4, "Printing was paused.  OK = Continue printing."}}},
       {960, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo, kCancel},
@@ -335,6 +342,11 @@ void Message(Build& d, const MessageBox& box) {
     case 922:
       // A name that is a link: the file that would be replaced.
       if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);
+      break;
+    case 928:
+      // The answer refused and what would be taken.
+      d.script[0] += d.V(1);
+      d.script[4] = " " + d.V(2) + " ";
       break;
     case 940: d.script[4] += d.V(1); break;
     case 923:

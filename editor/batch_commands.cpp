@@ -25,6 +25,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/form_lock.h"
+#include "model/printer_codes_text.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/print_core.h"
@@ -89,6 +90,12 @@ std::string PortTarget(int port, std::string& error) {
 int Fail(const std::string& message) {
   std::fprintf(stderr, "cobalt-k: %s\n", message.c_str());
   return 1;
+}
+
+// Says on standard error when the job's picture will not be on the page.
+void WarnPictureNotPrinted(const CommandLine& line, const PrintJob& job) {
+  if (const std::string why = PictureNotPrinted(job); !why.empty())
+    std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), why.c_str());
 }
 
 // The print settings of the choices of --print or --fill. The page kinds'
@@ -200,6 +207,7 @@ int RunPrintCommand(const CommandLine& line) {
     return Fail(ShownForMessage(line.form) + ": --landscape is for forms wider than 80 columns");
   const PrintSettings settings = SettingsOf(c);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  WarnPictureNotPrinted(line, job);
   if (pages) {
     const PageOptions options = PageOptionsOf(c);
     const bool written = c.printerKind == kPdfKind
@@ -224,6 +232,7 @@ int RunFillCommand(const CommandLine& line) {
   const PrintChoices& c = line.print;
   if (c.landscape && !LandscapeOffered(form))
     return Fail(ShownForMessage(line.form) + ": --landscape is for forms wider than 80 columns");
+  WarnPictureNotPrinted(line, {form, SettingsOf(c), PrinterCodeTable, form.FormPath});
   const std::string target = c.output.empty() ? PortTarget(c.port, error) : c.output;
   if (target.empty()) return Fail(error);
   bool undelivered = false;
@@ -254,5 +263,30 @@ int RunPreviewCommand(const CommandLine& line) {
     return Fail(ShownForMessage(line.form) + ": the preview has " + std::to_string(pages) +
                 (pages == 1 ? " page" : " pages") + ", not " + std::to_string(line.page));
   if (!WritePreviewPng(state.picture, line.png)) return Fail(ShownForMessage(line.png) + ": cannot be written");
+  return 0;
+}
+
+// Writes CB-Ptr.Xfg from the text file of --printer-codes, or the current
+// one as text to standard output for "-".
+int RunPrinterCodesCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  const std::string path = ExistingPathIgnoringCase(SettingsPath(kPrinterCodesFileName));
+  std::string bytes, error;
+  if (line.printerCodes == "-") {
+    if (!ReadAll(path, bytes))
+      return Fail(std::string(kPrinterCodesFileName) + ": no printer-codes file in " +
+                  (SettingsDir.empty() ? std::string("the current directory") : SettingsDir));
+    const std::string text = PrinterCodesText(bytes);
+    std::fputs(text.c_str(), stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  std::string text;
+  if (!ReadAll(line.printerCodes, text)) return Fail(line.printerCodes + ": " + std::strerror(errno));
+  if (!PrinterCodesFromText(text, bytes, error)) return Fail(line.printerCodes + ": " + error);
+  bool refused = false;
+  if (!WriteFileSafely(path, bytes, &refused) || refused)
+    return Fail(path + ": the directory may not be written");
+  std::fprintf(stderr, "cobalt-k: %s written from %s (30 codes)\n", kPrinterCodesFileName,
+               line.printerCodes.c_str());
   return 0;
 }

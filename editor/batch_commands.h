@@ -18,6 +18,12 @@ int RunFillCommand(const CommandLine& line);
 // `line.png`; returns the exit status.
 int RunPreviewCommand(const CommandLine& line);
 
+// --printer-codes: writes CB-Ptr.Xfg in the settings directory from the
+// text file `line.printerCodes`, or for "-" writes the current file as text
+// to standard output. Returns the exit status (0 done, 1 failure with a
+// message on standard error naming the file and the line).
+int RunPrinterCodesCommand(const CommandLine& line);
+
 // Loads the form file or text file `argument` as the open form without a
 // screen; false with `error` set when it is missing, refused or cut short.
 bool LoadFormForScript(const std::string& argument, std::string& error);

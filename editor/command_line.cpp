@@ -16,6 +16,7 @@
 #include "console/system.h"
 #include "model/form_file.h"
 #include "print/pdf_render.h"
+#include "print/page_length.h"
 #include "print/print_core.h"
 
 #ifndef COBALT_VERSION
@@ -30,15 +31,13 @@ constexpr std::string_view kFormMagic = "C~K Form";
 constexpr size_t kFirstBlock = 4096;
 constexpr int kMaxCopies = 99;
 constexpr int kMaxPage = 999;
-// The page-length field of the print dialog holds ten characters.
-constexpr size_t kMaxPageLengthCode = 10;
 
 // The options that take a value.
 bool TakesValue(std::string_view option) {
   static constexpr std::string_view kWithValue[] = {
       "--print", "--preview", "--printer", "--copies", "--page-length", "--port",
       "--output", "--png",    "--page",    "--paper",  "--dpi",         "--fill",
-      "--data"};
+      "--data",   "--printer-codes"};
   return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
 }
 
@@ -92,13 +91,6 @@ bool PaperOf(std::string_view value, PaperChoice& paper) {
   return true;
 }
 
-// Whether a page-length code can go into the printer after its escape
-// character: printable ASCII, as long as the dialog's field.
-bool PageLengthCodeUsable(std::string_view code) {
-  if (code.size() > kMaxPageLengthCode) return false;
-  return std::all_of(code.begin(), code.end(), [](char c) { return c >= 33 && c <= 126; });
-}
-
 // A usage error with its one-line reason.
 CommandLine Mistake(CommandLine line, std::string error) {
   line.action = ProgramAction::UsageError;
@@ -117,6 +109,10 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     line.action = option == "--print"     ? ProgramAction::Print
                   : option == "--preview" ? ProgramAction::Preview
                                           : ProgramAction::Fill;
+  } else if (option == "--printer-codes") {
+    if (value.empty()) return "--printer-codes needs a text file or -";
+    line.printerCodes = value;
+    line.action = ProgramAction::PrinterCodes;
   } else if (option == "--printer") {
     p.printerKind = PrinterKindOf(value);
     if (!p.printerKind)
@@ -133,10 +129,9 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
   } else if (option == "--landscape") {
     p.landscape = true;
   } else if (option == "--page-length") {
-    std::string code = value;
-    while (!code.empty() && code.back() == ' ') code.pop_back();
-    if (!PageLengthCodeUsable(code))
-      return "--page-length takes a printer code of up to 10 characters, such as &l66P";
+    std::string code;
+    if (!ReadPageLength(value, code))
+      return "--page-length takes &lNP (N lines, 1 to 255, such as &l84P) or letter, legal or a4";
     p.pageLengthCode = code;
     p.pageLengthGiven = true;
   } else if (option == "--paper") {
@@ -178,6 +173,9 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
       return o + " is an option of --preview";
   }
   auto given = [&](std::string_view o) { return std::find(seen.begin(), seen.end(), o) != seen.end(); };
+  if (given("--printer-codes") &&
+      (line.action != ProgramAction::PrinterCodes || !line.form.empty() || seen.size() > 1))
+    return "--printer-codes goes alone";
   const bool pageLength = given("--page-length");
   if (given("--port") && given("--output")) return "--port and --output exclude each other";
   if (printing) {
@@ -279,6 +277,7 @@ std::string UsageText() {
          "                [--dpi N] [--copies N] [--overlay | --overlay-dot] [--landscape ...]\n"
          "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
          "       cobalt-k --fill FORM --data FILE.csv [--header] [the options of --print]\n"
+         "       cobalt-k --printer-codes FILE.txt | -\n"
          "       cobalt-k --help | --version\n";
 }
 
@@ -303,12 +302,18 @@ std::string HelpText() {
          "                       for the page the laser prints, as a PDF document or\n"
          "                       PNG pictures (one a page, numbered when several)\n"
          "  --copies N           1 to 99 copies (default 1)\n"
-         "  --overlay            print only field contents and formula results\n"
+         "  --overlay            for pre-printed paper: print only the formula results\n"
+         "                       and printer codes, and with --fill the values filled\n"
+         "                       into the fields (a form saved after fill-out and\n"
+         "                       loaded again has no fields left: its typed values are\n"
+         "                       plain text then and do not print)\n"
          "  --overlay-dot        the same, after an alignment dot\n"
          "  --landscape          laser, pdf, png: landscape, for forms wider than 80\n"
          "                       columns\n"
-         "  --page-length CODE   laser page length with --landscape (default &l66P; for\n"
-         "                       pdf and png the length of their paper)\n"
+         "  --page-length CODE   laser page length with --landscape: &lNP for N lines\n"
+         "                       (1 to 255) or letter, legal or a4 (&l66P, &l84P,\n"
+         "                       &l70P, which also select that paper); default &l66P,\n"
+         "                       for pdf and png the length of their paper\n"
          "  --paper SIZE         pdf, png: letter, legal or a4 (default: the system's\n"
          "                       paper, /etc/papersize or PAPERSIZE)\n"
          "  --dpi N              png: pixels an inch, 10 to 600 (default 150)\n"
@@ -339,6 +344,19 @@ std::string HelpText() {
          "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"
          "  --png OUT.png        the 640 x 350 PNG file to write\n"
          "  --page N             the preview page to write (default 1)\n"
+         "\n"
+         "Printer codes:\n"
+         "  --printer-codes FILE.txt\n"
+         "                       write CB-Ptr.Xfg in the current directory from a text\n"
+         "                       file of 30 lines \"description = codes\", one for each\n"
+         "                       code in the order F8 lists them (Alt-1..Alt-0,\n"
+         "                       Alt-F1..Alt-F10, Shift-F1..Shift-F10); up to 10\n"
+         "                       characters each side, \\e for the escape character,\n"
+         "                       \\\\ for a backslash, \\xHH for any byte; lines starting\n"
+         "                       with # are comments; \"title = TEXT\" before them names\n"
+         "                       the set\n"
+         "  --printer-codes -    write the current CB-Ptr.Xfg in that form to standard\n"
+         "                       output (a start for your own file)\n"
          "\n"
          "  -h, --help           this text\n"
          "  -V, --version        the program's version\n"

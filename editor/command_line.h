@@ -9,7 +9,7 @@
 #include "print/pdf_page.h"
 
 // What a command line asks the program to do.
-enum class ProgramAction { Edit, Print, Preview, Fill, Help, Version, UsageError };
+enum class ProgramAction { Edit, Print, Preview, Fill, PrinterCodes, Help, Version, UsageError };
 
 // The print choices of --print and --fill; what is not given takes the print dialog's
 // first defaults (1 copy, Laser, LPT1, no overlay, portrait, "&l66P").
@@ -42,6 +42,7 @@ struct CommandLine {
   int page = 1;             // --page of --preview
   std::string data;         // --data of --fill: the CSV file
   bool header = false;      // --header of --fill: its first row holds column names
+  std::string printerCodes; // --printer-codes: the text file to write CB-Ptr.Xfg from, or "-"
   std::string error;        // for UsageError: what is wrong, one line
 };
 

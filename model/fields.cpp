@@ -175,6 +175,101 @@ FieldScan ScanFormFields(FormData& form, int maxFields, const StampCodes& codes,
   return scan;
 }
 
+namespace {
+
+// Whether the cells of a field (its first `width` cells from its column)
+// read the same in both grids.
+bool CellsAsLeft(const Grid& now, const Grid& left, int row, int col, int width) {
+  for (int c = col; c < col + width && c <= kGridCols; ++c)
+    if (now[row][c] != left[row][c]) return false;
+  return true;
+}
+
+// Whether two fields of one row share a cell.
+bool Overlap(const FieldDef& a, const FieldDef& b) {
+  if (FieldRow(a) != FieldRow(b)) return false;
+  const int a1 = FieldCol(a), a2 = a1 + a[2] - 1, b1 = FieldCol(b), b2 = b1 + b[2] - 1;
+  return a1 <= b2 && b1 <= a2;
+}
+
+}  // namespace
+
+// A fresh scan with the earlier fill-out's fields kept; see fields.h.
+FieldScan RescanFormFields(FormData& form, int maxFields, const StampCodes& codes,
+                           const StampTexts& texts, const std::array<FieldDef, 41>& earlier,
+                           const Grid& left) {
+  // The earlier fields whose cells are as that fill-out left them.
+  std::vector<FieldDef> kept;
+  for (int i = 1; i <= kLastFieldSlot && earlier[i][1] > 0; ++i) {
+    const FieldDef& f = earlier[i];
+    const int row = FieldRow(f), col = FieldCol(f);
+    if (row >= 1 && row <= form.FormRows && col >= 1 && col <= form.FormCols && f[2] > 0 &&
+        CellsAsLeft(form.FormGrid, left, row, col, f[2]))
+      kept.push_back(f);
+  }
+  const FieldDef oldSeq = earlier[0];
+  const bool seqKept = oldSeq[1] > 0 && FieldRow(oldSeq) >= 1 && FieldRow(oldSeq) <= form.FormRows &&
+                       std::any_of(kept.begin(), kept.end(),
+                                   [&](const FieldDef& f) { return f[1] == oldSeq[1]; });
+
+  FieldScan scan = ScanFormFields(form, maxFields, codes, texts);
+  struct Entry {
+    FieldDef field;
+    bool stamp;
+  };
+  std::vector<Entry> all;
+  for (int i = 1; i <= std::min(scan.count, kLastFieldSlot); ++i) {
+    FieldDef f = form.FieldTable[i];
+    // A run found again where an earlier field stands unchanged keeps that
+    // field's kind: the first scan turned its kind letters into placeholders.
+    for (auto k = kept.begin(); k != kept.end();) {
+      if (!Overlap(f, *k)) {
+        ++k;
+        continue;
+      }
+      if (FieldCol(*k) == FieldCol(f) && f[3] == KindText) f[3] = (*k)[3];
+      k = kept.erase(k);
+    }
+    all.push_back({f, scan.stamp[i]});
+  }
+  for (const FieldDef& f : kept) all.push_back({f, f[1] == oldSeq[1]});
+  std::stable_sort(all.begin(), all.end(),
+                   [](const Entry& a, const Entry& b) { return a.field[1] < b.field[1]; });
+
+  // The sequence number stamped anew where the earlier stamp still stands,
+  // unless the form now has a stamp code of its own.
+  if (form.FieldTable[0][1] <= 0 && seqKept) {
+    const int length = StampSequenceNumber(form, FieldRow(oldSeq), FieldCol(oldSeq));
+    form.FieldTable[0] = {0, oldSeq[1], static_cast<int16_t>(length), 0};
+    for (Entry& e : all)
+      if (e.field[1] == oldSeq[1]) e.field[2] = static_cast<int16_t>(length);
+  }
+
+  // The limit as the scan applies it: tested before each further row.
+  const FieldDef seq = form.FieldTable[0];
+  form.FieldTable.fill(FieldDef{});
+  form.FieldTable[0] = seq;
+  FieldScan merged;
+  merged.leftOut = scan.leftOut;
+  int lastRow = 0;
+  for (const Entry& e : all) {
+    const int row = FieldRow(e.field);
+    if (row != lastRow && merged.count + 1 > maxFields) {
+      merged.leftOut = true;
+      break;
+    }
+    if (merged.count + 1 > kLastFieldSlot) {
+      merged.leftOut = true;
+      break;
+    }
+    lastRow = row;
+    ++merged.count;
+    form.FieldTable[merged.count] = e.field;
+    merged.stamp[merged.count] = e.stamp;
+  }
+  return merged;
+}
+
 // Counts the fields the scan would leave out; see fields.h.
 int FieldsPastLimit(const Grid& grid, int rows, int maxFields, const StampCodes& codes) {
   int count = 0, past = 0;

@@ -56,6 +56,19 @@ int StampSequenceNumber(FormData& form, int row, int col);
 FieldScan ScanFormFields(FormData& form, int maxFields, const StampCodes& codes,
                          const StampTexts& texts);
 
+// Re-makes the field table as ScanFormFields does, with the fields an
+// earlier fill-out knew (`earlier`, whose placeholders that fill-out turned
+// into the typed text) kept where the form's cells still read as that
+// fill-out left them (`left`): so fields added, moved or removed since are
+// found where they now are, and the typed ones stay fields. A run found
+// where a kept field starts keeps that field's kind. The sequence number is
+// stamped anew where the earlier stamp stands, unless the form has a stamp
+// code again. All fields in form order (row, then column); the limit as
+// the scan applies it.
+FieldScan RescanFormFields(FormData& form, int maxFields, const StampCodes& codes,
+                           const StampTexts& texts, const std::array<FieldDef, 41>& earlier,
+                           const Grid& left);
+
 // How many fields and stamp codes of the first `rows` rows of `grid` the
 // scan would leave out with the limit maxFields: those on the rows after the
 // limit is reached and those past the field table's last slot.

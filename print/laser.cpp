@@ -302,15 +302,24 @@ std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag,
   return LaserLinePieces(line, shadeHeightFlag, false, codes).front();
 }
 
+// The picture's file name: the name without blanks and NULs, ".PCX" added
+// unless the user typed it (in any case).
+std::string PictureFileName(const std::string& pcxName) {
+  std::string name = TrimSpacesAndNuls(pcxName);
+  if (name.empty()) return name;
+  std::string ending = name.size() >= 4 ? name.substr(name.size() - 4) : std::string();
+  for (char& c : ending) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return ending == ".PCX" ? name : name + ".PCX";
+}
+
 // The picture file named by the form, when it is a plain file in `dir`.
 std::string LaserPictureFile(const std::string& pcxName, const std::string& dir) {
-  std::string name = TrimSpacesAndNuls(pcxName);
+  const std::string name = PictureFileName(pcxName);
   // Only a plain file name in the form's directory is looked at.
   if (name.empty() || name.find_first_of("/\\") != std::string::npos ||
       name.find("..") != std::string::npos) {
     return "";
   }
-  name += ".PCX";
   std::error_code ec;
   if (!std::filesystem::is_regular_file(PictureFilePath(dir, name), ec)) return "";
   return name;

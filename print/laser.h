@@ -34,6 +34,10 @@ std::vector<std::string> LaserLinePieces(const std::string& line, bool& shadeHei
 // The bytes of one line when the form has no picture file.
 std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag,
                            const PrinterCodes& codes);
-// The form's picture file: `pcxName` without blanks and NULs plus ".PCX",
-// when that names a plain file in directory `dir` that exists; else "".
+// The picture's file name for the name in the form's options: without
+// blanks and NULs, with ".PCX" added unless it ends so in any case; "" for
+// no name.
+std::string PictureFileName(const std::string& pcxName);
+// The form's picture file: PictureFileName of `pcxName`, when that names a
+// plain file in directory `dir` that exists; else "".
 std::string LaserPictureFile(const std::string& pcxName, const std::string& dir);

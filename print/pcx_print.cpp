@@ -25,11 +25,17 @@ constexpr int kMaxPlanes = 4;
 // What the decoding needs from the header.
 struct PcxHeader {
   int width = 0, height = 0;
+  int bitsPerPixel = 1;
   int planes = 0;
   int bytesPerLine = 0;     // decoded bytes of one plane line
   int rowBytes = 0;         // bytes of one printed row
   unsigned char lastByteMask = 255;
 };
+
+// Whether the pixels are colour values (2, 4 or 8 bits in one plane, or 8
+// bits in three or four planes) rather than bits that print as they are;
+// the header reading leaves 1 for every other picture.
+bool ColourPixels(const PcxHeader& h) { return h.bitsPerPixel > 1; }
 
 // One run of equal bytes in a plane buffer.
 struct Run {
@@ -57,12 +63,19 @@ bool ReadPcxHeader(std::string_view file, PcxHeader& h) {
   if (file.size() < kHeaderSize) return false;
   h.width = Word(file, 8) - Word(file, 4) + 1;
   h.height = Word(file, 10) - Word(file, 6) + 1;
+  h.bitsPerPixel = static_cast<unsigned char>(file[3]);
   h.planes = static_cast<unsigned char>(file[65]);
   h.bytesPerLine = Word(file, 66);
   if (h.width < 1 || h.width > kMaxSize || h.height < 1 || h.height > kMaxSize) return false;
   if (h.planes < 1 || h.planes > kMaxPlanes) return false;
+  // Colour values are read only where they are known to be: 2, 4 or 8 bits
+  // in one plane, 8 bits in three or four; any other value prints as bits.
+  const int bits = h.bitsPerPixel;
+  const bool packed = (bits == 2 || bits == 4 || bits == 8) && h.planes == 1;
+  const bool rgb = bits == 8 && h.planes >= 3;
+  if (!packed && !rgb) h.bitsPerPixel = 1;
   h.rowBytes = (h.width + 7) / 8;
-  if (h.bytesPerLine < h.rowBytes) return false;
+  if (h.bytesPerLine < (h.width * h.bitsPerPixel + 7) / 8) return false;
   int spareBits = h.rowBytes * 8 - h.width;
   h.lastByteMask = static_cast<unsigned char>(256 - (1 << spareBits));
   return true;
@@ -152,6 +165,116 @@ void NextScanLine(PcxScan& s, bool combineWithOr, std::string& row) {
   }
 }
 
+// The picture data read as plain bytes, runs expanded, for pictures whose
+// pixels are colour values; `ended` tells that the data ran out.
+struct ByteReader {
+  std::string_view data;
+  size_t pos = kDataOffset;
+  uint32_t repeat = 0;
+  unsigned char value = 0;
+  bool ended = false;
+  // Reads the next run into `repeat` and `value`; false once the data ends.
+  bool Refill() {
+    while (repeat == 0 && !ended) {
+      if (pos >= data.size()) {
+        ended = true;
+        break;
+      }
+      auto b = static_cast<unsigned char>(data[pos++]);
+      repeat = 1;
+      if (b >= 192) {
+        repeat = b - 192u;
+        if (pos >= data.size()) {
+          ended = true;
+          repeat = 0;
+          break;
+        }
+        b = static_cast<unsigned char>(data[pos++]);
+      }
+      value = b;
+    }
+    return !ended;
+  }
+  // The next decoded byte; 255 once the data has ended.
+  unsigned char Next() {
+    if (!Refill()) return 255;
+    --repeat;
+    return value;
+  }
+  // Passes over `n` decoded bytes, a run at a time.
+  void Skip(uint64_t n) {
+    while (n > 0 && Refill()) {
+      const uint32_t take = static_cast<uint32_t>(std::min<uint64_t>(n, repeat));
+      repeat -= take;
+      n -= take;
+    }
+  }
+};
+
+// Red, green and blue of one colour.
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// Whether a colour prints black: its luminance (0.299 R + 0.587 G + 0.114 B)
+// is below half of full white.
+bool DarkColour(const Rgb& c) { return 299 * c.r + 587 * c.g + 114 * c.b < 127500; }
+
+// The palette of a picture of one plane: the 256 colours after the byte 12
+// that ends an 8-bit picture's file, the 16 colours of the header for fewer
+// bits; an 8-bit picture without its palette is read as grey levels.
+std::vector<Rgb> PicturePalette(std::string_view file, const PcxHeader& h) {
+  std::vector<Rgb> palette(256);
+  auto at = [&](size_t i) { return static_cast<unsigned char>(file[i]); };
+  if (h.bitsPerPixel == 8) {
+    const size_t start = file.size() >= kDataOffset + 769 ? file.size() - 769 : 0;
+    const bool stored = start > 0 && at(start) == 12;
+    for (int i = 0; i < 256; ++i)
+      palette[i] = stored ? Rgb{at(start + 1 + 3 * i), at(start + 2 + 3 * i), at(start + 3 + 3 * i)}
+                          : Rgb{i, i, i};
+    return palette;
+  }
+  for (int i = 0; i < 16; ++i) palette[i] = {at(16 + 3 * i), at(17 + 3 * i), at(18 + 3 * i)};
+  return palette;
+}
+
+// Decodes the next scan line of a colour picture into a printed row: a dot
+// is black where the pixel's colour is dark; the data's end prints white.
+// Only the bytes that hold pixels are decoded, the rest of each plane line
+// is passed over, so the work follows the picture and its data.
+void NextColourLine(ByteReader& r, const PcxHeader& h, const std::vector<Rgb>& palette,
+                    std::vector<unsigned char>& line, std::string& row) {
+  row.assign(static_cast<size_t>(h.rowBytes), '\0');
+  if (r.ended) return;  // white to the picture's end
+  const size_t planes = h.planes >= 3 ? 3 : 1;
+  const size_t needed = static_cast<size_t>((h.width * h.bitsPerPixel + 7) / 8);
+  line.assign(planes * needed, 255);
+  size_t real = 0;  // bytes of the line that came from the data
+  for (int p = 0; p < h.planes; ++p) {
+    const size_t at = static_cast<size_t>(p) * needed;
+    for (size_t i = 0; i < needed && p < static_cast<int>(planes); ++i) {
+      line[at + i] = r.Next();
+      if (!r.ended) real = at + i + 1;
+    }
+    r.Skip(static_cast<uint64_t>(h.bytesPerLine) - (p < static_cast<int>(planes) ? needed : 0));
+  }
+  for (int x = 0; x < h.width; ++x) {
+    bool dark;
+    if (planes == 3) {  // one byte of red, green and blue in the first three planes
+      const size_t i = static_cast<size_t>(x);
+      dark = i + 2 * needed < real &&
+             DarkColour({line[i], line[i + needed], line[i + 2 * needed]});
+    } else {            // packed palette indexes, the leftmost pixel in the high bits
+      const int bit = x * h.bitsPerPixel;
+      const size_t i = static_cast<size_t>(bit / 8);
+      const int shift = 8 - h.bitsPerPixel - bit % 8;
+      const int index = (line[i] >> shift) & ((1 << h.bitsPerPixel) - 1);
+      dark = i < real && DarkColour(palette[static_cast<size_t>(index)]);
+    }
+    if (dark) row[static_cast<size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
+  }
+}
+
 // Builds the raster graphics of a PCX file piece by piece, handing each
 // piece to `emit`, which returns false to stop; false when the header is
 // unusable (nothing emitted) or `emit` stopped.
@@ -161,12 +284,19 @@ bool BuildPcxRaster(std::string_view file, bool combineWithOr, Emit emit) {
   if (!ReadPcxHeader(file, s.header)) return false;
   s.data = file;
   s.planes.resize(static_cast<size_t>(s.header.planes));
+  const bool colour = ColourPixels(s.header);
+  ByteReader reader{file};
+  const std::vector<Rgb> palette = colour ? PicturePalette(file, s.header) : std::vector<Rgb>();
+  std::vector<unsigned char> line;
   if (!emit(std::string{kEsc} + "*t300R" + kEsc + "*r1A")) return false;
   const std::string rowCommand =
       std::string{kEsc} + "*b" + std::to_string(s.header.rowBytes) + "W";
   std::string row;
   for (int y = 0; y < s.header.height; ++y) {
-    NextScanLine(s, combineWithOr, row);
+    if (colour)
+      NextColourLine(reader, s.header, palette, line, row);
+    else
+      NextScanLine(s, combineWithOr, row);
     if (!emit(rowCommand) || !emit(row)) return false;
   }
   return emit(std::string{kEsc} + "*rB");
@@ -238,4 +368,18 @@ bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineW
   });
   if (going && !pending.empty()) going = write(pending);
   return going;
+}
+
+// Why a picture file cannot be printed, "" when it can; see pcx_print.h.
+std::string PictureProblem(const std::string& dir, const std::string& fileName) {
+  if (!IsPlainFileName(fileName)) return "its name is not a plain file name";
+  const std::string path = PictureFilePath(dir, fileName);
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return "there is no such file";
+  if (!S_ISREG(st.st_mode)) return "it is not a plain file";
+  std::string file;
+  if (!ReadPictureFile(path, file)) return "it cannot be read";
+  PcxHeader header;
+  if (!ReadPcxHeader(file, header)) return "it is no PCX picture that can be printed";
+  return "";
 }

@@ -7,6 +7,7 @@
 #include "console/system.h"
 #include "print/epson.h"
 #include "print/laser.h"
+#include "print/page_length.h"
 #include "print/pcx_print.h"
 
 namespace {
@@ -53,7 +54,7 @@ std::string SetUpBytes(const PrintSettings& s) {
   if (LaserStreamKind(s.printerKind)) {
     std::string bytes = LaserResetBytes();
     if (s.landscape) {
-      if (!s.pageLengthCode.empty()) bytes += kEsc + s.pageLengthCode;
+      bytes += PageLengthBytes(s.pageLengthCode);
       bytes += "\x1B&l1O";
     }
     return bytes + "\x1B(8U\x1B(s0p10h12v0s0b3T\x1B&l1E\x1B&a0R\x1B&a0L\x1B&l " +
@@ -201,4 +202,18 @@ std::string PrintJobBytes(const PrintJob& job) {
                     },
                     {}});
   return bytes;
+}
+
+// What keeps a laser job's picture off the page, for a message; see print_core.h.
+std::string PictureNotPrinted(const PrintJob& job) {
+  if (!LaserStreamKind(job.settings.printerKind)) return "";
+  bool marker = false;
+  for (int row = 1, last = LastPrintRow(job.form); row <= last && !marker; ++row)
+    marker = PrintLine(job.form, row, job.settings).find('\x03') != std::string::npos;
+  if (!marker) return "";
+  const std::string name = PictureFileName(job.form.Header.PcxName);
+  if (name.empty()) return "The picture was not printed: the form names no picture (Alt-O).";
+  const std::string why = PictureProblem(job.pictureDir, name);
+  if (why.empty()) return "";
+  return "The picture " + name + " was not printed: " + why + ".";
 }

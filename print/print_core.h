@@ -87,3 +87,8 @@ void BlankFieldMarkers(std::string& line);
 // row, blanks elsewhere; as wide as the form.
 void OverlayLine(const FormData& form, int row, const std::array<FieldDef, 41>& fieldTable,
                  std::string& line);
+// Why the picture of a laser job (laser, PDF, PNG) whose printed rows hold
+// the picture marker is not printed, as one sentence naming the file ("The
+// picture LOGO.PCX was not printed: there is no such file."); "" when it is
+// printed or the job has no picture to print.
+std::string PictureNotPrinted(const PrintJob& job);

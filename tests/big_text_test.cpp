@@ -349,16 +349,15 @@ TEST_F(BigTextTest, CopyStopsAtTheFormsLastRowAndColumn200) {
   }
 }
 
-// F1 picks another character for the letters typed after it; the chooser's
-// screen goes away and the sample is redrawn in the new character.
+// F1 picks another character: the letters typed before and after it and the
+// sample are drawn with it; the chooser's screen goes away.
 TEST_F(BigTextTest, F1ChangesTheLetterCharacter) {
   FillScreen('x');
   mb.Type("A").Key(key::F1).Key(key::Right).Key(key::Enter).Type("B").Key(key::Enter);
   BigText(1, 1);
   EXPECT_EQ(bigText.BigChar, 196);
   for (int i = 0; i < 8; ++i) {
-    std::string expected = BigRow("A", i, 219).substr(0, 8) + BigRow(" B", i, 196).substr(8);
-    expected = Trimmed(expected);
+    std::string expected = Trimmed(BigRow("AB", i, 196));
     expected.resize(200, ' ');
     EXPECT_EQ(GridRowText(form.FormGrid, 1 + i), expected) << i;
   }
@@ -371,6 +370,21 @@ TEST_F(BigTextTest, F1ChangesTheLetterCharacter) {
   BigText(1, 1);
   EXPECT_EQ(bigText.BigChar, 196);
   EXPECT_EQ(form.FormGrid[3][1], 196);  // C's left stroke
+}
+
+// The dark shade (178, one row down and thirteen cells right in the
+// chooser) picked after typing redraws the word in it, and the form gets it.
+TEST_F(BigTextTest, ShadePickedAfterTypingDrawsTheWordInIt) {
+  mb.Type("Hi").Key(key::F1).Key(key::Down);
+  for (int i = 0; i < 13; ++i) mb.Key(key::Right);
+  mb.Key(key::Enter).Key(key::Enter);
+  BigText(1, 1);
+  EXPECT_EQ(bigText.BigChar, 178);
+  for (int i = 0; i < 8; ++i) {
+    std::string expected = Trimmed(BigRow("Hi", i, 178));
+    expected.resize(200, ' ');
+    EXPECT_EQ(GridRowText(form.FormGrid, 1 + i), expected) << i;
+  }
 }
 
 // Ctrl-B in the editor: the word lands at the cursor, the screen comes back,

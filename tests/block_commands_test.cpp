@@ -18,9 +18,10 @@ namespace {
 
 class BlockCommands : public ::testing::Test {
  protected:
-  MemoryBackend mb;
+  test::ScreenRecordingBackend mb;
   ScopedBackend use{&mb};
   void SetUp() override {
+    mb.screens.clear();
     ResetConsole();
     InitEditorState();
     ed.MousePresent = MouseReset() != 0;
@@ -234,6 +235,34 @@ TEST_F(BlockCommands, FieldDefinitions) {
   mb.Key(key::Up).Key(key::Up).Key(key::Right).Key(key::Right).Key(key::Right).Key(key::Enter);
   test::RunEditorPasses();
   for (int r = 1; r <= 3; ++r) EXPECT_EQ(Cells(r, 1, 5), std::string(4, '\xFA') + " ") << r;
+}
+
+// Alt-A on the first cell of a field defines it anew: the dialog shows its
+// settings, the old run goes, the new one takes its place. On a cell inside
+// a field the row stays as it is and a notice says why.
+TEST_F(BlockCommands, FieldDefinedAnewWhereOneStarts) {
+  const std::string P = "\xFA";
+  Put(1, 1, P + "NR" + std::string(6, '\xFA') + " Total");
+  mb.Key(key::AltA);
+  // The dialog shows numbers only and right-justified; Up picks text, Tab
+  // and Space clear the box, then OK; the new field is four cells wide.
+  mb.Key(key::Up).Key(key::Tab).Key(key::Space).Key(key::Enter).Key(key::Enter);
+  Move(0, 3).Key(key::Enter);
+  test::RunEditorPasses();
+  EXPECT_TRUE(mb.Showed("(\x07) Auto-Edit (Numbers Only)"));
+  EXPECT_TRUE(mb.Showed("[X] Yes (relevant only for Auto-Edit)"));
+  EXPECT_EQ(Cells(1, 1, 15), std::string(4, '\xFA') + "      Total");
+
+  // Inside the field: nothing changes, and the notice says why.
+  SetUp();
+  Put(1, 1, P + "N" + std::string(6, '\xFA'));
+  Put(2, 1, "abc");
+  Move(0, 2).Key(key::AltA).Key(key::Enter).Key(key::Enter).Key(key::Enter);
+  mb.Key(key::Down).Key(key::Right).Key(key::Enter).Key(key::Enter);
+  test::RunEditorPasses();
+  EXPECT_TRUE(mb.Showed(" A field already covers this place, so it was left as it is. "));
+  EXPECT_EQ(Cells(1, 1, 9), P + "N" + std::string(6, '\xFA') + " ");
+  EXPECT_EQ(Cells(2, 1, 5), "ab" + P + P + " ");  // the row below took the field
 }
 
 // Date, Time and Sequence Number write their codes; Database Link marks a

@@ -185,18 +185,27 @@ TEST_F(CatalogueTest, DefaultsAndRedimensioning) {
   EXPECT_EQ(kept[14], M);
   EXPECT_EQ(kept[17], "X");
 
-  // Dialog 1 always starts from its own defaults.
+  // Dialog 1 shows the caller's choices (the settings of the field being
+  // defined anew), and its first choice when none is given.
   Fresh();
   mb.Key(key::Esc);
   DialogValues field(16);
-  field[7] = M;
+  field[6] = M;
   field[13] = "X";
   number = 1;
   ShowDialog(number, field);
   ASSERT_EQ(field.size(), 16u);
-  EXPECT_EQ(field[5], M);
-  EXPECT_EQ(field[7], "");
-  EXPECT_EQ(field[13], "");
+  EXPECT_EQ(field[5], "");
+  EXPECT_EQ(field[6], M);
+  EXPECT_EQ(field[13], "X");
+  Fresh();
+  mb.Key(key::Esc);
+  DialogValues none(4);
+  number = 1;
+  ShowDialog(number, none);
+  ASSERT_EQ(none.size(), 16u);
+  EXPECT_EQ(none[5], M);
+  EXPECT_EQ(none[13], "");
 
   // Dialog 2: radio groups, the decimals and the name.
   Fresh();

@@ -111,10 +111,16 @@ TEST_F(EditFieldTest, UsedIsLastNonBlank) {
   EXPECT_EQ(Edit("     ").used, 0);
 }
 
-TEST_F(EditFieldTest, NumbersOnlyRefusesLetters) {
+// Each refused key rings the bell once: "8:30" keeps its digits and rings for
+// the colon, so the user hears that it did not go in.
+TEST_F(EditFieldTest, NumbersOnlyRefusesLettersWithTheBell) {
   mb.Type("x1-e$,q+").Key(key::Enter);
   EditResult r = Edit("      ", "", 0, /*numericOnly=*/1);
   EXPECT_EQ(r.text, "1-e$,+");
+  EXPECT_EQ(mb.bells, 2);
+  mb.Type("8:30").Key(key::Enter);
+  EXPECT_EQ(Edit("     ", "", 0, /*numericOnly=*/1).text, "830  ");
+  EXPECT_EQ(mb.bells, 3);
 }
 
 // In every field (dialogs, fill-out, typing on the form) a typed sharp s

@@ -1,6 +1,7 @@
 // Editing commands driven by keys through the editor loop on the in-memory console.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -52,7 +53,7 @@ TEST_F(Editing, TypedTextFieldWidthAndEnding) {
       {"letter at the last column of 80 gives a one-cell field", 80, "",
        [](MemoryBackend& m) { m.Type("x").Key(key::Enter); }, nullptr},
       {"field stops before a line character", 1, "         \xB3",
-       [](MemoryBackend& m) { m.Type("abcdefghijkl").Key(key::Enter); }, "abcdefghl\xB3"},
+       [](MemoryBackend& m) { m.Type("abcdefghijkl").Key(key::Enter); }, "abcdefghi\xB3"},
       {"typed letter overwrites, the rest of the row is kept", 1, "hello",
        [](MemoryBackend& m) { m.Type("J").Key(key::Down); }, "Jello"},
       {"Esc leaves the row unchanged", 1, "",
@@ -73,13 +74,13 @@ TEST_F(Editing, TypedTextFieldWidthAndEnding) {
       {"a typed letter edits over accented letters", 1, "Caf\x82 Noir",
        [](MemoryBackend& m) { m.Type("Tea Rooms").Key(key::Enter); }, "Tea Rooms"},
       {"a block character still ends it", 1, "ab\xDB ",
-       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xDB "},
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xy\xDB "},
       {"a printer-code marker still ends it", 1, "ab\xE0 ",
-       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xE0 "},
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xy\xE0 "},
       {"a field placeholder still ends it", 1, "ab\xFA ",
-       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xFA "},
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xy\xFA "},
       {"the first code above the letters, 166, still ends it", 1, "ab\xA6 ",
-       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xz\xA6 "},
+       [](MemoryBackend& m) { m.Key(key::AltT).Type("xyz").Key(key::Enter); }, "xy\xA6 "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,6 +119,91 @@ TEST_F(Editing, SharpSAndMarkerLettersTyped) {
     test::RunEditorPasses();
     EXPECT_EQ(Cells(1, 1, std::string(c.after).size()), c.after);
     EXPECT_EQ(mb.bells - bellsBefore, c.bells);
+  }
+}
+
+// Typing never overwrites or drops a character: a character that has no
+// room in the field (before a line character, at the form's last column)
+// rings the bell and is not written.
+TEST_F(Editing, CharactersPastTheFieldRingTheBell) {
+  struct Case {
+    const char* name;
+    int col;
+    const char* before;
+    const char* typed;
+    const char* after;
+    long bells;
+  } cases[] = {
+      {"before a line", 1, "         \xB3", "abcdefghijkl", "abcdefghi\xB3", 3},
+      {"at the last column of 80", 79, "", "xyz", "xy", 1},
+      {"backing up makes room again", 1, "   \xB3", "abcd\x08" "d", "abd\xB3", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    mb.bells = 0;
+    Put(1, 1, c.before);
+    GoTo(1, c.col);
+    for (const char* t = c.typed; *t; ++t)
+      if (*t == '\x08') mb.Key(key::Backspace);
+      else mb.Type(std::string(1, *t));
+    mb.Key(key::Enter);
+    test::RunEditorPasses();
+    EXPECT_EQ(Cells(1, c.col, std::string(c.after).size()), c.after);
+    EXPECT_EQ(mb.bells, c.bells);
+  }
+}
+
+// On a 120-column form the text-entry field runs on past the screen's edge
+// to the end of the row: the window scrolls with the cursor while typing and
+// stays there afterwards while the cursor's cell (the text's start) shows;
+// a title too long for that brings the window back where it was.
+TEST_F(Editing, TypingOnAWideFormScrollsTheWindow) {
+  const std::string title = "PURCHASE ORDER  Blue Harbor Office Supplies  123 Dock Road  "
+                            "Portsmouth  Order No. and date below, page one of one";  // 113
+  struct Case {
+    const char* name;
+    int col;           // reached with Right from column 1 (the window follows)
+    std::string typed;
+    int leftWhileTyping;  // the window's first column with the script ended before Enter
+    int left, screenCol;  // after Enter
+  } cases[] = {
+      {"a title from column 1", 1, title, 35, 1, 1},
+      {"UNIT PRICE at column 72", 72, "UNIT PRICE", 3, 3, 70},
+      {"AMOUNT at column 95, window scrolled", 95, "AMOUNT", 22, 22, 74},
+      {"at the form's end", 115, "ABCDEFGHIJ", 41, 41, 75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool enter : {false, true}) {
+      SetUp();
+      mb.bells = 0;
+      form.FormCols = 120;
+      PutGridText(form.FormGrid, 2, 1, std::string(120, '-'));
+      for (int i = 1; i < c.col; ++i) mb.Key(key::Right);
+      mb.Type(c.typed);
+      if (enter) mb.Key(key::Enter);
+      test::RunEditorPasses();
+      const int room = 120 - c.col + 1;
+      const std::string kept = c.typed.substr(0, std::min<size_t>(c.typed.size(), room));
+      if (!enter) {
+        // While typing: the cursor is in view, just after the last character.
+        const int last = c.col + static_cast<int>(kept.size()) - 1;
+        const int cursorCol = std::min(last + 1, 120) - c.leftWhileTyping + 1;
+        EXPECT_EQ(Screen().cursorCol, cursorCol);
+        EXPECT_EQ(ReadScreenText(4, 1, 80), std::string(80, '-'));  // the row below scrolled too
+        const int shownFrom = std::max(c.col, c.leftWhileTyping);
+        EXPECT_EQ(ReadScreenText(3, shownFrom - c.leftWhileTyping + 1, last - shownFrom + 1),
+                  kept.substr(shownFrom - c.col));
+        continue;
+      }
+      EXPECT_EQ(Cells(1, 1, 120), std::string(c.col - 1, ' ') + kept +
+                                      std::string(room - kept.size(), ' '));
+      EXPECT_EQ(win.LeftCol, c.left);
+      EXPECT_EQ(win.ScreenCol, c.screenCol);
+      EXPECT_EQ(win.CursorCol, c.col);
+      EXPECT_EQ(mb.bells, static_cast<long>(c.typed.size() - kept.size()));
+    }
   }
 }
 

@@ -291,6 +291,28 @@ TEST_F(EditorLoopTest, CtrlATakesSnapshotAndChangesNothing) {
   EXPECT_FALSE(ed.Repeating);
 }
 
+// Each command that changes the form takes its own snapshot, so one Alt-U
+// takes back the last command only: the marker, and not the shading before it.
+TEST_F(EditorLoopTest, UndoTakesBackOnlyTheLastMarker) {
+  const std::string shade(3, static_cast<char>(176));
+  struct Case { int marker_key; int marker; };
+  for (const Case& c : {Case{key::AltZ, 247}, Case{key::Ctrl('P'), 3}, Case{key::AltF1, 234},
+                        Case{key::Alt1, 224}}) {
+    SCOPED_TRACE(c.marker);
+    ResetForm();
+    ResetCursor();
+    // Alt-S over row 1, columns 1..3; then the marker at column 2; then undo.
+    mb.Key(key::AltS).Key(key::Right).Key(key::Right).Key(key::Enter);
+    mb.Key(key::Right).Key(c.marker_key);
+    Run();
+    ASSERT_EQ(GridRowText(form.FormGrid, 1).substr(0, 3),
+              shade.substr(0, 1) + static_cast<char>(c.marker) + shade.substr(0, 1));
+    mb.Key(key::AltU);
+    Run();
+    EXPECT_EQ(GridRowText(form.FormGrid, 1).substr(0, 3), shade);
+  }
+}
+
 TEST_F(EditorLoopTest, EnterAndBackspaceDoNothingTabMoves) {
   mb.Key(key::Enter).Key(key::Backspace);
   Run();
@@ -525,9 +547,13 @@ TEST_F(EditorLoopTest, EveryCommandReachesItsHandler) {
 TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   std::set<int> snapshot = {-38, -32, -48, -35, -47, -36, -17, -46, -50, -31, -18, -34, -30,
                             -20, -82, -83, -23, -45, -5009, -5024, -5020, -5094, -5095, -5102,
-                            key::Paste, key::MenuPrinterCode};
+                            key::Paste, key::MenuPrinterCode,
+                            // the markers placed by Alt-Z, Ctrl-P, Alt-F1..F10 and Alt-1..Alt-0
+                            -44, -5016};
   for (int k = -5001; k >= -5005; --k) snapshot.insert(k);
   for (int k = -84; k >= -93; --k) snapshot.insert(k);
+  for (int k = -104; k >= -113; --k) snapshot.insert(k);
+  for (int k = -120; k >= -129; --k) snapshot.insert(k);
   const std::set<int> sizes = {-23, -45, -5009, -5024};
   // -251: filling from a data file, like fill-out, offers to save first.
   const std::set<int> saveFirst = {-33, -131, -62, -65, 27, -27, -251};

@@ -3,6 +3,7 @@
 // help and the field limit.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "editor/main_loop.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/fields.h"
 #include "commands/fill_out.h"
 #include "model/error_trap.h"
 #include "model/formats.h"
@@ -182,13 +184,84 @@ TEST_F(FillOutTest, SequenceNumberAdvancesOnEveryEntry) {
     EXPECT_FALSE(ended);
     EXPECT_EQ(Cells(2, 9, c.first.size()), c.first);
     EXPECT_EQ(form.Header.SequenceNumber, (c.first + "    ").substr(0, 10));
-    // The table is kept: the next entry only stamps a new number.
+    // The next entry stamps a new number where the first one stands, and a
+    // stamp code written since is found and stamped.
     PutGridText(form.FormGrid, 2, 40, "Date: &date   ");
     mb.Key(key::Esc);
     Run();
     EXPECT_EQ(Cells(2, 9, c.second.size()), c.second);
-    EXPECT_EQ(Cells(2, 40, 11), "Date: &date");
+    EXPECT_EQ(Cells(2, 40, 6 + FormatDate().size()), "Date: " + FormatDate());
   }
+}
+
+// Fill-out looks for the fields afresh each time: a field added with Alt-A
+// after a first fill-out is visited in its place, the filled-in fields stay
+// fields with their kinds, and the typed values land where they are seen.
+TEST_F(FillOutTest, FieldAddedAfterFillOutIsVisitedInOrder) {
+  PutGridText(form.FormGrid, 1, 1, "Order &SEQ");
+  PutGridText(form.FormGrid, 3, 1, "Item:  " + Dots(16));
+  PutGridText(form.FormGrid, 5, 1, "Price: " + P + "N" + Dots(6));
+  const std::string seq = "0000000002";
+  // First fill-out, from row 3: the item and the price, then Esc.
+  mb.Key(key::Down).Key(key::Down).Key(key::AltF);
+  mb.Type("Toner").Key(key::Tab).Type("9.90").Key(key::Tab).Key(key::Esc);
+  test::RunEditorPasses();
+  ASSERT_EQ(Cells(1, 7, 10), seq);
+  // Alt-A: a text field on row 4, columns 8..15.
+  mb.Key(key::PgUp).Key(key::Home).Key(key::Down).Key(key::Down).Key(key::Down);
+  for (int i = 0; i < 7; ++i) mb.Key(key::Right);
+  mb.Key(key::AltA).Key(key::Enter).Key(key::Enter).Key(key::Enter);
+  for (int i = 0; i < 7; ++i) mb.Key(key::Right);
+  mb.Key(key::Enter);
+  PutGridText(form.FormGrid, 4, 1, "Qty:");
+  // Second fill-out from row 3: item, the new quantity, the price.
+  mb.Key(key::Up).Key(key::AltF);
+  mb.Key(key::Esc);  // the save question Alt-A's change brings
+  mb.Key(key::Tab).Type("12").Key(key::Tab).Type("x7").Key(key::Tab).Key(key::Esc);
+  test::RunEditorPasses();
+  const struct {
+    int row;
+    std::string cells;
+  } rows[] = {
+      {1, "Order 0000000003      "},  // the sequence number stamped anew, nothing typed into it
+      {3, "Item:  Toner           "},
+      {4, "Qty:   12              "},
+      {5, "Price: 7.90            "},  // numbers only still: the x was refused
+  };
+  for (const auto& r : rows) EXPECT_EQ(Cells(r.row, 1, r.cells.size()), r.cells) << r.row;
+}
+
+// The fields of an earlier fill-out are kept while their cells read as it
+// left them; one erased or written over since is gone, a run found where a
+// kept field starts keeps its kind, and all come in form order.
+TEST_F(FillOutTest, RescanKeepsTheFieldsAsFillOutLeftThem) {
+  form.FormRows = 10;
+  PutGridText(form.FormGrid, 2, 1, "Name: Ann     ");  // filled in: plain text now
+  PutGridText(form.FormGrid, 4, 1, "Qty:  " + Dots(4));  // visited never: still a run
+  PutGridText(form.FormGrid, 6, 1, "City: Rome    ");
+  std::array<FieldDef, 41> earlier{};
+  earlier[1] = {0, 2 * 256 + 7, 8, KindText};
+  earlier[2] = {0, 4 * 256 + 7, 4, KindNumbers};  // its N became a placeholder
+  earlier[3] = {0, 6 * 256 + 7, 8, KindRightText};
+  const Grid left = form.FormGrid;
+  PutGridText(form.FormGrid, 6, 7, "        ");         // the city erased
+  PutGridText(form.FormGrid, 3, 7, Dots(3));            // a field added
+  PutGridText(form.FormGrid, 8, 7, P + "R" + Dots(2));  // and another
+  const FieldScan scan = RescanFormFields(form, 25, {}, {}, earlier, left);
+  const struct {
+    int row, col, width, kind;
+  } expected[] = {{2, 7, 8, KindText}, {3, 7, 3, KindText}, {4, 7, 4, KindNumbers},
+                  {8, 7, 4, KindRightText}};
+  ASSERT_EQ(scan.count, 4);
+  for (int i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const FieldDef& f = form.FieldTable[i + 1];
+    EXPECT_EQ(FieldRow(f), expected[i].row);
+    EXPECT_EQ(FieldCol(f), expected[i].col);
+    EXPECT_EQ(f[2], expected[i].width);
+    EXPECT_EQ(f[3], expected[i].kind);
+  }
+  EXPECT_EQ(form.FieldTable[5][1], 0);
 }
 
 TEST_F(FillOutTest, EnterTabAndShiftTabMoveBetweenFields) {

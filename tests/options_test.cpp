@@ -473,13 +473,13 @@ TEST_F(OptionsTest, ColourBoxLayoutAndClicks) {
 TEST_F(OptionsTest, PrinterCodesDisplay) {
   std::string file(1024, '\0');
   auto put = [&](size_t offset, const std::string& text) { file.replace(offset, text.size(), text); };
-  put(1, "Laser codes");
+  put(1, "Office laser codes");
   put(22, "Heading");
   put(32, "Bold on");            // entry 1, Alt-1
   put(32 + 19 * 10, "Last Alt");  // entry 20, Alt-F10
   put(32 + 20 * 10, "Small");     // entry 21, Shift-F1
   put(32 + 29 * 10, "Final");     // entry 30, Shift-F10
-  put(512 + 1, "Codes");
+  put(512 + 1, "Office laser codes");  // the codes block's title, often the same
   put(512 + 32, "\x1b(s3B");
   test::WriteFile(scratch.path / kPrinterCodesFileName, file);
 
@@ -490,9 +490,10 @@ TEST_F(OptionsTest, PrinterCodesDisplay) {
             std::string::npos);
   EXPECT_EQ(Shown(1, 1, 1), "\xC9");
   EXPECT_EQ(Shown(25, 80, 1), "\xBC");
-  EXPECT_EQ(Shown(3, 8, 11), "Laser codes");
+  // One title, not the two blocks' titles written over each other.
+  EXPECT_EQ(Shown(3, 8, 18), "Office laser codes");
+  EXPECT_EQ(Shown(3, 26, 19).find("Office"), std::string::npos);
   EXPECT_EQ(Shown(3, 45, 7), "Heading");
-  EXPECT_EQ(Shown(3, 23, 5), "Codes");
   EXPECT_EQ(Shown(5, 4, 18), " Alt- 1 \xE0  Bold on");
   EXPECT_EQ(Shown(13, 4, 9), " Alt- 9 \xE8");
   EXPECT_EQ(Shown(14, 4, 9), " Alt- 0 \xE9");

@@ -231,6 +231,151 @@ TEST_F(PcxPrintTest, ScrambledDataAlwaysGivesTheHeaderHeight) {
   }
 }
 
+// ---- pictures of more than one bit a pixel -------------------------------
+//
+// A picture is drawn as rows of letters, one a pixel, each letter a colour;
+// the printed rows are drawn with '#' for a black dot and '.' for white.
+// Colours by luminance (0.299 R + 0.587 G + 0.114 B against half of 255):
+// k black, w white, g grey 128 (just light), d grey 127 (just dark), b pure
+// blue (dark), y yellow (light), r pure red (dark), c cyan (light).
+struct Colour3 {
+  char letter;
+  int r, g, b;
+};
+const Colour3 kColours[] = {{'k', 0, 0, 0},     {'w', 255, 255, 255}, {'g', 128, 128, 128},
+                            {'d', 127, 127, 127}, {'b', 0, 0, 255},   {'y', 255, 255, 0},
+                            {'r', 255, 0, 0},   {'c', 0, 255, 255}};
+
+// The palette index of a letter (its place in kColours).
+int IndexOf(char letter) {
+  for (int i = 0; i < 8; ++i)
+    if (kColours[i].letter == letter) return i;
+  return 0;
+}
+
+// Run-length codes plain bytes: a byte of 192 or more goes as a run of one.
+std::string Coded(const std::string& plain) {
+  std::string out;
+  for (unsigned char b : plain) {
+    if (b >= 192) out += '\xC1';
+    out += static_cast<char>(b);
+  }
+  return out;
+}
+
+// The header of a colour picture; the header palette holds kColours.
+std::string ColourHeader(int width, int height, int bits, int planes, int bytesPerLine) {
+  std::string f = Pcx(0, 0, width - 1, height - 1, planes, bytesPerLine, "");
+  f[3] = static_cast<char>(bits);
+  for (int i = 0; i < 8; ++i) {
+    f[16 + 3 * i] = static_cast<char>(kColours[i].r);
+    f[17 + 3 * i] = static_cast<char>(kColours[i].g);
+    f[18 + 3 * i] = static_cast<char>(kColours[i].b);
+  }
+  return f;
+}
+
+// The picture as 4-bit palette indexes, two pixels a byte, high nibble first.
+std::string FourBit(const std::vector<std::string>& rows) {
+  const int width = static_cast<int>(rows[0].size()), line = ((width + 1) / 2 + 1) / 2 * 2;
+  std::string plain;
+  for (const std::string& row : rows) {
+    std::string bytes(static_cast<size_t>(line), '\0');
+    for (int x = 0; x < width; ++x)
+      bytes[x / 2] = static_cast<char>(bytes[x / 2] | IndexOf(row[x]) << (x % 2 ? 0 : 4));
+    plain += bytes;
+  }
+  return ColourHeader(width, static_cast<int>(rows.size()), 4, 1, line) + Coded(plain);
+}
+
+// The picture as 8 bits in three planes: each row's red, green, blue lines.
+std::string RgbPlanes(const std::vector<std::string>& rows) {
+  const int width = static_cast<int>(rows[0].size()), line = (width + 1) / 2 * 2;
+  std::string plain;
+  for (const std::string& row : rows)
+    for (int plane = 0; plane < 3; ++plane) {
+      std::string bytes(static_cast<size_t>(line), '\0');
+      for (int x = 0; x < width; ++x) {
+        const Colour3& c = kColours[IndexOf(row[x])];
+        bytes[x] = static_cast<char>(plane == 0 ? c.r : plane == 1 ? c.g : c.b);
+      }
+      plain += bytes;
+    }
+  return ColourHeader(width, static_cast<int>(rows.size()), 8, 3, line) + Coded(plain);
+}
+
+// The picture as 8-bit indexes into the 256-colour palette after the data;
+// the palette puts kColours at 100..107 so the header's 16 are not used.
+std::string EightBit(const std::vector<std::string>& rows) {
+  const int width = static_cast<int>(rows[0].size()), line = (width + 1) / 2 * 2;
+  std::string plain;
+  for (const std::string& row : rows) {
+    std::string bytes(static_cast<size_t>(line), '\0');
+    for (int x = 0; x < width; ++x) bytes[x] = static_cast<char>(100 + IndexOf(row[x]));
+    plain += bytes;
+  }
+  std::string palette(769, '\0');
+  palette[0] = 12;
+  for (int i = 0; i < 8; ++i) {
+    palette[1 + 3 * (100 + i)] = static_cast<char>(kColours[i].r);
+    palette[2 + 3 * (100 + i)] = static_cast<char>(kColours[i].g);
+    palette[3 + 3 * (100 + i)] = static_cast<char>(kColours[i].b);
+  }
+  std::string header = ColourHeader(width, static_cast<int>(rows.size()), 8, 1, line);
+  for (int i = 16; i < 64; ++i) header[i] = '\xFF';  // all white: must not be used
+  return header + Coded(plain) + palette;
+}
+
+// The printed rows drawn as '#' and '.': the raster of a picture.
+std::string Dots(const std::vector<std::string>& rows) {
+  std::string out = kStart;
+  for (const std::string& row : rows) {
+    std::string bytes((row.size() + 7) / 8, '\0');
+    for (size_t x = 0; x < row.size(); ++x)
+      if (row[x] == '#') bytes[x / 8] = static_cast<char>(bytes[x / 8] | 0x80 >> (x % 8));
+    out += Row(bytes);
+  }
+  return out + kEnd;
+}
+
+// Colour pictures print black where a pixel's luminance is below half of
+// white, and white elsewhere: never a solid block.
+TEST_F(PcxPrintTest, ColourPicturesPrintByLuminance) {
+  const std::vector<std::string> picture = {
+      "kwgdbyrckw",
+      "wwwwwwwwwk",
+      "kkkkkkkkkk",
+  };
+  const std::vector<std::string> printed = {
+      "#..##.#.#.",
+      ".........#",
+      "##########",
+  };
+  struct Case {
+    const char* what;
+    std::string file;
+  } cases[] = {
+      {"4 bits, one plane, the header's palette", FourBit(picture)},
+      {"8 bits, three planes of red, green and blue", RgbPlanes(picture)},
+      {"8 bits, one plane, the palette after the data", EightBit(picture)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string out;
+    ASSERT_TRUE(PcxRasterBytes(c.file, true, out));
+    EXPECT_EQ(out, Dots(printed));
+    // The plane combination is for one-bit pictures only.
+    ASSERT_TRUE(PcxRasterBytes(c.file, false, out));
+    EXPECT_EQ(out, Dots(printed));
+  }
+  // A picture whose data ends early prints the missing rows white.
+  std::string cut = RgbPlanes(picture);
+  cut.resize(RgbPlanes({picture[0], picture[1]}).size());  // the data of two rows
+  std::string out;
+  ASSERT_TRUE(PcxRasterBytes(cut, true, out));
+  EXPECT_EQ(out, Dots({printed[0], printed[1], ".........."}));
+}
+
 TEST_F(PcxPrintTest, PrintsThePictureFileOfTheFormsDirectory) {
   test::WriteFile(dir / "LOGO.PCX", Colour());
   std::string expected;

@@ -43,24 +43,7 @@ int ScriptedStatus(int) {
   return s;
 }
 
-// A memory backend that keeps the whole screen each time the program looks
-// for input, so what a dialog or the bottom line said can be checked later.
-class ScreenRecordingBackend : public MemoryBackend {
- public:
-  bool NextEvent(InputEvent& event, bool wait) override {
-    std::string screen;
-    for (int row = 1; row <= Screen().rows; ++row) screen += ReadScreenText(row, 1, 80) + "\n";
-    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
-    return MemoryBackend::NextEvent(event, wait);
-  }
-  // Whether some screen the program waited on showed `text`.
-  bool Showed(const std::string& text) const {
-    for (const std::string& s : screens)
-      if (s.find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::vector<std::string> screens;
-};
+using test::ScreenRecordingBackend;
 
 class PrintEngineTest : public ::testing::Test {
  protected:
@@ -435,7 +418,7 @@ TEST_F(PrintEngineTest, LandscapeQuestionAndPageLength) {
   } cases[] = {
       {"80 columns, portrait size: no question", 80, 1, {}, kLaserSetUp + tail},
       {"132 columns, OK, page length kept", 132, 1, {key::Enter, key::Enter, key::Enter},
-       kLaserSetUp + "\x1B&l66P\x1B&l1O" + tail},
+       kLaserSetUp + "\x1B&l2A\x1B&l66P\x1B&l1O" + tail},
       {"landscape size at 80 columns, No keeps portrait", 80, 4,
        {key::Tab, key::Tab, key::Enter}, kLaserSetUp + tail},
       {"Cancel stops printing", 105, 5, {key::Tab, key::Enter}, kLaserSetUp},
@@ -454,25 +437,47 @@ TEST_F(PrintEngineTest, LandscapeQuestionAndPageLength) {
   }
 }
 
-// The page length answer without its trailing blanks becomes the code
-// sent and kept; an empty answer sends only landscape.
-TEST_F(PrintEngineTest, PageLengthAnswerIsKept) {
-  const std::string tail = kLaserFonts + "\x1B&l 1X\r\n\r\n" + "\x1B" "E";
-  form.FormCols = 132;
-  ed.LaserPageLength = "&l84P";
-  Options("1", 0);
-  mb.Key(key::Enter).Key(key::Enter).Key(key::Enter);
-  Print();
-  EXPECT_EQ(Printed(), kLaserSetUp + "\x1B&l84P\x1B&l1O" + tail);
-
-  SetUp();
-  form.FormCols = 132;
-  ed.LaserPageLength = "";
-  Options("1", 0);
-  mb.Key(key::Enter).Key(key::Enter).Key(key::Enter);
-  Print();
-  EXPECT_EQ(Printed(), kLaserSetUp + "\x1B&l1O" + tail);
-  EXPECT_EQ(ed.LaserPageLength, "");
+// The page-length answer: a command &lNP of 1 to 255 lines or the words
+// letter, legal and a4. The three paper lengths select their paper first;
+// anything else is refused with a message and asked again, and the code
+// taken is kept for the next print.
+TEST_F(PrintEngineTest, PageLengthAnswersAndPaper) {
+  const std::string tail = "\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n" + "\x1B" "E";
+  struct Case {
+    const char* name;
+    std::vector<std::string> answers;  // typed in turn; all but the last refused
+    std::string sent, kept;
+  } cases[] = {
+      {"letter", {"letter"}, "\x1B&l2A\x1B&l66P", "&l66P"},
+      {"legal, any case", {"LeGaL "}, "\x1B&l3A\x1B&l84P", "&l84P"},
+      {"a4", {"A4"}, "\x1B&l26A\x1B&l70P", "&l70P"},
+      {"the legal length typed as a command", {"&l84P"}, "\x1B&l3A\x1B&l84P", "&l84P"},
+      {"another length selects no paper", {"&l60P"}, "\x1B&l60P", "&l60P"},
+      {"1 and 255 lines", {"&l1P"}, "\x1B&l1P", "&l1P"},
+      {"255 lines", {"&l255P"}, "\x1B&l255P", "&l255P"},
+      {"refused, then taken",
+       {"legall", "", "&l0P", "&l256P", "&L84P", "&l84p", "&l8x4P", "legal"},
+       "\x1B&l3A\x1B&l84P", "&l84P"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    form.FormCols = 132;
+    Options("1", 0);
+    mb.Key(key::Enter);  // landscape: OK
+    for (size_t i = 0; i < c.answers.size(); ++i) {
+      mb.Key(key::CtrlHome).Type(c.answers[i]).Key(key::Enter).Key(key::Enter);
+      if (i + 1 < c.answers.size()) mb.Key(key::Enter);  // the refusal's OK
+    }
+    Print();
+    EXPECT_TRUE(mb.ScriptDone());
+    EXPECT_EQ(Printed(), kLaserSetUp + c.sent + tail);
+    EXPECT_EQ(ed.LaserPageLength, c.kept);
+    if (c.answers.size() > 1) {
+      EXPECT_TRUE(mb.Showed(" Sorry.  This is no page length: legall "));
+      EXPECT_TRUE(mb.Showed("Type &l, the lines (1 to 255) and P, or letter, legal or a4."));
+    }
+  }
 }
 
 // ---- whole print runs of one small form, one per printer kind -------------
@@ -587,6 +592,22 @@ TEST_F(PrintRunTest, LaserPrintsRulesShadesPictureAndText) {
   Options("2", 0);
   Print();
   EXPECT_EQ(Printed(), setUp + row1 + row2 + row3 + row4 + row5 + E("E"));
+}
+
+// A picture that is not there is named on the bottom line once the job is
+// sent, instead of being left out without a word.
+TEST_F(PrintRunTest, MissingPictureIsNamedOnTheBottomLine) {
+  const fs::path formDir = scratch.path / "forms";
+  fs::create_directories(formDir);
+  form.FormPath = formDir.string();
+  form.Header.PcxName = "LOGO.PCX";
+  Options("1", 0);
+  for (int i = 0; i < 10; ++i) mb.MouseMove(10, 10);  // the polls after each row see nothing
+  mb.Key(key::Enter);  // the notice
+  Print();
+  EXPECT_TRUE(mb.ScriptDone());
+  EXPECT_TRUE(mb.Showed("The picture LOGO.PCX was not printed: there is no such file."));
+  EXPECT_EQ(Printed().find("\x1B*r1A"), std::string::npos);
 }
 
 // The 12 bit-image columns of a character (the glyph table, by character).

@@ -135,8 +135,10 @@ TEST_F(PrintCoreTest, SetUpFollowsTheSettings) {
   } cases[] = {
       {"laser portrait, the printer makes 3 copies", laser(3, false, "&l84P"),
        reset + kLaserFonts + "\x1B&l 3X\r\n\r\n\x1B" "E"},
-      {"laser landscape with a page length", laser(1, true, "&l70P"),
-       reset + "\x1B&l70P\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
+      {"laser landscape on A4: the paper, then the page length", laser(1, true, "&l70P"),
+       reset + "\x1B&l26A\x1B&l70P\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
+      {"laser landscape, a length of no known paper", laser(1, true, "&l60P"),
+       reset + "\x1B&l60P\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
       {"laser landscape, no page length", laser(1, true, ""),
        reset + "\x1B&l1O" + kLaserFonts + "\x1B&l 1X\r\n\r\n\x1B" "E"},
       {"epson LQ, two copies", Kind('Q', 2), kEpsonLqSetUp + "\f\f"},
@@ -211,6 +213,47 @@ TEST_F(PrintCoreTest, PictureComesFromTheJobsDirectory) {
   flag = false;
   EXPECT_EQ(PrintJobBytes(Job(*f, Kind('L'), (scratch.path / "none").string())),
             setUp + LaserLineBytes("A\x03" "B       ", flag, codes) + "\x1B" "E");
+
+  // The name as typed in the options, with or without its extension.
+  for (const char* name : {"LOGO    ", "LOGO.PCX", "logo.pcx", "Logo.Pcx", " LOGO   "}) {
+    SCOPED_TRACE(name);
+    f->Header.PcxName = name;
+    EXPECT_EQ(PrintJobBytes(Job(*f, Kind('L'), dir.string())),
+              setUp + pieces[0] + raster + pieces[1] + "\x1B" "E");
+    EXPECT_EQ(PictureNotPrinted(Job(*f, Kind('L'), dir.string())), "");
+  }
+}
+
+// A picture the page should carry and does not is named with the reason;
+// a form without a marker on its printed rows, or a kind that prints no
+// pictures, has nothing to say.
+TEST_F(PrintCoreTest, PictureNotPrintedSaysWhy) {
+  const test::fs::path dir = scratch.path;
+  test::WriteFile(dir / "SHORT.PCX", "not a picture");
+  test::fs::create_directories(dir / "FOLDER.PCX");
+  auto f = MakeForm(2, 10, {"A\x03" "B"});
+  struct Case {
+    const char* name;
+    char kind;
+    std::string said;
+  } cases[] = {
+      {"MISSING ", 'L', "The picture MISSING.PCX was not printed: there is no such file."},
+      {"missing.pcx", 'P', "The picture missing.pcx was not printed: there is no such file."},
+      {"SHORT", 'L', "The picture SHORT.PCX was not printed: it is no PCX picture that can be printed."},
+      {"FOLDER", 'L', "The picture FOLDER.PCX was not printed: it is not a plain file."},
+      {"..", 'L', "The picture ...PCX was not printed: its name is not a plain file name."},
+      {"        ", 'L', "The picture was not printed: the form names no picture (Alt-O)."},
+      {"MISSING ", 'Q', ""},  // Epson prints no pictures
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f->Header.PcxName = c.name;
+    EXPECT_EQ(PictureNotPrinted(Job(*f, Kind(c.kind), dir.string())), c.said);
+  }
+  // No marker on the printed rows: nothing to say.
+  auto plain = MakeForm(2, 10, {"AB"});
+  plain->Header.PcxName = "MISSING ";
+  EXPECT_EQ(PictureNotPrinted(Job(*plain, Kind('L'), dir.string())), "");
 }
 
 // One line per sink call: "w:" and the bytes, or the step with its numbers.

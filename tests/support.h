@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "console/memory_backend.h"
 #include "editor/editor_commands.h"
 #include "editor/main_loop.h"
@@ -22,6 +23,25 @@
 namespace test {
 
 namespace fs = std::filesystem;
+
+// A memory backend that keeps the whole screen each time the program looks
+// for input, so what a dialog or the bottom line said can be checked later.
+class ScreenRecordingBackend : public MemoryBackend {
+ public:
+  bool NextEvent(InputEvent& event, bool wait) override {
+    std::string screen;
+    for (int row = 1; row <= Screen().rows; ++row) screen += ReadScreenText(row, 1, 80) + "\n";
+    if (screens.empty() || screens.back() != screen) screens.push_back(screen);
+    return MemoryBackend::NextEvent(event, wait);
+  }
+  // Whether some screen the program waited on showed `text`.
+  bool Showed(const std::string& text) const {
+    for (const std::string& s : screens)
+      if (s.find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::vector<std::string> screens;
+};
 
 // The whole contents of a file ("" when it cannot be read).
 inline std::string ReadFile(const fs::path& p) {
