@@ -27,10 +27,24 @@ struct FillRunResult {
   std::vector<std::string> portProblem;
 };
 
-// Reads the data file at `diskPath` (a file-system path) and checks its
-// records against the open form's fields; false with `error` naming the
-// place (nothing is printed, nothing changes).
-bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std::string& error);
+// How a data file is to be read: whether its first row holds column names,
+// and its text encoding.
+struct DataReadOptions {
+  bool header = false;
+  TextEncoding encoding = TextEncoding::Utf8;
+};
+
+// How reading a data file for the open form ended: ready to print, not
+// readable (no such file, too large, not CSV), read as UTF-8 and not UTF-8
+// text, or read and refused because its records do not fit the fields.
+enum class DataRead { Ready, Unreadable, NotUtf8, Refused };
+
+// Reads the data file at `diskPath` (a file-system path), matches its
+// columns to the open form's fields and checks its records; anything but
+// Ready comes with `error` naming the place (nothing is printed, nothing
+// changes).
+DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& options, DataFile& data,
+                      std::string& error);
 
 // The fill settings of the open form: the field limit, the editor's stamp
 // codes, today's date and time in the user's formats, the configuration.
@@ -64,9 +78,13 @@ using JobDelivery = std::function<bool(const std::string& bytes, std::string& er
 // whole job, hands it to `deliver` (empty: the settings' printer port) and,
 // once delivered, keeps the number and rewrites the header. A job that
 // cannot be delivered changes nothing.
-FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
+FillRunResult FillFromDataFile(const std::string& diskPath, const DataReadOptions& options,
                                const PrintSettings& settings, const JobDelivery& deliver = {},
                                const PageOptions& pages = {});
+
+// The open form's column template file, FORMNAME-columns.csv in the form's
+// directory (a file-system path).
+std::string ColumnTemplatePath();
 
 // The summary of a run: records printed, sequence numbers, stopped or not.
 std::string FillSummary(const FillOutcome& outcome);

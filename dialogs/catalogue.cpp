@@ -273,6 +273,10 @@ const std::vector<MessageBox>& MessageBoxes() {
       {962, " Entries from a CSV file ", {kOK}, {{3, " "}}},
       {963, "", {kOK},
        {{4, " This form is filled out.  Load it again to fill it from a data file. "}}, true},
+      {964, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo},
+       {{4, " This file is not UTF-8.  Read it as Windows-1252 (Western Europe)? "}}},
+      {965, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo},
+       {{4, " The columns do not fit the form's fields. "}, {5, " Write a column template "}}},
   };
   return boxes;
 }
@@ -307,6 +311,7 @@ void Message(Build& d, const MessageBox& box) {
       if (!d.V(1).empty()) d.script[3] = " It is a link to " + d.V(1);
       break;
     case 940: d.script[4] += d.V(1); break;
+    case 965: d.script[5] += d.V(1) + "? "; break;
     case 961:
     case 962:
     {

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string_view>
 
 #include "commands/fill_data.h"
@@ -188,16 +189,55 @@ int RunFillCommand(const CommandLine& line) {
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   bool undelivered = false;
-  const FillRunResult result = FillFromDataFile(
-      line.data, line.header, SettingsOf(c),
+  DataReadOptions options;
+  options.header = line.header;
+  options.encoding = line.encoding;
+  FillRunResult result = FillFromDataFile(
+      line.data, options, SettingsOf(c),
       [&](const std::string& bytes, std::string& why) {
         undelivered = !DeliverPrintJob(target, bytes, why);
         return !undelivered;
       },
       PageOptionsOf(c));
+  if (!result.checked && result.message.find("is not UTF-8 text") != std::string::npos)
+    result.message += " (a file saved by Excel on Windows reads with --encoding WINDOWS-1252)";
   if (!result.checked) return Fail(undelivered ? result.message : line.data + ": " + result.message);
   std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), result.message.c_str());
   return 0;
+}
+
+// Loads the form and prints its field names, or a line for each field.
+int RunFieldsCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  std::string error;
+  if (!LoadFormForScript(line.form, error)) return Fail(error);
+  const RecordFields fields = DataFieldsOf(form, OpenFormFillSettings());
+  if (fields.fields.empty()) return Fail(line.form + ": the form has no Auto-Edit fields to fill");
+  std::string out;
+  if (!line.describe) {
+    out = ColumnTemplate(fields.fields);
+    out.resize(out.size() - 2);  // a line end of the terminal's, not a CSV file's
+    out += '\n';
+  } else {
+    size_t width = 4;
+    for (const DataField& f : fields.fields) width = std::max(width, Cp437ToUtf8(f.name).size());
+    auto pad = [](std::string text, size_t to) {
+      return text + std::string(to > text.size() ? to - text.size() : 0, ' ');
+    };
+    out = pad("name", width) + "  " + pad("kind", 29) + "  width  row  column\n";
+    for (const DataField& f : fields.fields) {
+      std::string kind = f.numbersOnly ? "numbers only" : "text";
+      if (f.rightJustified) kind += ", right-justified";
+      char numbers[40];
+      std::snprintf(numbers, sizeof numbers, "%5d  %3d  %6d", f.width, f.row, f.col);
+      out += pad(Cp437ToUtf8(f.name), width) + "  " + pad(kind, 29) + "  " + numbers + "\n";
+    }
+  }
+  if (fields.leftOut)
+    std::fprintf(stderr, "cobalt-k: %s: fields past the limit of %d are left out\n",
+                 line.form.c_str(), kFillOutFieldLimit);
+  std::fputs(out.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 // Loads the form, draws the preview page and writes it as a PNG file.

@@ -38,7 +38,7 @@ bool TakesValue(std::string_view option) {
   static constexpr std::string_view kWithValue[] = {
       "--print", "--preview", "--printer", "--copies", "--page-length", "--port",
       "--output", "--png",    "--page",    "--paper",  "--dpi",         "--fill",
-      "--data"};
+      "--data",   "--fields", "--encoding"};
   return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
 }
 
@@ -52,7 +52,9 @@ bool IsPrintOption(std::string_view o) {
 // Whether a printer kind draws the printed page (PDF, PNG).
 bool PageKind(char kind) { return kind == kPdfKind || kind == kPngKind; }
 bool IsPreviewOption(std::string_view o) { return o == "--png" || o == "--page"; }
-bool IsFillOption(std::string_view o) { return o == "--data" || o == "--header"; }
+bool IsFillOption(std::string_view o) {
+  return o == "--data" || o == "--header" || o == "--encoding";
+}
 
 // A whole decimal number within low..high; false for anything else.
 bool ReadNumber(std::string_view text, int low, int high, int& value) {
@@ -109,13 +111,15 @@ CommandLine Mistake(CommandLine line, std::string error) {
 // Applies one option and its value to `line`; the reason when it is wrong.
 std::string ApplyOption(CommandLine& line, std::string_view option, const std::string& value) {
   PrintChoices& p = line.print;
-  if (option == "--print" || option == "--preview" || option == "--fill") {
+  if (option == "--print" || option == "--preview" || option == "--fill" ||
+      option == "--fields") {
     if (!line.form.empty()) return "only one form can be named (" + line.form + " and " + value + ")";
     if (value.empty()) return std::string(option) + " needs a form";
     line.form = value;
     line.action = option == "--print"     ? ProgramAction::Print
                   : option == "--preview" ? ProgramAction::Preview
-                                          : ProgramAction::Fill;
+                  : option == "--fill"    ? ProgramAction::Fill
+                                          : ProgramAction::Fields;
   } else if (option == "--printer") {
     p.printerKind = PrinterKindOf(value);
     if (!p.printerKind)
@@ -154,6 +158,11 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     line.data = value;
   } else if (option == "--header") {
     line.header = true;
+  } else if (option == "--encoding") {
+    if (!ParseEncodingName(value, line.encoding))
+      return "--encoding takes UTF-8, WINDOWS-1252, ISO-8859-1, ISO-8859-15 or CP437";
+  } else if (option == "--describe") {
+    line.describe = true;
   } else if (option == "--png") {
     if (value.empty()) return "--png needs a file name";
     line.png = value;
@@ -174,6 +183,8 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
     if (IsFillOption(o) && line.action != ProgramAction::Fill) return o + " is an option of --fill";
     if (IsPreviewOption(o) && line.action != ProgramAction::Preview)
       return o + " is an option of --preview";
+    if (o == "--describe" && line.action != ProgramAction::Fields)
+      return o + " is an option of --fields";
   }
   auto given = [&](std::string_view o) { return std::find(seen.begin(), seen.end(), o) != seen.end(); };
   const bool pageLength = given("--page-length");
@@ -256,7 +267,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (inline_value) {
       if (name == "--help" || name == "--version" || name == "--overlay" ||
-          name == "--overlay-dot" || name == "--landscape" || name == "--header")
+          name == "--overlay-dot" || name == "--landscape" || name == "--header" ||
+          name == "--describe")
         return Mistake(line, name + " takes no value");
     }
     if (std::string error = ApplyOption(line, name, value); !error.empty()) return Mistake(line, error);
@@ -275,7 +287,9 @@ std::string UsageText() {
          "       cobalt-k --print FORM --printer pdf|png --output TARGET [--paper letter|legal|a4]\n"
          "                [--dpi N] [--copies N] [--overlay | --overlay-dot] [--landscape ...]\n"
          "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
-         "       cobalt-k --fill FORM --data FILE.csv [--header] [the options of --print]\n"
+         "       cobalt-k --fill FORM --data FILE.csv [--header] [--encoding NAME]\n"
+         "                [the options of --print]\n"
+         "       cobalt-k --fields FORM [--describe]\n"
          "       cobalt-k --help | --version\n";
 }
 
@@ -321,14 +335,31 @@ std::string HelpText() {
          "                       the order Tab visits them, the date, time and sequence\n"
          "                       stamps stamped, the formulas calculated; one job\n"
          "  --data FILE.csv      the records: CSV with commas or semicolons, RFC 4180\n"
-         "                       quotes, UTF-8; every record is checked before anything\n"
+         "                       quotes, UTF-8 (or --encoding); every record is checked\n"
+         "                       before anything\n"
          "                       is printed, and a bad one prints nothing\n"
-         "  --header             the first row of the data file holds column names\n"
+         "  --header             the first row of the data file holds column names; when\n"
+         "                       they match the form's field names (see --fields; case,\n"
+         "                       blanks and _ ignored) each column fills the field of its\n"
+         "                       name, in any order, other columns are left out and\n"
+         "                       fields without a column stay blank (both are listed);\n"
+         "                       otherwise, and without --header, values fill the fields\n"
+         "                       by position\n"
+         "  --encoding NAME      the data file's text: UTF-8 (default), WINDOWS-1252 (what\n"
+         "                       Excel on Windows saves), ISO-8859-1, ISO-8859-15 or CP437\n"
          "  --printer pdf        with --fill and --output: one PDF file with a page for\n"
          "                       each record (png is for --print only)\n"
          "                       The other options of --print apply. Afterwards the form\n"
          "                       file's sequence number is the last form's, so\n"
          "                       numbering goes on from there; nothing else changes.\n"
+         "\n"
+         "The columns a form wants:\n"
+         "  --fields FORM        print the header row of FORM's data files: the names of\n"
+         "                       its fields in the order they are filled, each made from\n"
+         "                       the label left of the field or the heading above it\n"
+         "                       (Qty, Qty_2 ...; Field_N where there is none)\n"
+         "  --describe           instead, one line for each field: name, kind (text,\n"
+         "                       numbers only, right-justified), width, row and column\n"
          "\n"
          "Preview without the screen:\n"
          "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "model/data_file.h"
 #include "print/pdf_page.h"
 
 // What a command line asks the program to do.
-enum class ProgramAction { Edit, Print, Preview, Fill, Help, Version, UsageError };
+enum class ProgramAction { Edit, Print, Preview, Fill, Fields, Help, Version, UsageError };
 
 // The print choices of --print and --fill; what is not given takes the print dialog's
 // first defaults (1 copy, Laser, LPT1, no overlay, portrait, "&l66P").
@@ -42,6 +43,8 @@ struct CommandLine {
   int page = 1;             // --page of --preview
   std::string data;         // --data of --fill: the CSV file
   bool header = false;      // --header of --fill: its first row holds column names
+  TextEncoding encoding = TextEncoding::Utf8;  // --encoding of --fill: the data file's
+  bool describe = false;    // --describe of --fields: a line for each field
   std::string error;        // for UsageError: what is wrong, one line
 };
 

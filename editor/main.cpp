@@ -35,6 +35,8 @@ int RunProgram(int argc, char** argv) {
       return RunPreviewCommand(line);
     case ProgramAction::Fill:
       return RunFillCommand(line);
+    case ProgramAction::Fields:
+      return RunFieldsCommand(line);
     case ProgramAction::Edit:
       break;
   }

@@ -77,7 +77,9 @@ TEST(DataFileTest, RefusesWhatCannotFillAForm) {
 }
 
 TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {
-  const std::vector<DataField> fields = {{10, false}, {6, true}};
+  std::vector<DataField> fields(2);
+  fields[0] = {10, false, false, "Name", 1, 1};
+  fields[1] = {6, true, true, "Amount", 2, 1};
   struct Case {
     const char* name;
     Records records;
@@ -90,19 +92,23 @@ TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {
       {"more values than fields", {{"Ann", "1"}, {"Bob", "2", "x"}},
        "record 2, value 3: the record has 3 values, but the form has 2 fields"},
       {"a letter in a numbers-only field", {{"Ann", "12a"}},
-       "record 1, value 2: 'a' is not allowed in a numbers-only field"},
+       "record 1, value 2 \u2192 field Amount (numbers only, right-justified, 6 wide): '12a' is "
+       "not a number"},
       {"a blank in a numbers-only field", {{"Ann", "1 2"}},
-       "record 1, value 2: ' ' is not allowed in a numbers-only field"},
+       "record 1, value 2 \u2192 field Amount (numbers only, right-justified, 6 wide): '1 2' is "
+       "not a number"},
       {"wider than its field", {{"Ann", "1"}, {"Bartholomew", "2"}},
-       "record 2, value 1: 'Bartholomew' has 11 characters, but its field holds 10"},
+       "record 2, value 1 \u2192 field Name (text, 10 wide): 'Bartholomew' has 11 characters, "
+       "but the field holds 10"},
       {"a letter that marks a printer code in a form", {{"Stra\xE1" "e", "1"}},
-       "record 1, value 1: '\xC3\x9F' marks a printer instruction in a form; it would not "
-       "print as itself"},
+       "record 1, value 1 \u2192 field Name (text, 10 wide): '\xC3\x9F' marks a printer "
+       "instruction in a form; it would not print as itself"},
       {"the field placeholder", {{"a\xFA" "b", "1"}},
-       "record 1, value 1: '\xC2\xB7' marks a printer instruction in a form; it would not "
-       "print as itself"},
+       "record 1, value 1 \u2192 field Name (text, 10 wide): '\xC2\xB7' marks a printer "
+       "instruction in a form; it would not print as itself"},
       {"accented letters are named as they read", {{"Caf\x82 Noir & Co", "1"}},
-       "record 1, value 1: 'Caf\xC3\xA9 Noir & Co' has 14 characters, but its field holds 10"},
+       "record 1, value 1 \u2192 field Name (text, 10 wide): 'Caf\xC3\xA9 Noir & Co' has 14 "
+       "characters, but the field holds 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

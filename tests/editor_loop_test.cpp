@@ -523,8 +523,9 @@ TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   for (int k = -5001; k >= -5005; --k) snapshot.insert(k);
   for (int k = -84; k >= -93; --k) snapshot.insert(k);
   const std::set<int> sizes = {-23, -45, -5009, -5024};
-  // -251: filling from a data file, like fill-out, offers to save first.
-  const std::set<int> saveFirst = {-33, -131, -62, -65, 27, -27, -251};
+  // -251, filling from a data file, asks about saving itself, after it has
+  // checked that the form is not filled out.
+  const std::set<int> saveFirst = {-33, -131, -62, -65, 27, -27};
   const std::set<int> fullScreen = {-36, -5002, -5094, -5095, -33, -25, -59, -66, -251};
   const std::set<int> nothing = {-61, -63, -13, -8, -5006, 0, 13, 8};
   for (int k = -6000; k <= 1002; ++k) {
