@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "commands/fill_data.h"
+#include "commands/pdf_form_command.h"
 #include "commands/preview.h"
 #include "console/cp437.h"
 #include "console/system.h"
@@ -78,7 +79,8 @@ int Fail(const std::string& message) {
 // landscape page is as long as their paper unless the command line names a
 // length.
 PrintSettings SettingsOf(const PrintChoices& c) {
-  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind ||
+                     c.printerKind == kPdfFormKind;
   PrintSettings settings;
   settings.copies = c.copies;
   settings.printerKind = c.printerKind;
@@ -159,11 +161,17 @@ int RunPrintCommand(const CommandLine& line) {
   std::string error;
   if (!LoadFormForScript(line.form, error)) return Fail(error);
   const PrintChoices& c = line.print;
-  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  const bool pages =
+      c.printerKind == kPdfKind || c.printerKind == kPngKind || c.printerKind == kPdfFormKind;
   if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
   const PrintSettings settings = SettingsOf(c);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
+  if (c.printerKind == kPdfFormKind) {
+    if (!WriteOpenFormPdf(settings, PageOptionsOf(c), c.output, error))
+      return Fail(line.form + ": " + error);
+    return 0;
+  }
   if (pages) {
     const PageOptions options = PageOptionsOf(c);
     const bool written = c.printerKind == kPdfKind
@@ -238,6 +246,18 @@ int RunFieldsCommand(const CommandLine& line) {
                  line.form.c_str(), kFillOutFieldLimit);
   std::fputs(out.c_str(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Loads the form, reads the filled PDFs and writes their values as CSV.
+int RunCollectCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  std::string error;
+  if (!LoadFormForScript(line.form, error)) return Fail(error);
+  std::string csv;
+  if (!CollectFilledPdfs(line.inputs, csv, error)) return Fail(error);
+  const std::string target = line.print.output.empty() ? "-" : line.print.output;
+  if (!DeliverOutput(target, csv, error)) return Fail(error);
+  return 0;
 }
 
 // Loads the form, draws the preview page and writes it as a PNG file.

@@ -18,6 +18,9 @@ int RunFillCommand(const CommandLine& line);
 // field names in fill-out order), or with `line.describe` a line for each
 // field; returns the exit status.
 int RunFieldsCommand(const CommandLine& line);
+// Reads the filled PDFs of `line.inputs` into a CSV data file for the form
+// of `line`, written to `line.print.output` or standard output.
+int RunCollectCommand(const CommandLine& line);
 // Writes preview page `line.page` of the form of `line` as the PNG file
 // `line.png`; returns the exit status.
 int RunPreviewCommand(const CommandLine& line);

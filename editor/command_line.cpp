@@ -38,7 +38,7 @@ bool TakesValue(std::string_view option) {
   static constexpr std::string_view kWithValue[] = {
       "--print", "--preview", "--printer", "--copies", "--page-length", "--port",
       "--output", "--png",    "--page",    "--paper",  "--dpi",         "--fill",
-      "--data",   "--fields", "--encoding"};
+      "--data",   "--fields", "--encoding", "--collect"};
   return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
 }
 
@@ -50,7 +50,12 @@ bool IsPrintOption(std::string_view o) {
 }
 
 // Whether a printer kind draws the printed page (PDF, PNG).
-bool PageKind(char kind) { return kind == kPdfKind || kind == kPngKind; }
+bool PageKind(char kind) { return kind == kPdfKind || kind == kPngKind || kind == kPdfFormKind; }
+
+// The --printer name of a page kind.
+std::string PageKindName(char kind) {
+  return kind == kPdfKind ? "pdf" : kind == kPngKind ? "png" : "pdf-form";
+}
 bool IsPreviewOption(std::string_view o) { return o == "--png" || o == "--page"; }
 bool IsFillOption(std::string_view o) {
   return o == "--data" || o == "--header" || o == "--encoding";
@@ -79,6 +84,7 @@ char PrinterKindOf(std::string_view value) {
   if (v == "asis") return 'O';
   if (v == "translate") return 'T';
   if (v == "pdf") return kPdfKind;
+  if (v == "pdf-form") return kPdfFormKind;
   if (v == "png") return kPngKind;
   return 0;
 }
@@ -112,18 +118,20 @@ CommandLine Mistake(CommandLine line, std::string error) {
 std::string ApplyOption(CommandLine& line, std::string_view option, const std::string& value) {
   PrintChoices& p = line.print;
   if (option == "--print" || option == "--preview" || option == "--fill" ||
-      option == "--fields") {
+      option == "--fields" || option == "--collect") {
     if (!line.form.empty()) return "only one form can be named (" + line.form + " and " + value + ")";
     if (value.empty()) return std::string(option) + " needs a form";
     line.form = value;
     line.action = option == "--print"     ? ProgramAction::Print
                   : option == "--preview" ? ProgramAction::Preview
                   : option == "--fill"    ? ProgramAction::Fill
-                                          : ProgramAction::Fields;
+                  : option == "--fields"  ? ProgramAction::Fields
+                                          : ProgramAction::Collect;
   } else if (option == "--printer") {
     p.printerKind = PrinterKindOf(value);
     if (!p.printerKind)
-      return "unknown printer '" + value + "' (laser, lq, fx, asis, translate, pdf or png)";
+      return "unknown printer '" + value +
+             "' (laser, lq, fx, asis, translate, pdf, pdf-form or png)";
   } else if (option == "--copies") {
     if (!ReadNumber(value, 1, kMaxCopies, p.copies)) return "--copies takes a number from 1 to 99";
   } else if (option == "--overlay") {
@@ -179,6 +187,7 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
 std::string CheckCombination(const CommandLine& line, const std::vector<std::string>& seen) {
   const bool printing = line.action == ProgramAction::Print || line.action == ProgramAction::Fill;
   for (const std::string& o : seen) {
+    if (o == "--output" && line.action == ProgramAction::Collect) continue;
     if (IsPrintOption(o) && !printing) return o + " is an option of --print and --fill";
     if (IsFillOption(o) && line.action != ProgramAction::Fill) return o + " is an option of --fill";
     if (IsPreviewOption(o) && line.action != ProgramAction::Preview)
@@ -191,19 +200,21 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
   if (given("--port") && given("--output")) return "--port and --output exclude each other";
   if (printing) {
     const char kind = line.print.printerKind;
-    if (kind == kPngKind && line.action == ProgramAction::Fill)
-      return "--printer png is for --print (--fill makes one pdf)";
+    if ((kind == kPngKind || kind == kPdfFormKind) && line.action == ProgramAction::Fill)
+      return "--printer " + PageKindName(kind) + " is for --print (--fill makes one pdf)";
     if (line.print.landscape && kind != 'L' && !PageKind(kind))
       return "--landscape is for the laser printer, pdf and png";
     if (pageLength && !line.print.landscape) return "--page-length goes with --landscape";
     if (given("--paper") && !PageKind(kind)) return "--paper is for --printer pdf or png";
     if (given("--dpi") && kind != kPngKind) return "--dpi is for --printer png";
-    if (PageKind(kind) && given("--port")) return "--printer pdf and png write to --output, not a port";
+    if (PageKind(kind) && given("--port"))
+      return "--printer pdf, pdf-form and png write to --output, not a port";
     if (PageKind(kind) && line.print.output.empty())
-      return std::string("--printer ") + (kind == kPdfKind ? "pdf" : "png") +
-             " needs --output (a file, - or \"|command\")";
+      return "--printer " + PageKindName(kind) + " needs --output (a file, - or \"|command\")";
   }
   if (line.action == ProgramAction::Fill && line.data.empty()) return "--fill needs --data FILE.csv";
+  if (line.action == ProgramAction::Collect && line.inputs.empty())
+    return "--collect needs the filled PDF files";
   if (line.action == ProgramAction::Preview && line.png.empty()) return "--preview needs --png OUT.png";
   return {};
 }
@@ -241,6 +252,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const bool option = !optionsEnd && arg.size() > 1 && arg[0] == '-';
     if (!option) {
       if (arg.empty()) return Mistake(line, "an empty form name");
+      if (line.action == ProgramAction::Collect) {
+        line.inputs.push_back(arg);
+        continue;
+      }
       if (!line.form.empty()) return Mistake(line, "only one form can be named (" + line.form + " and " + arg + ")");
       line.form = arg;
       continue;
@@ -290,6 +305,8 @@ std::string UsageText() {
          "       cobalt-k --fill FORM --data FILE.csv [--header] [--encoding NAME]\n"
          "                [the options of --print]\n"
          "       cobalt-k --fields FORM [--describe]\n"
+         "       cobalt-k --print FORM --printer pdf-form --output FILE.pdf [--paper ...]\n"
+         "       cobalt-k --collect FORM FILLED.pdf... [--output FILE.csv]\n"
          "       cobalt-k --help | --version\n";
 }
 
@@ -311,6 +328,7 @@ std::string HelpText() {
          "Printing without the screen (it asks nothing):\n"
          "  --print FORM         print FORM as F6 does with the same choices\n"
          "  --printer KIND       laser (default), lq, fx, asis or translate; pdf or png\n"
+         "                       (or pdf-form, see below)\n"
          "                       for the page the laser prints, as a PDF document or\n"
          "                       PNG pictures (one a page, numbered when several)\n"
          "  --copies N           1 to 99 copies (default 1)\n"
@@ -360,6 +378,20 @@ std::string HelpText() {
          "                       (Qty, Qty_2 ...; Field_N where there is none)\n"
          "  --describe           instead, one line for each field: name, kind (text,\n"
          "                       numbers only, right-justified), width, row and column\n"
+         "\n"
+         "A form others can fill in:\n"
+         "  --printer pdf-form   with --print and --output: a PDF that anyone fills in\n"
+         "                       with a PDF reader: a text field over each field (in\n"
+         "                       fill-out order, named as --fields names them), the\n"
+         "                       formula results calculated as they type; the date,\n"
+         "                       time and sequence stamps are stamped, and the form\n"
+         "                       file's sequence number moves on as printing moves it\n"
+         "  --collect FORM FILLED.pdf...\n"
+         "                       read the values of PDFs filled in from FORM's fillable\n"
+         "                       PDF into CSV (a header row of the field names, a row\n"
+         "                       for each PDF; a PDF of another form or of an older\n"
+         "                       layout is refused), to standard output or --output;\n"
+         "                       the CSV feeds --fill --header\n"
          "\n"
          "Preview without the screen:\n"
          "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"

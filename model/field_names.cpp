@@ -131,6 +131,11 @@ std::string NameOf(const std::string& label) {
 
 }  // namespace
 
+std::string NameOfLabel(std::string_view label) {
+  const std::string name = NameOf(std::string(label));
+  return HasLetter(name) ? name : std::string();
+}
+
 std::string NameKey(std::string_view name) {
   std::string key;
   for (char ch : name) {

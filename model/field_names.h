@@ -25,6 +25,11 @@ struct FieldPlace {
 // name met before gets "_2", "_3" ... (compared without regard to case).
 std::vector<std::string> FieldNames(const Grid& grid, const std::vector<FieldPlace>& places);
 
+// A label made a name as field names are made: letters and digits kept,
+// every other run of characters "_", cut to the longest name; empty when the
+// label has no letter.
+std::string NameOfLabel(std::string_view label);
+
 // A name or column heading as names are compared: letters in small letters,
 // blanks and "_" left out ("Unit Price" and "unit_price" are the same).
 std::string NameKey(std::string_view name);
