@@ -216,15 +216,6 @@ void FillToPdf(const DataFile& data, PrintSettings& settings) {
   ShowWrapped(kSummaryDialog, result.message);
 }
 
-// The open form's limit, codes, date, time and configuration.
-FillSettings OpenFormFillSettings() {
-  FillSettings s;
-  s.maxFields = kFillOutFieldLimit;
-  s.codes = {ed.SeqCode, ed.DateCode, ed.TimeCode};
-  s.texts = {FormatDate(), FormatTime()};
-  s.config = Config;
-  return s;
-}
 
 // Reads, parses, maps and checks the data file for the open form.
 DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& options, DataFile& data,

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/fill_out.h"
 #include "model/data_file.h"
 #include "print/fill_job.h"
 #include "print/pdf_page.h"
@@ -46,9 +47,6 @@ enum class DataRead { Ready, Unreadable, NotUtf8, Refused };
 DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& options, DataFile& data,
                       std::string& error);
 
-// The fill settings of the open form: the field limit, the editor's stamp
-// codes, today's date and time in the user's formats, the configuration.
-FillSettings OpenFormFillSettings();
 
 // Fills the open form once per record and prints the job on the settings'
 // port, streamed as it is made (a PDF is made whole, then sent); `step` sees each record and print step and may stop

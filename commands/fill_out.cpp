@@ -22,6 +22,7 @@
 #include "model/form_file.h"
 #include "commands/cursor.h"
 #include "model/formats.h"
+#include "model/settings.h"
 #include "model/calculate.h"
 #include "dialogs/help.h"
 
@@ -223,4 +224,14 @@ void FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
   win.ScreenCol = Clamp(win.CursorCol - win.LeftCol + 1, 1, kScreenCols);
   win.CursorCol = win.LeftCol + win.ScreenCol - 1;
   CopyCursorToWorking();
+}
+
+// The open form's limit, codes, date, time and configuration.
+FillSettings OpenFormFillSettings() {
+  FillSettings s;
+  s.maxFields = kFillOutFieldLimit;
+  s.codes = {ed.SeqCode, ed.DateCode, ed.TimeCode};
+  s.texts = {FormatDate(), FormatTime()};
+  s.config = Config;
+  return s;
 }

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "commands/fill_data.h"
+#include "commands/fill_out.h"
 #include "console/cp437.h"
 #include "console/system.h"
 #include "model/data_file.h"
@@ -13,6 +13,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/settings.h"
+#include "print/fill_job.h"
 #include "print/fillable_pdf.h"
 #include "print/page_job.h"
 #include "print/pdf_form.h"

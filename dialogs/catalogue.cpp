@@ -126,15 +126,15 @@ void DateTimeOptions(Build& d) {
   d.items = {"", " English ", " German  ", " Spanish ", " French  ", " Italian "};
 }
 
-// Dialog 10: copies, printer (five printer kinds and the PDF file), port
-// and overlay printing.
+// Dialog 10: copies, printer (five printer kinds, the PDF file and the
+// fillable PDF form), port and overlay printing.
 void PrintOptions(Build& d) {
-  d.Lines(19);
-  if (d.values.size() < 20) {
-    Redim(d.values, 19);
+  d.Lines(20);
+  if (d.values.size() < 21) {
+    Redim(d.values, 20);
     d.values[4] = "1";
     d.values[6] = RadioMark;
-    d.values[13] = RadioMark;
+    d.values[14] = RadioMark;
   }
   d.script[0] = " Print Options ";
   d.script[4] = "{2} Print how many copies (1-99)?";
@@ -145,13 +145,14 @@ void PrintOptions(Build& d) {
   d.script[9] = "( ) Print As-Is";
   d.script[10] = "( ) Translate";
   d.script[11] = "( ) PDF file";
-  d.script[12] = "Which printer port?";
-  d.script[13] = "( ) LPT1";
-  d.script[14] = "( ) LPT2";
-  d.script[15] = "( ) LPT3";
-  d.script[16] = " ";
-  d.script[17] = "[ ] Print as Overlay (A-E & Formulas only)?";
-  d.script[18] = "[ ] If Overlay, print alignment dot & pause?";
+  d.script[12] = "( ) PDF form (fillable)";
+  d.script[13] = "Which printer port?";
+  d.script[14] = "( ) LPT1";
+  d.script[15] = "( ) LPT2";
+  d.script[16] = "( ) LPT3";
+  d.script[17] = " ";
+  d.script[18] = "[ ] Print as Overlay (A-E & Formulas only)?";
+  d.script[19] = "[ ] If Overlay, print alignment dot & pause?";
 }
 
 // Dialog 13: the two standard sizes of a new form.

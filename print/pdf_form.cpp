@@ -2,6 +2,7 @@
 #define POINTERHOLDER_TRANSITION 4
 #include "print/pdf_form.h"
 
+#include <qpdf/JSON.hh>  // complete before the headers that hold JSON values
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>

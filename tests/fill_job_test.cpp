@@ -576,10 +576,10 @@ class FillMenuTest : public FillRunTest {
     ResetConsole();
     MouseReset();
     SetPrinterStatusForTest([](int) { return 0x90; });
-    PrintOptionValues.assign(20, std::string());
+    PrintOptionValues.assign(21, std::string());
     PrintOptionValues[4] = "1";
     PrintOptionValues[6 + 3] = RadioMark;  // Print As-Is
-    PrintOptionValues[13] = RadioMark;     // LPT1
+    PrintOptionValues[14] = RadioMark;     // LPT1
   }
   void TearDown() override {
     SetPrinterStatusForTest(nullptr);
