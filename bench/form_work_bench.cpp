@@ -57,10 +57,10 @@ void PrintBenchForm(benchmark::State& state) {
     MemoryBackend mb;
     ScopedBackend use(&mb);
     ResetConsole();
-    PrintOptionValues.assign(20, std::string());
+    PrintOptionValues.assign(21, std::string());
     PrintOptionValues[4] = "1";
     PrintOptionValues[6 + printer] = RadioMark;
-    PrintOptionValues[13] = RadioMark;
+    PrintOptionValues[14] = RadioMark;
     // The options dialog taken as it stands; the laser also asks about
     // landscape (No, the second button).
     for (int i = 0; i < 6; ++i) mb.Key(key::Enter);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "commands/file_commands.h"
 #include "commands/fill_out.h"
 #include "commands/number_lock.h"
 #include "commands/print_command.h"
@@ -35,7 +36,8 @@ namespace {
 constexpr int kMessageColour = 112;
 constexpr int kNoFieldsDialog = 7, kPausedDialog = 955;
 constexpr int kColumnNamesDialog = 960, kRefusalDialog = 961, kSummaryDialog = 962,
-              kFilledOutDialog = 963, kReplaceDialog = 922;
+              kFilledOutDialog = 963, kEncodingDialog = 966, kTemplateDialog = 967,
+              kReplaceDialog = 922, kSaveReminder = 5;
 
 // A number as it appears in the progress messages: a blank (or the minus
 // sign) before it and a blank after it.
@@ -193,49 +195,53 @@ void FillToPdf(const DataFile& data, PrintSettings& settings) {
   ShowWrapped(kSummaryDialog, result.message);
 }
 
-// The open form's limit, codes, date, time and configuration.
-FillSettings OpenFormFillSettings() {
-  FillSettings s;
-  s.maxFields = kFillOutFieldLimit;
-  s.codes = {ed.SeqCode, ed.DateCode, ed.TimeCode};
-  s.texts = {FormatDate(), FormatTime()};
-  s.config = Config;
-  return s;
-}
 
-// Reads, parses and checks the data file for the open form.
-bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std::string& error) {
+// Reads, parses, maps and checks the data file for the open form.
+DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& options, DataFile& data,
+                      std::string& error) {
   if (form.FieldTable[1][1] > 0) {
     error = "the form is filled out; load it again (F4) to fill it from a data file";
-    return false;
+    return DataRead::Unreadable;
   }
   std::error_code ec;
   if (diskPath.empty() || !std::filesystem::is_regular_file(diskPath, ec)) {
     error = "no such data file";
-    return false;
+    return DataRead::Unreadable;
   }
   const auto size = std::filesystem::file_size(diskPath, ec);
   if (ec || size > static_cast<std::uintmax_t>(kMaxDataFileBytes)) {
     error = "the data file is larger than " + std::to_string(kMaxDataFileBytes / 1024 / 1024) +
             " MB";
-    return false;
+    return DataRead::Unreadable;
   }
   std::string bytes;
   if (!ReadWholeFile(diskPath, bytes)) {
     error = "no such data file";
-    return false;
+    return DataRead::Unreadable;
   }
   if (bytes.empty() || bytes == "\xEF\xBB\xBF") {
     error = "the data file is empty";
-    return false;
+    return DataRead::Unreadable;
   }
-  if (!ParseDataFile(bytes, header, data, error)) return false;
+  if (!ParseDataFile(bytes, options.header, data, error, options.encoding))
+    return data.notUtf8 ? DataRead::NotUtf8 : DataRead::Unreadable;
   if (data.records.size() > kMaxDataRecords) {
     error = "the data file holds " + std::to_string(data.records.size()) +
             " records; one run prints at most " + std::to_string(kMaxDataRecords);
-    return false;
+    return DataRead::Unreadable;
   }
-  return CheckFillJob(form, data, OpenFormFillSettings(), error);
+  bool shape = false;
+  if (!PrepareFillJob(form, data, OpenFormFillSettings(), error, &shape))
+    return shape ? DataRead::Refused : DataRead::Unreadable;
+  return DataRead::Ready;
+}
+
+// FORMNAME-columns.csv beside the form.
+std::string ColumnTemplatePath() {
+  std::string name = form.FormFileName.empty() ? "NONAME" : form.FormFileName;
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return FormDiskPath(NativePath(form.FormPath), name + "-columns.csv");
 }
 
 // The whole job in bytes: the printer's stream, or for the PDF kind the
@@ -374,12 +380,12 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
 }
 
 // Reads and checks, makes the whole job, delivers it, then keeps the number.
-FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
+FillRunResult FillFromDataFile(const std::string& diskPath, const DataReadOptions& options,
                                const PrintSettings& settings, const JobDelivery& deliver,
                                const PageOptions& pages, const LockWait& wait) {
   DataFile data;
   FillRunResult result;
-  if (!ReadFillData(diskPath, header, data, result.message)) return result;
+  if (ReadFillData(diskPath, options, data, result.message) != DataRead::Ready) return result;
   NumberingRun run;
   NumberingGuard guard{run};
   if (!BeginFillNumbering(wait, run, result)) {
@@ -398,6 +404,7 @@ FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
     return result;
   }
   FinishFillRun(result, run);
+  if (!data.notes.empty()) result.message += " " + data.notes;
   return result;
 }
 
@@ -424,12 +431,37 @@ std::string FillSummary(const FillOutcome& o) {
   return text + ".";
 }
 
+// Offers the open form's column template after a data file was refused
+// for its columns, and writes it when the user says yes.
+void OfferColumnTemplate(const RecordFields& fields) {
+  const std::string path = ColumnTemplatePath();
+  DialogValues values(2);
+  values[1] = DiskNameToCp437(path.substr(path.rfind('/') + 1));
+  int number = kTemplateDialog;
+  ShowDialog(number, values);
+  if (number != 1) return;
+  std::string error;
+  if (!WriteFilesWhole({{path, ColumnTemplate(fields.fields)}}, error)) {
+    ErrorBeep();
+    ShowWrapped(kSummaryDialog, error + "; nothing was written.");
+    return;
+  }
+  ShowWrapped(kSummaryDialog, "The column template is " + path +
+                                  ": its first row names the form's fields in the order they "
+                                  "are filled.");
+}
+
 // Fill Out/DB item 3.
 void FillFromDataCommand() {
   if (form.FieldTable[1][1] > 0) {
     AskDialog(kFilledOutDialog);
     return;
   }
+  // The save question comes after the filled-out check, which would make
+  // saving pointless.
+  if (form.FormChanged && (!form.FilledOut || form.FillOutTyped) &&
+      AskDialog(kSaveReminder) == 1)
+    SaveCommand();
   const RecordFields fields = DataFieldsOf(form, OpenFormFillSettings());
   if (fields.fields.empty()) {
     AskDialog(kNoFieldsDialog);
@@ -446,9 +478,19 @@ void FillFromDataCommand() {
 
   DataFile data;
   std::string error;
-  if (!ReadFillData(DataDiskPath(path, file), answer == 1, data, error)) {
+  DataReadOptions options;
+  options.header = answer == 1;
+  DataRead read = ReadFillData(DataDiskPath(path, file), options, data, error);
+  if (read == DataRead::NotUtf8) {
+    // A spreadsheet saved on Windows writes its own code page.
+    if (AskDialog(kEncodingDialog) != 1) return;
+    options.encoding = TextEncoding::Windows1252;
+    read = ReadFillData(DataDiskPath(path, file), options, data, error);
+  }
+  if (read != DataRead::Ready) {
     ErrorBeep();
     ShowWrapped(kRefusalDialog, error + ".");
+    if (read == DataRead::Refused) OfferColumnTemplate(fields);
     return;
   }
   // A port that cannot be opened asks the printer-error question: Try
@@ -477,5 +519,6 @@ void FillFromDataCommand() {
     askOptions = answer == 3;
   }
   if (!result.checked) ErrorBeep();
+  if (result.checked && !data.notes.empty()) result.message += " " + data.notes;
   ShowWrapped(kSummaryDialog, result.message);
 }

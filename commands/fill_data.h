@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/fill_out.h"
 #include "model/data_file.h"
 #include "model/form_lock.h"
 #include "print/fill_job.h"
@@ -34,14 +35,25 @@ struct FillRunResult {
   bool lockRefused = false;
 };
 
-// Reads the data file at `diskPath` (a file-system path) and checks its
-// records against the open form's fields; false with `error` naming the
-// place (nothing is printed, nothing changes).
-bool ReadFillData(const std::string& diskPath, bool header, DataFile& data, std::string& error);
+// How a data file is to be read: whether its first row holds column names,
+// and its text encoding.
+struct DataReadOptions {
+  bool header = false;
+  TextEncoding encoding = TextEncoding::Utf8;
+};
 
-// The fill settings of the open form: the field limit, the editor's stamp
-// codes, today's date and time in the user's formats, the configuration.
-FillSettings OpenFormFillSettings();
+// How reading a data file for the open form ended: ready to print, not
+// readable (no such file, too large, not CSV), read as UTF-8 and not UTF-8
+// text, or read and refused because its records do not fit the fields.
+enum class DataRead { Ready, Unreadable, NotUtf8, Refused };
+
+// Reads the data file at `diskPath` (a file-system path), matches its
+// columns to the open form's fields and checks its records; anything but
+// Ready comes with `error` naming the place (nothing is printed, nothing
+// changes).
+DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& options, DataFile& data,
+                      std::string& error);
+
 
 // Fills the open form once per record and prints the job on the settings'
 // port, streamed as it is made (a PDF is made whole, then sent); `step` sees each record and print step and may stop
@@ -77,9 +89,13 @@ using JobDelivery = std::function<bool(const std::string& bytes, std::string& er
 // once delivered, keeps the number and rewrites the header. A job that
 // cannot be delivered changes nothing.
 // `wait` is called while another run holds the form file (empty: no wait).
-FillRunResult FillFromDataFile(const std::string& diskPath, bool header,
+FillRunResult FillFromDataFile(const std::string& diskPath, const DataReadOptions& options,
                                const PrintSettings& settings, const JobDelivery& deliver = {},
                                const PageOptions& pages = {}, const LockWait& wait = {});
+
+// The open form's column template file, FORMNAME-columns.csv in the form's
+// directory (a file-system path).
+std::string ColumnTemplatePath();
 
 // The summary of a run: records printed, sequence numbers, stopped or not.
 std::string FillSummary(const FillOutcome& outcome);

@@ -27,6 +27,7 @@
 #include "commands/cursor.h"
 #include "model/error_trap.h"
 #include "model/formats.h"
+#include "model/settings.h"
 #include "model/calculate.h"
 #include "model/error_trap.h"
 #include "model/settings.h"
@@ -285,4 +286,14 @@ bool FillOut(const std::string& formPath, const std::string& helpFile, int maxFi
   win.CursorCol = win.LeftCol + win.ScreenCol - 1;
   CopyCursorToWorking();
   return true;
+}
+
+// The open form's limit, codes, date, time and configuration.
+FillSettings OpenFormFillSettings() {
+  FillSettings s;
+  s.maxFields = kFillOutFieldLimit;
+  s.codes = {ed.SeqCode, ed.DateCode, ed.TimeCode};
+  s.texts = {FormatDate(), FormatTime()};
+  s.config = Config;
+  return s;
 }

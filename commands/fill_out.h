@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/fields.h"
+#include "model/fill_record.h"
 #include "model/form.h"
 
 // Fills out the open form: finds its fields afresh (RescanFormFields keeps
@@ -33,3 +34,6 @@ int FieldsPastLimit(const Grid& grid, int rows, int maxFields, const std::string
 // maxFields.
 void ShowFieldLimit(int maxFields);
 
+// The fill settings of the open form: the field limit, the editor's stamp
+// codes, today's date and time in the user's formats, the configuration.
+FillSettings OpenFormFillSettings();

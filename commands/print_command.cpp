@@ -3,6 +3,9 @@
 // progress, pause and abort.
 #include "commands/print_command.h"
 
+#include "commands/number_lock.h"
+#include "commands/pdf_form_command.h"
+
 #include <cctype>
 #include <filesystem>
 #include <string_view>
@@ -88,15 +91,15 @@ bool PrinterReady(int status) { return (status & 0x80) != 0 && (status & 0x20) =
 // Reads the answers of the print-options dialog.
 void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
   s.copies = IntegerValue(v[4]);
-  static const char kinds[] = {'L', 'Q', 'F', 'O', 'T', kPdfKind};
+  static const char kinds[] = {'L', 'Q', 'F', 'O', 'T', kPdfKind, kPdfFormKind};
   s.printerKind = 'L';
-  for (int i = 0; i < 6; ++i)
+  for (int i = 0; i < 7; ++i)
     if (v[6 + i] == RadioMark) s.printerKind = kinds[i];
   s.port = 1;
   for (int i = 0; i < 3; ++i)
-    if (v[13 + i] == RadioMark) s.port = 1 + i;
+    if (v[14 + i] == RadioMark) s.port = 1 + i;
   s.overlayMode = 0;
-  if (Ticked(v[17])) s.overlayMode = Ticked(v[18]) ? -1 : 1;
+  if (Ticked(v[18])) s.overlayMode = Ticked(v[19]) ? -1 : 1;
 }
 
 }  // namespace
@@ -241,6 +244,39 @@ void PrintToPdf(PrintSettings& settings) {
                     (sheets == 1 ? " page)." : " pages)."));
 }
 
+// Writes the open form's fillable PDF as FORMNAME-form.pdf in the current
+// directory: the replace and landscape questions, then the file written
+// whole (its sequence number used, as printing uses it); a message names the
+// file or the failure.
+void PrintToPdfForm(PrintSettings& settings) {
+  const std::string name = ExistingPathIgnoringCase(PdfFormFileName());
+  const std::string shown = DiskNameToCp437(name);
+  std::string target = name;
+  if (FileExists(name)) {
+    target = SaveTarget(name);
+    if (target.empty()) {
+      ErrorBeep();
+      BottomLineMessage(shown + " is another user's link; nothing was written.");
+      return;
+    }
+    DialogValues values(6);
+    if (target != name) values[1] = DiskNameToCp437(target);
+    int number = kDialogReplace;
+    ShowDialog(number, values);
+    if (number != 1) return;
+  }
+  if (LandscapeOffered(form) && !AskLandscape(settings)) return;
+  PageOptions options;
+  std::string error;
+  EditorLockWait notice(DiskNameToCp437(form.FormFileName.empty() ? "NONAME" : form.FormFileName));
+  if (!WriteOpenFormPdf(settings, options, target, notice.Function(), error)) {
+    ErrorBeep();
+    BottomLineMessage(DiskNameToCp437(error));
+    return;
+  }
+  BottomLineMessage("The fillable PDF form is " + shown + ".");
+}
+
 }  // namespace
 
 // The stem of the form's file name with ".pdf".
@@ -254,7 +290,7 @@ std::string PdfFileName() {
 PrintSettings PrintedPageSettings() {
   PrintSettings settings;
   DialogValues values = PrintOptionValues;
-  if (values.size() >= 20) ReadPrintOptions(values, settings);
+  if (values.size() >= 21) ReadPrintOptions(values, settings);
   settings.copies = 1;
   settings.printerKind = kPdfKind;
   if (LandscapeOffered(form)) {
@@ -278,7 +314,8 @@ bool PrintOptions(PrintSettings& settings) {
     // Printer codes from a file someone else could change are not used.
     if (!PrinterCodesRefusal.empty() && !statusForTest)
       BottomLineNotice(PrinterCodesRefusal + "; its codes are not used.  Press a key");
-    if (settings.printerKind == kPdfKind) return true;  // a file: no printer to test
+    // A file: no printer to test.
+    if (settings.printerKind == kPdfKind || settings.printerKind == kPdfFormKind) return true;
     if (ed.PrinterPort.size() < 4) ed.PrinterPort = "LPT1:BIN";
     ed.PrinterPort[3] = static_cast<char>('0' + settings.port);
     std::string refused;
@@ -321,6 +358,10 @@ void PrintForm() {
     PrintSettings run = settings;
     if (run.printerKind == kPdfKind) {
       PrintToPdf(run);
+      break;
+    }
+    if (run.printerKind == kPdfFormKind) {
+      PrintToPdfForm(run);
       break;
     }
     PrinterChannel channel = OpenPrinterPort(run.port);

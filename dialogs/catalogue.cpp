@@ -150,15 +150,15 @@ void DateTimeOptions(Build& d) {
   d.items = {"", " English ", " German  ", " Spanish ", " French  ", " Italian "};
 }
 
-// Dialog 10: copies, printer (five printer kinds and the PDF file), port
-// and overlay printing.
+// Dialog 10: copies, printer (five printer kinds, the PDF file and the
+// fillable PDF form), port and overlay printing.
 void PrintOptions(Build& d) {
-  d.Lines(19);
-  if (d.values.size() < 20) {
-    Redim(d.values, 19);
+  d.Lines(20);
+  if (d.values.size() < 21) {
+    Redim(d.values, 20);
     d.values[4] = "1";
     d.values[6] = RadioMark;
-    d.values[13] = RadioMark;
+    d.values[14] = RadioMark;
   }
   d.script[0] = " Print Options ";
   d.script[4] = "{2} Print how many copies (1-99)?";
@@ -169,13 +169,14 @@ void PrintOptions(Build& d) {
   d.script[9] = "( ) Print As-Is";
   d.script[10] = "( ) Translate";
   d.script[11] = "( ) PDF file";
-  d.script[12] = "Which printer port?";
-  d.script[13] = "( ) LPT1";
-  d.script[14] = "( ) LPT2";
-  d.script[15] = "( ) LPT3";
-  d.script[16] = " ";
-  d.script[17] = "[ ] Print as Overlay (A-E & Formulas only)?";
-  d.script[18] = "[ ] If Overlay, print alignment dot & pause?";
+  d.script[12] = "( ) PDF form (fillable)";
+  d.script[13] = "Which printer port?";
+  d.script[14] = "( ) LPT1";
+  d.script[15] = "( ) LPT2";
+  d.script[16] = "( ) LPT3";
+  d.script[17] = " ";
+  d.script[18] = "[ ] Print as Overlay (A-E & Formulas only)?";
+  d.script[19] = "[ ] If Overlay, print alignment dot & pause?";
 }
 
 // Dialog 13: the two standard sizes of a new form.
@@ -303,6 +304,10 @@ const std::vector<MessageBox>& MessageBoxes() {
       {964, "", {kOK}, {{3, " "}}, true},
       {963, "", {kOK},
        {{4, " This form is filled out.  Load it again to fill it from a data file. "}}, true},
+      {966, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo},
+       {{4, " This file is not UTF-8.  Read it as Windows-1252 (Western Europe)? "}}},
+      {967, " Entries from a CSV file ", {"\xB3 Yes \xB3", kNo},
+       {{4, " The columns do not fit the form's fields. "}, {5, " Write a column template "}}},
   };
   return boxes;
 }
@@ -349,6 +354,7 @@ void Message(Build& d, const MessageBox& box) {
       d.script[4] = " " + d.V(2) + " ";
       break;
     case 940: d.script[4] += d.V(1); break;
+    case 967: d.script[5] += d.V(1) + "? "; break;
     case 923:
     case 961:
     case 962:

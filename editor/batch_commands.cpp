@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string_view>
 
 #include "commands/fill_data.h"
+#include "commands/pdf_form_command.h"
 #include "commands/preview.h"
 #include "console/cp437.h"
 #include "console/file_write.h"
@@ -102,7 +104,8 @@ void WarnPictureNotPrinted(const CommandLine& line, const PrintJob& job) {
 // landscape page is as long as their paper unless the command line names a
 // length.
 PrintSettings SettingsOf(const PrintChoices& c) {
-  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind ||
+                     c.printerKind == kPdfFormKind;
   PrintSettings settings;
   settings.copies = c.copies;
   settings.printerKind = c.printerKind;
@@ -202,12 +205,19 @@ int RunPrintCommand(const CommandLine& line) {
   std::string error;
   if (!LoadFormForScript(line.form, error)) return Fail(error);
   const PrintChoices& c = line.print;
-  const bool pages = c.printerKind == kPdfKind || c.printerKind == kPngKind;
+  const bool pages =
+      c.printerKind == kPdfKind || c.printerKind == kPngKind || c.printerKind == kPdfFormKind;
   if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(ShownForMessage(line.form) + ": --landscape is for forms wider than 80 columns");
   const PrintSettings settings = SettingsOf(c);
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   WarnPictureNotPrinted(line, job);
+  if (c.printerKind == kPdfFormKind) {
+    if (!WriteOpenFormPdf(settings, PageOptionsOf(c), c.output,
+                          CommandLineLockWait(form.FormFileName), error))
+      return Fail(ShownForMessage(line.form) + ": " + error);
+    return 0;
+  }
   if (pages) {
     const PageOptions options = PageOptionsOf(c);
     const bool written = c.printerKind == kPdfKind
@@ -236,13 +246,18 @@ int RunFillCommand(const CommandLine& line) {
   const std::string target = c.output.empty() ? PortTarget(c.port, error) : c.output;
   if (target.empty()) return Fail(error);
   bool undelivered = false;
-  const FillRunResult result = FillFromDataFile(
-      line.data, line.header, SettingsOf(c),
+  DataReadOptions options;
+  options.header = line.header;
+  options.encoding = line.encoding;
+  FillRunResult result = FillFromDataFile(
+      line.data, options, SettingsOf(c),
       [&](const std::string& bytes, std::string& why) {
         undelivered = !DeliverPrintJob(target, bytes, why);
         return !undelivered;
       },
       PageOptionsOf(c), CommandLineLockWait(form.FormFileName));
+  if (!result.checked && result.message.find("is not UTF-8 text") != std::string::npos)
+    result.message += " (a file saved by Excel on Windows reads with --encoding WINDOWS-1252)";
   if (!result.checked)
     return Fail(undelivered || result.lockRefused
                     ? result.message
@@ -250,6 +265,52 @@ int RunFillCommand(const CommandLine& line) {
   std::fprintf(stderr, "cobalt-k: %s: %s\n", ShownForMessage(line.form).c_str(),
                result.message.c_str());
   return result.kept ? 0 : 1;
+}
+
+// Loads the form and prints its field names, or a line for each field.
+int RunFieldsCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  std::string error;
+  if (!LoadFormForScript(line.form, error)) return Fail(error);
+  const RecordFields fields = DataFieldsOf(form, OpenFormFillSettings());
+  if (fields.fields.empty()) return Fail(line.form + ": the form has no Auto-Edit fields to fill");
+  std::string out;
+  if (!line.describe) {
+    out = ColumnTemplate(fields.fields);
+    out.resize(out.size() - 2);  // a line end of the terminal's, not a CSV file's
+    out += '\n';
+  } else {
+    size_t width = 4;
+    for (const DataField& f : fields.fields) width = std::max(width, Cp437ToUtf8(f.name).size());
+    auto pad = [](std::string text, size_t to) {
+      return text + std::string(to > text.size() ? to - text.size() : 0, ' ');
+    };
+    out = pad("name", width) + "  " + pad("kind", 29) + "  width  row  column\n";
+    for (const DataField& f : fields.fields) {
+      std::string kind = f.numbersOnly ? "numbers only" : "text";
+      if (f.rightJustified) kind += ", right-justified";
+      char numbers[40];
+      std::snprintf(numbers, sizeof numbers, "%5d  %3d  %6d", f.width, f.row, f.col);
+      out += pad(Cp437ToUtf8(f.name), width) + "  " + pad(kind, 29) + "  " + numbers + "\n";
+    }
+  }
+  if (fields.leftOut)
+    std::fprintf(stderr, "cobalt-k: %s: fields past the limit of %d are left out\n",
+                 line.form.c_str(), kFillOutFieldLimit);
+  std::fputs(out.c_str(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Loads the form, reads the filled PDFs and writes their values as CSV.
+int RunCollectCommand(const CommandLine& line) {
+  StartWithoutScreen();
+  std::string error;
+  if (!LoadFormForScript(line.form, error)) return Fail(error);
+  std::string csv;
+  if (!CollectFilledPdfs(line.inputs, csv, error)) return Fail(error);
+  const std::string target = line.print.output.empty() ? "-" : line.print.output;
+  if (!DeliverOutput(target, csv, error)) return Fail(error);
+  return 0;
 }
 
 // Loads the form, draws the preview page and writes it as a PNG file.

@@ -14,6 +14,13 @@ int RunPrintCommand(const CommandLine& line);
 // pdf); asks nothing. A bad record prints nothing. The summary goes to
 // standard error; returns the exit status (0 printed, 1 failure).
 int RunFillCommand(const CommandLine& line);
+// Prints the header row of the data files the form of `line` takes (its
+// field names in fill-out order), or with `line.describe` a line for each
+// field; returns the exit status.
+int RunFieldsCommand(const CommandLine& line);
+// Reads the filled PDFs of `line.inputs` into a CSV data file for the form
+// of `line`, written to `line.print.output` or standard output.
+int RunCollectCommand(const CommandLine& line);
 // Writes preview page `line.page` of the form of `line` as the PNG file
 // `line.png`; returns the exit status.
 int RunPreviewCommand(const CommandLine& line);

@@ -37,7 +37,7 @@ bool TakesValue(std::string_view option) {
   static constexpr std::string_view kWithValue[] = {
       "--print", "--preview", "--printer", "--copies", "--page-length", "--port",
       "--output", "--png",    "--page",    "--paper",  "--dpi",         "--fill",
-      "--data",   "--printer-codes"};
+      "--data",   "--printer-codes", "--fields", "--encoding", "--collect"};
   return std::find(std::begin(kWithValue), std::end(kWithValue), option) != std::end(kWithValue);
 }
 
@@ -49,9 +49,16 @@ bool IsPrintOption(std::string_view o) {
 }
 
 // Whether a printer kind draws the printed page (PDF, PNG).
-bool PageKind(char kind) { return kind == kPdfKind || kind == kPngKind; }
+bool PageKind(char kind) { return kind == kPdfKind || kind == kPngKind || kind == kPdfFormKind; }
+
+// The --printer name of a page kind.
+std::string PageKindName(char kind) {
+  return kind == kPdfKind ? "pdf" : kind == kPngKind ? "png" : "pdf-form";
+}
 bool IsPreviewOption(std::string_view o) { return o == "--png" || o == "--page"; }
-bool IsFillOption(std::string_view o) { return o == "--data" || o == "--header"; }
+bool IsFillOption(std::string_view o) {
+  return o == "--data" || o == "--header" || o == "--encoding";
+}
 
 // A whole decimal number within low..high; false for anything else.
 bool ReadNumber(std::string_view text, int low, int high, int& value) {
@@ -76,6 +83,7 @@ char PrinterKindOf(std::string_view value) {
   if (v == "asis") return 'O';
   if (v == "translate") return 'T';
   if (v == "pdf") return kPdfKind;
+  if (v == "pdf-form") return kPdfFormKind;
   if (v == "png") return kPngKind;
   return 0;
 }
@@ -101,14 +109,17 @@ CommandLine Mistake(CommandLine line, std::string error) {
 // Applies one option and its value to `line`; the reason when it is wrong.
 std::string ApplyOption(CommandLine& line, std::string_view option, const std::string& value) {
   PrintChoices& p = line.print;
-  if (option == "--print" || option == "--preview" || option == "--fill") {
+  if (option == "--print" || option == "--preview" || option == "--fill" ||
+      option == "--fields" || option == "--collect") {
     if (!line.form.empty()) return "only one form can be named (" + ShownForMessage(line.form) + " and " +
              ShownForMessage(value) + ")";
     if (value.empty()) return std::string(option) + " needs a form";
     line.form = value;
     line.action = option == "--print"     ? ProgramAction::Print
                   : option == "--preview" ? ProgramAction::Preview
-                                          : ProgramAction::Fill;
+                  : option == "--fill"    ? ProgramAction::Fill
+                  : option == "--fields"  ? ProgramAction::Fields
+                                          : ProgramAction::Collect;
   } else if (option == "--printer-codes") {
     if (value.empty()) return "--printer-codes needs a text file or -";
     line.printerCodes = value;
@@ -117,7 +128,7 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     p.printerKind = PrinterKindOf(value);
     if (!p.printerKind)
       return "unknown printer " + QuotedForMessage(value) +
-             " (laser, lq, fx, asis, translate, pdf or png)";
+             " (laser, lq, fx, asis, translate, pdf, pdf-form or png)";
   } else if (option == "--copies") {
     if (!ReadNumber(value, 1, kMaxCopies, p.copies)) return "--copies takes a number from 1 to 99";
   } else if (option == "--overlay") {
@@ -151,6 +162,11 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     line.data = value;
   } else if (option == "--header") {
     line.header = true;
+  } else if (option == "--encoding") {
+    if (!ParseEncodingName(value, line.encoding))
+      return "--encoding takes UTF-8, WINDOWS-1252, ISO-8859-1, ISO-8859-15 or CP437";
+  } else if (option == "--describe") {
+    line.describe = true;
   } else if (option == "--png") {
     if (value.empty()) return "--png needs a file name";
     line.png = value;
@@ -167,10 +183,13 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
 std::string CheckCombination(const CommandLine& line, const std::vector<std::string>& seen) {
   const bool printing = line.action == ProgramAction::Print || line.action == ProgramAction::Fill;
   for (const std::string& o : seen) {
+    if (o == "--output" && line.action == ProgramAction::Collect) continue;
     if (IsPrintOption(o) && !printing) return o + " is an option of --print and --fill";
     if (IsFillOption(o) && line.action != ProgramAction::Fill) return o + " is an option of --fill";
     if (IsPreviewOption(o) && line.action != ProgramAction::Preview)
       return o + " is an option of --preview";
+    if (o == "--describe" && line.action != ProgramAction::Fields)
+      return o + " is an option of --fields";
   }
   auto given = [&](std::string_view o) { return std::find(seen.begin(), seen.end(), o) != seen.end(); };
   if (given("--printer-codes") &&
@@ -180,19 +199,21 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
   if (given("--port") && given("--output")) return "--port and --output exclude each other";
   if (printing) {
     const char kind = line.print.printerKind;
-    if (kind == kPngKind && line.action == ProgramAction::Fill)
-      return "--printer png is for --print (--fill makes one pdf)";
+    if ((kind == kPngKind || kind == kPdfFormKind) && line.action == ProgramAction::Fill)
+      return "--printer " + PageKindName(kind) + " is for --print (--fill makes one pdf)";
     if (line.print.landscape && kind != 'L' && !PageKind(kind))
       return "--landscape is for the laser printer, pdf and png";
     if (pageLength && !line.print.landscape) return "--page-length goes with --landscape";
     if (given("--paper") && !PageKind(kind)) return "--paper is for --printer pdf or png";
     if (given("--dpi") && kind != kPngKind) return "--dpi is for --printer png";
-    if (PageKind(kind) && given("--port")) return "--printer pdf and png write to --output, not a port";
+    if (PageKind(kind) && given("--port"))
+      return "--printer pdf, pdf-form and png write to --output, not a port";
     if (PageKind(kind) && line.print.output.empty())
-      return std::string("--printer ") + (kind == kPdfKind ? "pdf" : "png") +
-             " needs --output (a file, - or \"|command\")";
+      return "--printer " + PageKindName(kind) + " needs --output (a file, - or \"|command\")";
   }
   if (line.action == ProgramAction::Fill && line.data.empty()) return "--fill needs --data FILE.csv";
+  if (line.action == ProgramAction::Collect && line.inputs.empty())
+    return "--collect needs the filled PDF files";
   if (line.action == ProgramAction::Preview && line.png.empty()) return "--preview needs --png OUT.png";
   return {};
 }
@@ -230,6 +251,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     const bool option = !optionsEnd && arg.size() > 1 && arg[0] == '-';
     if (!option) {
       if (arg.empty()) return Mistake(line, "an empty form name");
+      if (line.action == ProgramAction::Collect) {
+        line.inputs.push_back(arg);
+        continue;
+      }
       if (!line.form.empty()) return Mistake(line, "only one form can be named (" + ShownForMessage(line.form) +
                                           " and " + ShownForMessage(arg) + ")");
       line.form = arg;
@@ -257,7 +282,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
       }
     } else if (inline_value) {
       if (name == "--help" || name == "--version" || name == "--overlay" ||
-          name == "--overlay-dot" || name == "--landscape" || name == "--header")
+          name == "--overlay-dot" || name == "--landscape" || name == "--header" ||
+          name == "--describe")
         return Mistake(line, name + " takes no value");
     }
     if (std::string error = ApplyOption(line, name, value); !error.empty()) return Mistake(line, error);
@@ -276,7 +302,11 @@ std::string UsageText() {
          "       cobalt-k --print FORM --printer pdf|png --output TARGET [--paper letter|legal|a4]\n"
          "                [--dpi N] [--copies N] [--overlay | --overlay-dot] [--landscape ...]\n"
          "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
-         "       cobalt-k --fill FORM --data FILE.csv [--header] [the options of --print]\n"
+         "       cobalt-k --fill FORM --data FILE.csv [--header] [--encoding NAME]\n"
+         "                [the options of --print]\n"
+         "       cobalt-k --fields FORM [--describe]\n"
+         "       cobalt-k --print FORM --printer pdf-form --output FILE.pdf [--paper ...]\n"
+         "       cobalt-k --collect FORM FILLED.pdf... [--output FILE.csv]\n"
          "       cobalt-k --printer-codes FILE.txt | -\n"
          "       cobalt-k --help | --version\n";
 }
@@ -299,6 +329,7 @@ std::string HelpText() {
          "Printing without the screen (it asks nothing):\n"
          "  --print FORM         print FORM as F6 does with the same choices\n"
          "  --printer KIND       laser (default), lq, fx, asis or translate; pdf or png\n"
+         "                       (or pdf-form, see below)\n"
          "                       for the page the laser prints, as a PDF document or\n"
          "                       PNG pictures (one a page, numbered when several)\n"
          "  --copies N           1 to 99 copies (default 1)\n"
@@ -329,9 +360,18 @@ std::string HelpText() {
          "                       the order Tab visits them, the date, time and sequence\n"
          "                       stamps stamped, the formulas calculated; one job\n"
          "  --data FILE.csv      the records: CSV with commas or semicolons, RFC 4180\n"
-         "                       quotes, UTF-8; every record is checked before anything\n"
+         "                       quotes, UTF-8 (or --encoding); every record is checked\n"
+         "                       before anything\n"
          "                       is printed, and a bad one prints nothing\n"
-         "  --header             the first row of the data file holds column names\n"
+         "  --header             the first row of the data file holds column names; when\n"
+         "                       they match the form's field names (see --fields; case,\n"
+         "                       blanks and _ ignored) each column fills the field of its\n"
+         "                       name, in any order, other columns are left out and\n"
+         "                       fields without a column stay blank (both are listed);\n"
+         "                       otherwise, and without --header, values fill the fields\n"
+         "                       by position\n"
+         "  --encoding NAME      the data file's text: UTF-8 (default), WINDOWS-1252 (what\n"
+         "                       Excel on Windows saves), ISO-8859-1, ISO-8859-15 or CP437\n"
          "  --printer pdf        with --fill and --output: one PDF file with a page for\n"
          "                       each record (png is for --print only)\n"
          "                       The other options of --print apply. Afterwards the form\n"
@@ -339,6 +379,28 @@ std::string HelpText() {
          "                       numbering goes on from there; nothing else changes.\n"
          "                       The form file is locked meanwhile: runs at the same\n"
          "                       time wait for each other and never repeat a number.\n"
+         "\n"
+         "The columns a form wants:\n"
+         "  --fields FORM        print the header row of FORM's data files: the names of\n"
+         "                       its fields in the order they are filled, each made from\n"
+         "                       the label left of the field or the heading above it\n"
+         "                       (Qty, Qty_2 ...; Field_N where there is none)\n"
+         "  --describe           instead, one line for each field: name, kind (text,\n"
+         "                       numbers only, right-justified), width, row and column\n"
+         "\n"
+         "A form others can fill in:\n"
+         "  --printer pdf-form   with --print and --output: a PDF that anyone fills in\n"
+         "                       with a PDF reader: a text field over each field (in\n"
+         "                       fill-out order, named as --fields names them), the\n"
+         "                       formula results calculated as they type; the date,\n"
+         "                       time and sequence stamps are stamped, and the form\n"
+         "                       file's sequence number moves on as printing moves it\n"
+         "  --collect FORM FILLED.pdf...\n"
+         "                       read the values of PDFs filled in from FORM's fillable\n"
+         "                       PDF into CSV (a header row of the field names, a row\n"
+         "                       for each PDF; a PDF of another form or of an older\n"
+         "                       layout is refused), to standard output or --output;\n"
+         "                       the CSV feeds --fill --header\n"
          "\n"
          "Preview without the screen:\n"
          "  --preview FORM       the graphics preview of FORM, as Alt-P shows it\n"

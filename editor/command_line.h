@@ -6,10 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "model/data_file.h"
 #include "print/pdf_page.h"
 
 // What a command line asks the program to do.
-enum class ProgramAction { Edit, Print, Preview, Fill, PrinterCodes, Help, Version, UsageError };
+enum class ProgramAction {
+  Edit, Print, Preview, Fill, PrinterCodes, Fields, Collect, Help, Version, UsageError
+};
 
 // The print choices of --print and --fill; what is not given takes the print dialog's
 // first defaults (1 copy, Laser, LPT1, no overlay, portrait, "&l66P").
@@ -18,8 +21,8 @@ enum class ProgramAction { Edit, Print, Preview, Fill, PrinterCodes, Help, Versi
 // paper unless --page-length says otherwise.
 struct PrintChoices {
   int copies = 1;
-  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate, P PDF, N PNG
-  // (PNG with --print only)
+  // L laser, Q Epson LQ, F Epson FX, O as-is, T translate, P PDF, N PNG,
+  // A the fillable PDF (PNG and the fillable PDF with --print only)
   char printerKind = 'L';
   int port = 1;            // 1..3, used when `output` is empty
   int overlayMode = 0;     // 0 normal, 1 overlay, -1 overlay with the alignment dot
@@ -43,6 +46,9 @@ struct CommandLine {
   std::string data;         // --data of --fill: the CSV file
   bool header = false;      // --header of --fill: its first row holds column names
   std::string printerCodes; // --printer-codes: the text file to write CB-Ptr.Xfg from, or "-"
+  TextEncoding encoding = TextEncoding::Utf8;  // --encoding of --fill: the data file's
+  bool describe = false;    // --describe of --fields: a line for each field
+  std::vector<std::string> inputs;  // the filled PDFs of --collect
   std::string error;        // for UsageError: what is wrong, one line
 };
 

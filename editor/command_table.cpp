@@ -75,7 +75,7 @@ const EditorCommand kCommands[] = {
   {key::CtrlF9,       key::CtrlF9,       "calculate all formulas",                S, _, _, _, [](int) { CalculateFormulas(); }},
   {key::AltA,         key::AltA,         "define a field",                        S, _, _, _, [](int) { FieldCommand(); }},
   {key::AltF,         key::AltF,         "fill out the form",                     _, _, F, W, FillOutCommand},
-  {key::MenuFillFromData, key::MenuFillFromData, "fill the form from a data file", _, _, F, W, [](int) { FillFromDataCommand(); }},
+  {key::MenuFillFromData, key::MenuFillFromData, "fill the form from a data file", _, _, _, W, [](int) { FillFromDataCommand(); }},
   {key::AltEquals,    key::AltEquals,    "Alt-=: only the save question",         _, _, F, _, nullptr},
   {key::AltP,         key::AltP,         "print preview",                         _, _, _, W, PreviewCommand},
   {key::MenuCompanion, key::MenuCompanion, "run the companion program",        _, _, _, _, [](int) { RunCompanion(); }},

@@ -37,6 +37,10 @@ int RunProgram(int argc, char** argv) {
       return RunFillCommand(line);
     case ProgramAction::PrinterCodes:
       return RunPrinterCodesCommand(line);
+    case ProgramAction::Fields:
+      return RunFieldsCommand(line);
+    case ProgramAction::Collect:
+      return RunCollectCommand(line);
     case ProgramAction::Edit:
       break;
   }

@@ -3,13 +3,17 @@
 #include "model/data_file.h"
 
 #include <csv.h>
+#include <iconv.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "console/cp437.h"
 #include "console/system.h"
+#include "model/field_names.h"
 #include "model/form.h"
 #include "model/formats.h"
 
@@ -52,9 +56,67 @@ unsigned char Delimiter(std::string_view bytes) {
   return semicolons > commas ? ';' : ',';
 }
 
-// The place of a value in messages: "record 3, value 2".
-std::string Place(size_t record, size_t value) {
-  return "record " + std::to_string(record) + ", value " + std::to_string(value);
+// The place of a value in messages: "record 3, value 2", or with the
+// column's header name "record 3, column 'Qty'".
+std::string Place(size_t record, size_t value, const std::vector<std::string>& names = {}) {
+  std::string place = "record " + std::to_string(record);
+  if (value - 1 < names.size() && !names[value - 1].empty())
+    return place + ", column '" + Cp437ToUtf8(names[value - 1]) + "'";
+  return place + ", value " + std::to_string(value);
+}
+
+// The iconv name of a single-byte encoding.
+const char* IconvName(TextEncoding encoding) {
+  switch (encoding) {
+    case TextEncoding::Windows1252: return "WINDOWS-1252";
+    case TextEncoding::Latin1: return "ISO-8859-1";
+    case TextEncoding::Latin9: return "ISO-8859-15";
+    default: return "UTF-8";
+  }
+}
+
+// Decodes a value read in a single-byte encoding into UTF-8; false with
+// `error` naming the byte the encoding has no character for.
+bool DecodeValue(const std::string& raw, TextEncoding encoding, std::string& utf8,
+                 const std::string& place, std::string& error) {
+  utf8.clear();
+  if (encoding == TextEncoding::Utf8) {
+    utf8 = raw;
+    return true;
+  }
+  if (encoding == TextEncoding::Cp437) {
+    for (char ch : raw) {
+      const auto code = static_cast<unsigned char>(ch);
+      if (code < 0x20 || code == 0x7F) {
+        error = place + ": holds a control character (code " + std::to_string(code) +
+                "); a field takes one line of text";
+        return false;
+      }
+    }
+    utf8 = Cp437ToUtf8(raw);
+    return true;
+  }
+  iconv_t cd = iconv_open("UTF-8", IconvName(encoding));
+  if (cd == reinterpret_cast<iconv_t>(-1)) {
+    error = std::string("the encoding ") + IconvName(encoding) + " is not available";
+    return false;
+  }
+  // A single byte becomes at most four bytes of UTF-8.
+  std::string out(raw.size() * 4, '\0');
+  char* in = const_cast<char*>(raw.data());
+  size_t inLeft = raw.size(), outLeft = out.size();
+  char* to = out.data();
+  const size_t done = iconv(cd, &in, &inLeft, &to, &outLeft);
+  iconv_close(cd);
+  if (done == static_cast<size_t>(-1)) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned char>(*in));
+    error = place + ": byte " + hex + " is not a character in " + IconvName(encoding);
+    return false;
+  }
+  out.resize(out.size() - outLeft);
+  utf8 = std::move(out);
+  return true;
 }
 
 // The number of bytes of the UTF-8 character that starts with `lead`; 0 when
@@ -79,7 +141,7 @@ bool WellFormed(std::string_view bytes) {
 // Converts one UTF-8 value to code page 437; false with `error` for bytes
 // that are no UTF-8, control characters and characters without a form.
 bool ToCp437(const std::string& utf8, std::string& out, const std::string& place,
-             std::string& error) {
+             std::string& error, bool* notUtf8 = nullptr) {
   out.clear();
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
@@ -92,6 +154,14 @@ bool ToCp437(const std::string& utf8, std::string& out, const std::string& place
     const std::string_view ch = std::string_view(utf8).substr(i, length);
     if (!WellFormed(ch)) {
       error = place + ": is not UTF-8 text";
+      if (notUtf8) *notUtf8 = true;
+      return false;
+    }
+    // U+0080..U+009F are control characters too (what Latin-1 reads 0x80..0x9F as).
+    if (ch.size() == 2 && lead == 0xC2 && static_cast<unsigned char>(ch[1]) < 0xA0) {
+      error = place + ": holds a control character (code " +
+              std::to_string(static_cast<unsigned char>(ch[1])) +
+              "); a field takes one line of text";
       return false;
     }
     if (ch == "\xC3\x9F") {  // ß: its code page 437 code is a printer-code marker
@@ -124,9 +194,120 @@ bool IsFormMarker(uint8_t c) {
   return PrinterCodeEntry(c) != 0 || c == 3 || c == 247 || (c >= 250 && c <= 253);
 }
 
+// Reads one raw value in the file's encoding into code page 437.
+bool ReadValue(const std::string& raw, TextEncoding encoding, std::string& out,
+               const std::string& place, std::string& error, bool& notUtf8) {
+  std::string utf8;
+  if (!DecodeValue(raw, encoding, utf8, place, error)) return false;
+  return ToCp437(utf8, out, place, error, encoding == TextEncoding::Utf8 ? &notUtf8 : nullptr);
+}
+
+// The place a field takes in messages: "field Qty (numbers only, 5 wide)".
+std::string FieldInMessage(const DataField& field) {
+  return "field " + Cp437ToUtf8(field.name) + " (" + FieldDescription(field) + ")";
+}
+
 }  // namespace
 
-bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error) {
+bool ParseEncodingName(std::string_view name, TextEncoding& encoding) {
+  std::string key;
+  for (char ch : name)
+    if (ch != '-' && ch != '_') key += static_cast<char>(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+  struct Known {
+    const char* key;
+    TextEncoding encoding;
+  };
+  static const Known known[] = {{"UTF8", TextEncoding::Utf8},
+                                {"WINDOWS1252", TextEncoding::Windows1252},
+                                {"CP1252", TextEncoding::Windows1252},
+                                {"ISO88591", TextEncoding::Latin1},
+                                {"LATIN1", TextEncoding::Latin1},
+                                {"ISO885915", TextEncoding::Latin9},
+                                {"LATIN9", TextEncoding::Latin9},
+                                {"CP437", TextEncoding::Cp437}};
+  for (const Known& k : known)
+    if (key == k.key) {
+      encoding = k.encoding;
+      return true;
+    }
+  return false;
+}
+
+std::string EncodingName(TextEncoding encoding) {
+  return encoding == TextEncoding::Cp437 ? "CP437" : IconvName(encoding);
+}
+
+std::string FieldDescription(const DataField& field) {
+  std::string kind = field.numbersOnly ? "numbers only" : "text";
+  if (field.rightJustified) kind += ", right-justified";
+  return kind + ", " + std::to_string(field.width) + " wide";
+}
+
+std::string ColumnTemplate(const std::vector<DataField>& fields) {
+  std::string line;
+  for (size_t i = 0; i < fields.size(); ++i) line += (i ? "," : "") + Cp437ToUtf8(fields[i].name);
+  return line + "\r\n";
+}
+
+ColumnMap MapColumns(const std::vector<std::string>& columnNames,
+                     const std::vector<DataField>& fields) {
+  ColumnMap map;
+  map.columnOfField.assign(fields.size(), -1);
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const std::string key = NameKey(fields[f].name);
+    for (size_t c = 0; c < columnNames.size(); ++c)
+      if (!key.empty() && NameKey(columnNames[c]) == key) {
+        map.columnOfField[f] = static_cast<int>(c);
+        map.byName = true;
+        break;
+      }
+  }
+  if (!map.byName) {
+    map.noNameMatched = !columnNames.empty();
+    for (size_t f = 0; f < fields.size(); ++f) map.columnOfField[f] = static_cast<int>(f);
+    return map;
+  }
+  for (size_t c = 0; c < columnNames.size(); ++c)
+    if (std::find(map.columnOfField.begin(), map.columnOfField.end(), static_cast<int>(c)) ==
+        map.columnOfField.end())
+      map.unusedColumns.push_back(columnNames[c]);
+  for (size_t f = 0; f < fields.size(); ++f)
+    if (map.columnOfField[f] < 0) map.unfilledFields.push_back(fields[f].name);
+  return map;
+}
+
+std::string ColumnMapNotes(const ColumnMap& map) {
+  auto list = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& n : names) text += (text.empty() ? "" : ", ") + Cp437ToUtf8(n);
+    return text;
+  };
+  if (map.noNameMatched)
+    return "No column name matches a field name; the values fill the fields by position.";
+  std::string text;
+  if (!map.unusedColumns.empty()) text = "columns not used: " + list(map.unusedColumns);
+  if (!map.unfilledFields.empty())
+    text += (text.empty() ? "" : "; ") + std::string("fields with no column (left blank): ") +
+            list(map.unfilledFields);
+  if (text.empty()) return text;
+  text[0] = static_cast<char>(text[0] - 32);
+  return text + ".";
+}
+
+void ArrangeRecords(DataFile& data, const ColumnMap& map) {
+  if (!map.byName) return;
+  for (std::vector<std::string>& record : data.records) {
+    std::vector<std::string> arranged(map.columnOfField.size());
+    for (size_t f = 0; f < arranged.size(); ++f) {
+      const int c = map.columnOfField[f];
+      if (c >= 0 && static_cast<size_t>(c) < record.size()) arranged[f] = std::move(record[c]);
+    }
+    record = std::move(arranged);
+  }
+}
+
+bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error,
+                   TextEncoding encoding) {
   data = DataFile{};
   error.clear();
   if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
@@ -154,8 +335,8 @@ bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::str
   if (header && !collector.rows.empty()) {
     for (size_t v = 0; v < collector.rows[0].size(); ++v) {
       std::string name;
-      if (!ToCp437(collector.rows[0][v], name, "the column names, value " + std::to_string(v + 1),
-                   error))
+      if (!ReadValue(collector.rows[0][v], encoding, name,
+                     "the column names, value " + std::to_string(v + 1), error, data.notUtf8))
         return false;
       data.columnNames.push_back(name);
     }
@@ -165,7 +346,9 @@ bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::str
     std::vector<std::string> record;
     for (size_t v = 0; v < collector.rows[r].size(); ++v) {
       std::string value;
-      if (!ToCp437(collector.rows[r][v], value, Place(r - first + 1, v + 1), error)) return false;
+      if (!ReadValue(collector.rows[r][v], encoding, value,
+                     Place(r - first + 1, v + 1, data.columnNames), error, data.notUtf8))
+        return false;
       record.push_back(std::move(value));
     }
     data.records.push_back(std::move(record));
@@ -186,45 +369,56 @@ bool IsNumbersOnlyValue(std::string_view value) {
   return true;
 }
 
-bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error,
-                  NumberStyle style) {
+bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields,
+                  const ColumnMap& map, std::string& error, NumberStyle style) {
   error.clear();
+  const std::vector<std::string>& names = data.columnNames;
   for (size_t r = 0; r < data.records.size(); ++r) {
     const std::vector<std::string>& record = data.records[r];
-    for (size_t v = 0; v < record.size(); ++v) {
-      const std::string& value = record[v];
-      if (v >= fields.size()) {
-        if (value.empty()) continue;
-        error = Place(r + 1, v + 1) + ": the record has " + std::to_string(record.size()) +
-                " values, but the form has " + std::to_string(fields.size()) + " fields";
+    // By position a value past the last field has no field; by name one
+    // past the last column name has no name (a delimiter out of place).
+    const size_t room = map.byName ? names.size() : fields.size();
+    for (size_t v = room; v < record.size(); ++v)
+      if (!record[v].empty()) {
+        error = Place(r + 1, v + 1, names) + ": the record has " + std::to_string(record.size()) +
+                " values, but " +
+                (map.byName ? "the header names " + std::to_string(names.size()) + " columns"
+                            : "the form has " + std::to_string(fields.size()) + " fields");
         return false;
       }
-      const DataField& field = fields[v];
+    for (size_t f = 0; f < fields.size(); ++f) {
+      const int column = f < map.columnOfField.size() ? map.columnOfField[f] : -1;
+      if (column < 0 || static_cast<size_t>(column) >= record.size()) continue;
+      const std::string& value = record[column];
+      const DataField& field = fields[f];
+      const std::string place =
+          Place(r + 1, static_cast<size_t>(column) + 1, names) + " \u2192 " + FieldInMessage(field);
       for (char ch : value)
         if (IsFormMarker(static_cast<uint8_t>(ch))) {
-          error = Place(r + 1, v + 1) + ": " + QuotedForMessage(Cp437ToUtf8(std::string(1, ch))) +
+          error = place + ": " + QuotedForMessage(Cp437ToUtf8(std::string(1, ch))) +
                   " marks a printer instruction in a form; it would not print as itself";
           return false;
         }
-      if (field.numbersOnly) {
-        for (char ch : value)
-          if (!IsNumbersOnlyValue(std::string_view(&ch, 1))) {
-            error = Place(r + 1, v + 1) + ": " + QuotedForMessage(Cp437ToUtf8(std::string(1, ch))) +
-                    " is not allowed in a numbers-only field";
-            return false;
-          }
-        if (std::string why; !ReadableInStyle(value, style, why)) {
-          error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(value) + "' " + why;
-          return false;
-        }
+      if (field.numbersOnly && !IsNumbersOnlyValue(value)) {
+        error = place + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " is not a number";
+        return false;
+      }
+      if (std::string why; field.numbersOnly && !ReadableInStyle(value, style, why)) {
+        error = place + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " " + why;
+        return false;
       }
       if (static_cast<int>(value.size()) > field.width) {
-        error = Place(r + 1, v + 1) + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " has " +
-                std::to_string(value.size()) + " characters, but its field holds " +
+        error = place + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " has " +
+                std::to_string(value.size()) + " characters, but the field holds " +
                 std::to_string(field.width);
         return false;
       }
     }
   }
   return true;
+}
+
+bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error,
+                  NumberStyle style) {
+  return CheckRecords(data, fields, MapColumns({}, fields), error, style);
 }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "model/calculate.h"
+#include "model/field_names.h"
 
 namespace {
 
@@ -25,10 +26,20 @@ RecordFields DataFieldsOf(const FormData& design, const FillSettings& settings) 
   RecordFields result;
   result.leftOut = scan.leftOut;
   result.slots = TypedSlots(*copy, scan);
+  std::vector<FieldPlace> places;
   for (int slot : result.slots) {
     const FieldDef& f = copy->FieldTable[slot];
-    result.fields.push_back({EditWidth(f), f[3] < 0});
+    DataField field;
+    field.width = EditWidth(f);
+    field.numbersOnly = f[3] < 0;
+    field.rightJustified = f[3] == KindRightText || f[3] == KindRightNumbers;
+    field.row = FieldRow(f);
+    field.col = FieldCol(f);
+    result.fields.push_back(field);
+    places.push_back({field.row, field.col, f[2]});
   }
+  const std::vector<std::string> names = FieldNames(design.FormGrid, places);
+  for (size_t i = 0; i < names.size(); ++i) result.fields[i].name = names[i];
   return result;
 }
 

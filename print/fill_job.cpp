@@ -4,9 +4,10 @@
 
 #include <memory>
 
-// The form has typed-into fields and every record fits them.
-bool CheckFillJob(const FormData& design, const DataFile& data, const FillSettings& fill,
-                  std::string& error) {
+// The form has typed-into fields, the columns are matched and every record
+// fits its fields; then the records are arranged in the fields' order.
+bool PrepareFillJob(const FormData& design, DataFile& data, const FillSettings& fill,
+                    std::string& error, bool* shape) {
   const RecordFields fields = DataFieldsOf(design, fill);
   if (fields.fields.empty()) {
     error = "the form has no Auto-Edit fields to fill";
@@ -16,7 +17,14 @@ bool CheckFillJob(const FormData& design, const DataFile& data, const FillSettin
     error = "the data file holds no records";
     return false;
   }
-  return CheckRecords(data, fields.fields, error, fill.config.office.numberStyle);
+  const ColumnMap map = MapColumns(data.columnNames, fields.fields);
+  if (!CheckRecords(data, fields.fields, map, error, fill.config.office.numberStyle)) {
+    if (shape) *shape = true;
+    return false;
+  }
+  data.notes = ColumnMapNotes(map);
+  ArrangeRecords(data, map);
+  return true;
 }
 
 // Each record filled into a copy of the design and printed.

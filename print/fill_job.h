@@ -51,11 +51,15 @@ struct FillOutcome {
   std::string completeSequence;
 };
 
-// Checks the job before anything is printed: the form has fields a user
-// types into, and every record fits them (CheckRecords). False with `error`
-// naming the place.
-bool CheckFillJob(const FormData& design, const DataFile& data, const FillSettings& fill,
-                  std::string& error);
+// Readies the job before anything is printed: the form has fields a user
+// types into, the data file's columns are matched to them (by the header's
+// names where they match, else by position; `data.notes` says what was left
+// out), every record fits its fields (CheckRecords), and then each record's
+// values are put in the fields' order. False with `error` naming the place;
+// `shape` set when the records do not fit the fields (a column template
+// would help).
+bool PrepareFillJob(const FormData& design, DataFile& data, const FillSettings& fill,
+                    std::string& error, bool* shape = nullptr);
 // Prints the records one after another into the sink, each a filled-out
 // copy of the design whose sequence number follows the previous one's;
 // the job must have passed CheckFillJob.

@@ -76,7 +76,8 @@ bool Step(const PrintSink& sink, const PrintProgress& progress) {
 
 // L, P and N.
 bool LaserStreamKind(char printerKind) {
-  return printerKind == 'L' || printerKind == kPdfKind || printerKind == kPngKind;
+  return printerKind == 'L' || printerKind == kPdfKind || printerKind == kPngKind ||
+         printerKind == kPdfFormKind;
 }
 
 // Landscape sizes 4 and 5, or more than 80 columns.

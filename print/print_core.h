@@ -66,6 +66,8 @@ std::string PrintJobBytes(const PrintJob& job);
 // The kinds whose job is the printed page drawn (PDF, PNG) rather than
 // bytes for a printer.
 constexpr char kPdfKind = 'P', kPngKind = 'N';
+// The fillable PDF: the PDF kind's page with a field over each field.
+constexpr char kPdfFormKind = 'A';
 // Whether a kind sends the laser stream: the laser and the page kinds.
 bool LaserStreamKind(char printerKind);
 

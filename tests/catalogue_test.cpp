@@ -157,33 +157,33 @@ TEST_F(CatalogueTest, ShownOnlyNotices) {
 
 // Re-dimensioning and defaults of the dialogs with controls.
 TEST_F(CatalogueTest, DefaultsAndRedimensioning) {
-  // Dialog 10 with six elements gets 20 with one copy, Laser and LPT1.
+  // Dialog 10 with six elements gets 21 with one copy, Laser and LPT1.
   mb.Key(key::Esc);
   DialogValues print(6, "junk");
   int number = 10;
   ShowDialog(number, print);
   EXPECT_EQ(number, -1);
-  ASSERT_EQ(print.size(), 20u);
+  ASSERT_EQ(print.size(), 21u);
   EXPECT_EQ(print[4], "1");
   EXPECT_EQ(print[6], M);
-  EXPECT_EQ(print[13], M);
+  EXPECT_EQ(print[14], M);
   EXPECT_EQ(print[7], "");
 
   // Dialog 10 keeps a large enough array; OK returns the padded copies field.
   Fresh();
-  DialogValues kept(20);
+  DialogValues kept(21);
   kept[4] = "3";
   kept[8] = M;
-  kept[14] = M;
-  kept[17] = CheckMark;
+  kept[15] = M;
+  kept[18] = CheckMark;
   Keys({key::Enter, key::Enter, key::Enter, key::Enter, key::Enter, key::Enter});
   number = 10;
   ShowDialog(number, kept);
   EXPECT_EQ(number, 1);
   EXPECT_EQ(kept[4], "3 ");
   EXPECT_EQ(kept[8], M);
-  EXPECT_EQ(kept[14], M);
-  EXPECT_EQ(kept[17], "X");
+  EXPECT_EQ(kept[15], M);
+  EXPECT_EQ(kept[18], "X");
 
   // Dialog 1 shows the caller's choices (the settings of the field being
   // defined anew), and its first choice when none is given.

@@ -114,13 +114,15 @@ TEST(DataFileTest, RefusesCharactersThatAreControlBytesInPrint) {
 // Messages quote at most 60 characters of a bad value, with what does not
 // print shown as escapes, and "…" when the value was cut.
 TEST(DataFileTest, MessagesQuoteBadValuesShortAndPrintable) {
-  const std::vector<DataField> fields = {{10, false}};
+  std::vector<DataField> fields(1);
+  fields[0].width = 10;
+  fields[0].name = "Name";
   DataFile data;
   data.records = {{std::string(15000, 'x')}};
   std::string error;
   EXPECT_FALSE(CheckRecords(data, fields, error));
-  EXPECT_EQ(error, "record 1, value 1: '" + std::string(60, 'x') +
-                       "\xE2\x80\xA6' has 15000 characters, but its field holds 10");
+  EXPECT_EQ(error, "record 1, value 1 \u2192 field Name (text, 10 wide): '" + std::string(60, 'x') +
+                       "\xE2\x80\xA6' has 15000 characters, but the field holds 10");
 
   // A direction control that has no code page 437 form is named as an escape.
   EXPECT_FALSE(ParseDataFile("a\xE2\x80\xAE" "b\n", false, data, error));
@@ -145,7 +147,9 @@ TEST(QuotedForMessageTest, EscapesWhatDoesNotPrint) {
 }
 
 TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {
-  const std::vector<DataField> fields = {{10, false}, {6, true}};
+  std::vector<DataField> fields(2);
+  fields[0] = {10, false, false, "Name", 1, 1};
+  fields[1] = {6, true, true, "Amount", 2, 1};
   struct Case {
     const char* name;
     Records records;
@@ -154,26 +158,30 @@ TEST(DataFileTest, RecordsAreCheckedAgainstTheFields) {
   const Case cases[] = {
       {"fits", {{"Ann", "$1,234"}, {"Bob", "-3E2"}}, ""},
       {"a comma that groups no thousands", {{"Ann", "$1,2.5"}},
-       "record 1, value 2: '$1,2.5' cannot be read: \",\" separates thousands, and numbers are "
-       "written 1,234.50"},
+       "record 1, value 2 \u2192 field Amount (numbers only, right-justified, 6 wide): '$1,2.5' "
+       "cannot be read: \",\" separates thousands, and numbers are written 1,234.50"},
       {"fewer values than fields", {{"Ann"}}, ""},
       {"empty values past the last field", {{"Ann", "1", "", ""}}, ""},
       {"more values than fields", {{"Ann", "1"}, {"Bob", "2", "x"}},
        "record 2, value 3: the record has 3 values, but the form has 2 fields"},
       {"a letter in a numbers-only field", {{"Ann", "12a"}},
-       "record 1, value 2: 'a' is not allowed in a numbers-only field"},
+       "record 1, value 2 \u2192 field Amount (numbers only, right-justified, 6 wide): '12a' is "
+       "not a number"},
       {"a blank in a numbers-only field", {{"Ann", "1 2"}},
-       "record 1, value 2: ' ' is not allowed in a numbers-only field"},
+       "record 1, value 2 \u2192 field Amount (numbers only, right-justified, 6 wide): '1 2' is "
+       "not a number"},
       {"wider than its field", {{"Ann", "1"}, {"Bartholomew", "2"}},
-       "record 2, value 1: 'Bartholomew' has 11 characters, but its field holds 10"},
+       "record 2, value 1 \u2192 field Name (text, 10 wide): 'Bartholomew' has 11 characters, "
+       "but the field holds 10"},
       {"a letter that marks a printer code in a form", {{"Stra\xE1" "e", "1"}},
-       "record 1, value 1: '\xC3\x9F' marks a printer instruction in a form; it would not "
-       "print as itself"},
+       "record 1, value 1 \u2192 field Name (text, 10 wide): '\xC3\x9F' marks a printer "
+       "instruction in a form; it would not print as itself"},
       {"the field placeholder", {{"a\xFA" "b", "1"}},
-       "record 1, value 1: '\xC2\xB7' marks a printer instruction in a form; it would not "
-       "print as itself"},
+       "record 1, value 1 \u2192 field Name (text, 10 wide): '\xC2\xB7' marks a printer "
+       "instruction in a form; it would not print as itself"},
       {"accented letters are named as they read", {{"Caf\x82 Noir & Co", "1"}},
-       "record 1, value 1: 'Caf\xC3\xA9 Noir & Co' has 14 characters, but its field holds 10"},
+       "record 1, value 1 \u2192 field Name (text, 10 wide): 'Caf\xC3\xA9 Noir & Co' has 14 "
+       "characters, but the field holds 10"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -123,9 +123,10 @@ TEST_F(DialogTest, PrintOptionsLayout) {
   EXPECT_EQ(Text(7, 18, 14), "Which printer?");
   EXPECT_EQ(Text(8, 18, 9), "(\x07) Laser");
   EXPECT_EQ(Text(9, 18, 12), "( ) Epson LQ");
-  EXPECT_EQ(Text(15, 18, 8), "(\x07) LPT1");
-  EXPECT_EQ(Text(19, 18, 43), "[ ] Print as Overlay (A-E & Formulas only)?");
-  EXPECT_EQ(Text(20, 18, 44), "[ ] If Overlay, print alignment dot & pause?");
+  EXPECT_EQ(Text(14, 18, 23), "( ) PDF form (fillable)");
+  EXPECT_EQ(Text(16, 18, 8), "(\x07) LPT1");
+  EXPECT_EQ(Text(20, 18, 43), "[ ] Print as Overlay (A-E & Formulas only)?");
+  EXPECT_EQ(Text(21, 18, 44), "[ ] If Overlay, print alignment dot & pause?");
   // buttons: gap 11, OK at 27, Cancel at 44; OK is the default button
   EXPECT_EQ(Text(23, 27, 6), kOK);
   EXPECT_EQ(Text(23, 44, 10), kCancel);

@@ -555,8 +555,9 @@ TEST(CommandTable, SnapshotSaveFirstAndFullScreenColumns) {
   for (int k = -104; k >= -113; --k) snapshot.insert(k);
   for (int k = -120; k >= -129; --k) snapshot.insert(k);
   const std::set<int> sizes = {-23, -45, -5009, -5024};
-  // -251: filling from a data file, like fill-out, offers to save first.
-  const std::set<int> saveFirst = {-33, -131, -62, -65, 27, -27, -251};
+  // -251, filling from a data file, asks about saving itself, after it has
+  // checked that the form is not filled out.
+  const std::set<int> saveFirst = {-33, -131, -62, -65, 27, -27};
   // -252: the printer-code marker list, like Shift-F1, takes a snapshot.
   const std::set<int> fullScreen = {-36, -5002, -5094, -5095, -33, -25, -59, -66, -251, -252};
   const std::set<int> nothing = {-61, -63, -13, -8, -5006, 0, 13, 8};

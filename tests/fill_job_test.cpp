@@ -118,7 +118,7 @@ TEST(FillJob, EachRecordPrintsItsFilledNumberedCalculatedForm) {
   DataFile data;
   std::string error;
   ASSERT_TRUE(ParseDataFile(kOrders, true, data, error)) << error;
-  ASSERT_TRUE(CheckFillJob(*design, data, OrderSettings(), error)) << error;
+  ASSERT_TRUE(PrepareFillJob(*design, data, OrderSettings(), error)) << error;
 
   PrinterCodes codes{};
   PrintSettings settings;
@@ -260,7 +260,7 @@ class FillRunTest : public ::testing::Test {
 // changed; the open form keeps its design and continues the numbering.
 TEST_F(FillRunTest, PrintsEveryRecordAndRewritesTheHeader) {
   const Grid designGrid = form.FormGrid;
-  const FillRunResult result = FillFromDataFile(dataPath, true, AsIs());
+  const FillRunResult result = FillFromDataFile(dataPath, {true}, AsIs());
   ASSERT_TRUE(result.checked) << result.message;
   EXPECT_EQ(Printed(), kRecord1 + kRecord2 + kRecord3);
   EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000004"));
@@ -270,7 +270,7 @@ TEST_F(FillRunTest, PrintsEveryRecordAndRewritesTheHeader) {
   EXPECT_EQ(result.message, "3 of 3 records printed, sequence numbers 0000000002 to 0000000004.");
 
   // A second run goes on from there.
-  ASSERT_TRUE(FillFromDataFile(dataPath, true, AsIs()).checked);
+  ASSERT_TRUE(FillFromDataFile(dataPath, {true}, AsIs()).checked);
   EXPECT_EQ(Printed().substr(0, 42), Line("Order 0000000005"));
   EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000007"));
 }
@@ -286,15 +286,19 @@ TEST_F(FillRunTest, RefusalsPrintNothingAndChangeNothing) {
     std::string message;
   } cases[] = {
       {"more values than fields", head + "a,1,2,x\nb,1,2,x,y\n", true,
+       "record 2, value 5: the record has 5 values, but the header names 4 columns"},
+      {"more values than fields, by position", "a,1,2,x\nb,1,2,x,y\n", false,
        "record 2, value 5: the record has 5 values, but the form has 4 fields"},
       {"a letter in a numbers-only field", head + "a,1,2,x\nb,1,2,x\nc,3x,2,x\n", true,
-       "record 3, value 2: 'x' is not allowed in a numbers-only field"},
+       "record 3, column 'Qty' \u2192 field Qty (numbers only, 5 wide): '3x' is not a number"},
       {"a value wider than its field", "a,1,2,x\nThirteen char,1,2,x\n", false,
-       "record 2, value 1: 'Thirteen char' has 13 characters, but its field holds 12"},
+       "record 2, value 1 \u2192 field Name (text, 12 wide): 'Thirteen char' has 13 characters, "
+       "but the field holds 12"},
       {"a character code page 437 has no form for", "a,1,2,x\nb,1,2,x\nc,1,2,x\n\xE2\x82\xAC,1,2,x\n",
        false, "record 4, value 1: '\xE2\x82\xAC' has no form in code page 437"},
       {"a letter that would send a printer code", "5 \xC2\xB5m,1,2,x\n", false,
-       "record 1, value 1: '\xC2\xB5' marks a printer instruction in a form"},
+       "record 1, value 1 \u2192 field Name (text, 12 wide): '\xC2\xB5' marks a printer "
+       "instruction in a form"},
       {"an empty data file", "", false, "the data file is empty"},
       {"a byte-order mark only", "\xEF\xBB\xBF", true, "the data file is empty"},
       {"column names but no records", head, true, "the data file holds column names but no records"},
@@ -305,7 +309,7 @@ TEST_F(FillRunTest, RefusalsPrintNothingAndChangeNothing) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::WriteFile(dataPath, c.data);
-    const FillRunResult result = FillFromDataFile(dataPath, c.header, AsIs());
+    const FillRunResult result = FillFromDataFile(dataPath, {c.header}, AsIs());
     EXPECT_FALSE(result.checked);
     EXPECT_NE(result.message.find(c.message), std::string::npos) << result.message;
     EXPECT_FALSE(PortWritten());
@@ -314,13 +318,105 @@ TEST_F(FillRunTest, RefusalsPrintNothingAndChangeNothing) {
   }
 }
 
+// A header row maps columns to fields by name, in any order, case and blanks
+// ignored; what is left out on either side is said once in the summary; a
+// header that names no field falls back to position.
+TEST_F(FillRunTest, HeaderNamesChooseTheColumns) {
+  const std::string smith = OrderPrinted("0000000002", "Smith", "2", "    3.50", "        hi",
+                                         "      7.00");
+  struct Case {
+    const char* name;
+    std::string data;
+    std::string printed, notes;
+  } cases[] = {
+      {"same order", "Name,Qty,Price,Note\nSmith,2,3.50,hi\n", smith, ""},
+      {"other order, other case and blanks", "note,PRICE,q t y,NAME\nhi,3.50,2,Smith\n", smith,
+       ""},
+      {"an extra column", "CustomerID,Name,Qty,Price,Note\nC-17,Smith,2,3.50,hi\n", smith,
+       " Columns not used: CustomerID."},
+      {"a missing column", "Name,Qty,Price\nSmith,2,3.50\n",
+       OrderPrinted("0000000002", "Smith", "2", "    3.50", "", "      7.00"),
+       " Fields with no column (left blank): Note."},
+      {"no name matches", "A,B,C,D\nSmith,2,3.50,hi\n", smith,
+       " No column name matches a field name; the values fill the fields by position."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(scratch.path / "lpt1.out");
+    form.Header.SequenceNumber = "0000000001";
+    test::WriteFile(formPath, savedForm);
+    test::WriteFile(dataPath, c.data);
+    const FillRunResult result = FillFromDataFile(dataPath, {true}, AsIs());
+    ASSERT_TRUE(result.checked) << result.message;
+    EXPECT_EQ(Printed(), c.printed);
+    EXPECT_EQ(result.message, "1 of 1 record printed, sequence number 0000000002." + c.notes);
+  }
+}
+
+// Each encoding reads its own bytes for é and ü; € (which code page 437
+// lacks) is refused with its place, as is a byte the encoding has no
+// character for.
+TEST_F(FillRunTest, DataFilesReadInTheirEncoding) {
+  struct Case {
+    TextEncoding encoding;
+    std::string bytes;  // "Caf<é> M<ü>ller" and then a value with the euro sign
+    std::string euroError;
+  } cases[] = {
+      {TextEncoding::Utf8, "Caf\xC3\xA9 M\xC3\xBCller,1\n\xE2\x82\xAC" "5,1\n",
+       "record 2, value 1: '\xE2\x82\xAC' has no form in code page 437"},
+      {TextEncoding::Windows1252, "Caf\xE9 M\xFCller,1\n\x80" "5,1\n",
+       "record 2, value 1: '\xE2\x82\xAC' has no form in code page 437"},
+      {TextEncoding::Latin9, "Caf\xE9 M\xFCller,1\n\xA4" "5,1\n",
+       "record 2, value 1: '\xE2\x82\xAC' has no form in code page 437"},
+      {TextEncoding::Latin1, "Caf\xE9 M\xFCller,1\n\x80" "5,1\n",
+       "record 2, value 1: holds a control character"},
+      {TextEncoding::Cp437, "Caf\x82 M\x81ller,1\n\x1B" "5,1\n",
+       "record 2, value 1: holds a control character (code 27)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(EncodingName(c.encoding));
+    DataFile data;
+    std::string error;
+    const std::string first = c.bytes.substr(0, c.bytes.find('\n') + 1);
+    ASSERT_TRUE(ParseDataFile(first, false, data, error, c.encoding)) << error;
+    EXPECT_EQ(data.records[0][0], "Caf\x82 M\x81ller");
+    EXPECT_FALSE(ParseDataFile(c.bytes, false, data, error, c.encoding));
+    EXPECT_NE(error.find(c.euroError), std::string::npos) << error;
+  }
+  DataFile data;
+  std::string error;
+  EXPECT_FALSE(ParseDataFile("a\x81,1\n", false, data, error, TextEncoding::Windows1252));
+  EXPECT_EQ(error, "record 1, value 1: byte 0x81 is not a character in WINDOWS-1252");
+  EXPECT_FALSE(ParseDataFile("M\xFCller,1\n", false, data, error));
+  EXPECT_TRUE(data.notUtf8);
+}
+
+// --fields prints the header row a data file for the form wants, and with
+// --describe a line for each field.
+TEST_F(FillRunTest, FieldsNameTheColumnsTheFormWants) {
+  test::RunResult run = test::RunBinary({"--fields", "ORDER.CKF"}, scratch.path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "Name,Qty,Price,Note\n");
+  run = test::RunBinary({"--fields", "ORDER.CKF", "--describe"}, scratch.path);
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out,
+            "name   kind                           width  row  column\n"
+            "Name   text                              12    3       8\n"
+            "Qty    numbers only                       5    4       8\n"
+            "Price  numbers only, right-justified      8    5       8\n"
+            "Note   text, right-justified             10    6       8\n");
+  run = test::RunBinary({"--fill", "ORDER.CKF", "--data", "orders.csv", "--encoding", "EBCDIC"},
+                        scratch.path);
+  EXPECT_EQ(run.status, 2);
+}
+
 // A form already filled out by hand is refused; so is a missing data file.
 TEST_F(FillRunTest, FilledOutFormAndMissingFileAreRefused) {
-  FillRunResult result = FillFromDataFile((scratch.path / "none.csv").string(), true, AsIs());
+  FillRunResult result = FillFromDataFile((scratch.path / "none.csv").string(), {true}, AsIs());
   EXPECT_FALSE(result.checked);
   EXPECT_EQ(result.message, "no such data file");
   form.FieldTable[1] = {0, 3 * 256 + 8, 12, 0};
-  result = FillFromDataFile(dataPath, true, AsIs());
+  result = FillFromDataFile(dataPath, {true}, AsIs());
   EXPECT_FALSE(result.checked);
   EXPECT_NE(result.message.find("filled out"), std::string::npos);
   EXPECT_FALSE(PortWritten());
@@ -332,7 +428,7 @@ TEST_F(FillRunTest, FilledOutFormAndMissingFileAreRefused) {
 TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   DataFile data;
   std::string error;
-  ASSERT_TRUE(ReadFillData(dataPath, true, data, error)) << error;
+  ASSERT_EQ(ReadFillData(dataPath, {true}, data, error), DataRead::Ready) << error;
   FillRunResult result =
       RunFillFromData(data, AsIs(), [](const FillProgress& p) { return p.record < 2; });
   EXPECT_EQ(Printed(), kRecord1);
@@ -375,7 +471,7 @@ int PdfPages(const std::string& file) {
 TEST_F(FillRunTest, PdfIsOneFileWithAPagePerRecord) {
   PrintSettings pdf;
   pdf.printerKind = kPdfKind;
-  FillRunResult result = FillFromDataFile(dataPath, true, pdf);
+  FillRunResult result = FillFromDataFile(dataPath, {true}, pdf);
   ASSERT_TRUE(result.checked) << result.message;
   const std::string file = (scratch.path / "lpt1.out").string();
   EXPECT_EQ(Printed().substr(0, 5), "%PDF-");
@@ -392,7 +488,7 @@ TEST_F(FillRunTest, PdfIsOneFileWithAPagePerRecord) {
 
   DataFile data;
   std::string error;
-  ASSERT_TRUE(ReadFillData(dataPath, true, data, error)) << error;
+  ASSERT_EQ(ReadFillData(dataPath, {true}, data, error), DataRead::Ready) << error;
   result = RunFillFromData(data, pdf, [](const FillProgress& p) {
     return !(p.record == 2 && p.print.step == PrintStep::RowEnd && p.print.row == 3);
   });
@@ -404,12 +500,12 @@ TEST_F(FillRunTest, PdfIsOneFileWithAPagePerRecord) {
 // A port that cannot be opened prints nothing and changes nothing.
 TEST_F(FillRunTest, PortThatCannotBeOpenedChangesNothing) {
   setenv("COBALT_LPT1", (scratch.path / "no-such-dir" / "lpt1.out").c_str(), 1);
-  FillRunResult result = FillFromDataFile(dataPath, true, AsIs());
+  FillRunResult result = FillFromDataFile(dataPath, {true}, AsIs());
   EXPECT_FALSE(result.checked);
   EXPECT_NE(result.message.find("no-such-dir"), std::string::npos) << result.message;
   DataFile data;
   std::string error;
-  ASSERT_TRUE(ReadFillData(dataPath, true, data, error)) << error;
+  ASSERT_EQ(ReadFillData(dataPath, {true}, data, error), DataRead::Ready) << error;
   result = RunFillFromData(data, AsIs(), {});
   EXPECT_FALSE(result.checked);
   EXPECT_FALSE(result.portProblem.empty());
@@ -454,8 +550,8 @@ TEST_F(FillRunTest, CommandLineFillsFromTheDataFile) {
                         scratch.path);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
-            "cobalt-k: orders.csv: record 2, value 2: 'x' is not allowed in a numbers-only "
-            "field\n");
+            "cobalt-k: orders.csv: record 2, column 'Qty' \u2192 field Qty (numbers only, 5 "
+            "wide): '2x' is not a number\n");
   EXPECT_FALSE(fs::exists(scratch.path / "job.prn"));
   EXPECT_EQ(test::ReadFile(formPath), stored);
 
@@ -480,10 +576,10 @@ class FillMenuTest : public FillRunTest {
     ResetConsole();
     MouseReset();
     SetPrinterStatusForTest([](int) { return 0x90; });
-    PrintOptionValues.assign(20, std::string());
+    PrintOptionValues.assign(21, std::string());
     PrintOptionValues[4] = "1";
     PrintOptionValues[6 + 3] = RadioMark;  // Print As-Is
-    PrintOptionValues[13] = RadioMark;     // LPT1
+    PrintOptionValues[14] = RadioMark;     // LPT1
   }
   void TearDown() override {
     SetPrinterStatusForTest(nullptr);
@@ -493,6 +589,8 @@ class FillMenuTest : public FillRunTest {
   bool ScreenShows(const std::string& text) {
     for (int r = 1; r <= 25; ++r)
       if (ReadScreenText(r, 1, 80).find(text) != std::string::npos) return true;
+    if (getenv("DUMP_SCREEN"))
+      for (int r = 1; r <= 25; ++r) fprintf(stderr, "%s\n", ReadScreenText(r, 1, 80).c_str());
     return false;
   }
   // Fill Out/DB, item 3 by its hot letter, the file selector's only file
@@ -523,7 +621,7 @@ TEST_F(FillMenuTest, RefusalIsShownBeforeThePrintDialog) {
   ChooseItemAndFile();
   mb.Key(key::Tab).Key(key::Enter);  // No
   test::RunEditorPasses();
-  EXPECT_TRUE(ScreenShows("record 1, value 2: 'Q' is not allowed in a numbers-only field"));
+  EXPECT_TRUE(ScreenShows("record 1, value 2 \x1A field Qty (numbers only, 5 wide): 'Qty'"));
   EXPECT_FALSE(PortWritten());
   EXPECT_EQ(test::ReadFile(formPath), savedForm);
 
@@ -533,6 +631,42 @@ TEST_F(FillMenuTest, RefusalIsShownBeforeThePrintDialog) {
   mb.Key(key::Tab).Key(key::Enter);  // No
   test::RunEditorPasses();
   EXPECT_TRUE(ScreenShows("'M\x81ller-Schwarzenberger' has 22 characters,"));
+}
+
+// A data file refused for its columns brings the offer of a column
+// template, which writes the form's header row beside it.
+TEST_F(FillMenuTest, RefusedColumnsOfferATemplate) {
+  ChooseItemAndFile();
+  mb.Key(key::Tab).Key(key::Enter);  // No: the first row is a record, and refused
+  mb.Key(key::Enter);                // OK
+  mb.Key(key::Enter);                // Yes: write the template
+  test::RunEditorPasses();
+  EXPECT_TRUE(ScreenShows("The column template is"));
+  EXPECT_EQ(test::ReadFile(scratch.path / "ORDER-columns.csv"), "Name,Qty,Price,Note\r\n");
+  EXPECT_FALSE(PortWritten());
+}
+
+// A file that is not UTF-8 is offered as Windows-1252, what a spreadsheet
+// on Windows saves.
+TEST_F(FillMenuTest, AFileThatIsNotUtf8IsOfferedAsWindows1252) {
+  test::WriteFile(dataPath, "M\xFCller,10,1.25,ok\n");
+  ChooseItemAndFile();
+  mb.Key(key::Tab).Key(key::Enter);                // No: no column names
+  mb.Key(key::Enter);                              // Yes: read it as Windows-1252
+  for (int i = 0; i < 6; ++i) mb.Key(key::Enter);  // the print options as they stand
+  test::RunEditorPasses();
+  EXPECT_EQ(Printed(), OrderPrinted("0000000002", "M\x81ller", "10", "    1.25", "        ok",
+                                    "     12.50"));
+}
+
+// On a filled-out form the item says so before it asks about saving.
+TEST_F(FillMenuTest, TheFilledOutCheckComesBeforeTheSaveQuestion) {
+  form.FieldTable[1] = {0, 3 * 256 + 8, 12, 0};
+  form.FormChanged = true;
+  mb.Type("/").Key(key::Left).Key(key::Left).Key(key::Left).Key('E').Key(key::Enter);
+  test::RunEditorPasses();
+  EXPECT_TRUE(ScreenShows("This form is filled out."));
+  EXPECT_FALSE(ScreenShows("saved"));
 }
 
 // The PDF file of the print dialog: named after the form in the current

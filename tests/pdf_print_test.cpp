@@ -81,11 +81,11 @@ class PdfPrintTest : public ::testing::Test {
   }
   // Chooses the PDF kind with `copies` and scripts the dialog's acceptance.
   void ChoosePdf(const std::string& copies, bool overlay = false) {
-    PrintOptionValues.assign(20, std::string());
+    PrintOptionValues.assign(21, std::string());
     PrintOptionValues[4] = copies;
     PrintOptionValues[6 + kPdfChoice] = M;
-    PrintOptionValues[13] = M;
-    if (overlay) PrintOptionValues[17] = CheckMark;
+    PrintOptionValues[14] = M;
+    if (overlay) PrintOptionValues[18] = CheckMark;
     for (int i = 0; i < 6; ++i) mb.Key(key::Enter);
   }
   // Lets the polls after each printed row see nothing, so that the next

@@ -86,12 +86,12 @@ class PrintCommandLineTest : public ::testing::Test {
     const fs::path out = scratch.path / "f6.out";
     fs::remove(out);
     setenv(port == 2 ? "COBALT_LPT2" : "COBALT_LPT1", out.c_str(), 1);
-    PrintOptionValues.assign(20, std::string());
+    PrintOptionValues.assign(21, std::string());
     PrintOptionValues[4] = copies;
     PrintOptionValues[6 + printer] = RadioMark;
-    PrintOptionValues[12 + port] = RadioMark;
-    if (overlay) PrintOptionValues[17] = CheckMark;
-    if (dot) PrintOptionValues[18] = CheckMark;
+    PrintOptionValues[13 + port] = RadioMark;
+    if (overlay) PrintOptionValues[18] = CheckMark;
+    if (dot) PrintOptionValues[19] = CheckMark;
     for (int i = 0; i < 6; ++i) mb.Key(key::Enter);
     for (int k : keys) mb.Key(k);
     try {

@@ -79,12 +79,12 @@ class PrintEngineTest : public ::testing::Test {
   }
   // Stores the options the dialog shows (printer 0..4, port 1..3).
   void StoreOptions(const std::string& copies, int printer, int port, bool overlay, bool dot) {
-    PrintOptionValues.assign(20, std::string());
+    PrintOptionValues.assign(21, std::string());
     PrintOptionValues[4] = copies;
     PrintOptionValues[6 + printer] = M;
-    PrintOptionValues[12 + port] = M;
-    if (overlay) PrintOptionValues[17] = CheckMark;
-    if (dot) PrintOptionValues[18] = CheckMark;
+    PrintOptionValues[13 + port] = M;
+    if (overlay) PrintOptionValues[18] = CheckMark;
+    if (dot) PrintOptionValues[19] = CheckMark;
   }
   // The bytes that reached a port's file.
   std::string Printed(int port = 1) {
@@ -330,7 +330,7 @@ TEST_F(PrintEngineTest, PrinterErrorDialog) {
   Print();
   EXPECT_EQ(Printed(), printed);
   EXPECT_GE(mb.bells, 2);
-  EXPECT_LT(PrintOptionValues.size(), 20u);   // the next dialog starts from its defaults
+  EXPECT_LT(PrintOptionValues.size(), 21u);   // the next dialog starts from its defaults
 
   SetUp();
   SetPrinterStatusForTest(ScriptedStatus);

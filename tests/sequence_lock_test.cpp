@@ -138,7 +138,7 @@ TEST_F(SequenceLockTest, EveryNameShapeGetsItsHeaderRewritten) {
     ASSERT_TRUE(LoadFormFromPath(path.string()));
     PrintSettings asIs;
     asIs.printerKind = 'O';
-    const FillRunResult filled = FillFromDataFile((dir / "names.csv").string(), true, asIs);
+    const FillRunResult filled = FillFromDataFile((dir / "names.csv").string(), {true}, asIs);
     ASSERT_TRUE(filled.checked) << filled.message;
     EXPECT_EQ(Stored(path), "0000000046");
 
@@ -272,7 +272,7 @@ TEST_F(SequenceLockTest, FailedRewriteNamesTheNumbers) {
   FailNextRewriteForTest(ENOSPC);
   PrintSettings asIs;
   asIs.printerKind = 'O';
-  const FillRunResult result = FillFromDataFile((dir / "names.csv").string(), true, asIs);
+  const FillRunResult result = FillFromDataFile((dir / "names.csv").string(), {true}, asIs);
   EXPECT_TRUE(result.checked);
   EXPECT_FALSE(result.kept);
   EXPECT_EQ(result.message,
