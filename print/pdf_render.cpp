@@ -39,10 +39,29 @@ struct FontFaces {
   }
 };
 
-// The face of the monospace font with that weight and slant.
-cairo_font_face_t* MonospaceFace(bool bold, bool italic) {
+// Whether fontconfig's match is a monospaced face; else `error` names the
+// face it gave and the package whose fonts the program asks for.
+bool MonospacedMatch(FcPattern* match, std::string& error) {
+  int spacing = FC_PROPORTIONAL;
+  FcPatternGetInteger(match, FC_SPACING, 0, &spacing);
+  if (spacing == FC_MONO || spacing == FC_CHARCELL) return true;
+  FcChar8* family = nullptr;
+  const std::string name = FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch
+                               ? reinterpret_cast<const char*>(family)
+                               : "The font found";
+  error = name + " is not monospaced (install fonts-urw-base35)";
+  return false;
+}
+
+// The face of the monospace font with that weight and slant; null with
+// `error` when fontconfig finds none or only a proportional one.
+cairo_font_face_t* MonospaceFace(bool bold, bool italic, std::string& error) {
+  const char* none = "No monospace font found (install fonts-urw-base35 or fonts-liberation)";
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return nullptr;
+  if (!pattern) {
+    error = none;
+    return nullptr;
+  }
   for (const char* family : kFontFamilies)
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
   FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
@@ -52,24 +71,30 @@ cairo_font_face_t* MonospaceFace(bool bold, bool italic) {
   FcResult result;
   FcPattern* match = FcFontMatch(nullptr, pattern, &result);
   FcPatternDestroy(pattern);
-  if (!match) return nullptr;
+  if (!match) {
+    error = none;
+    return nullptr;
+  }
+  if (!MonospacedMatch(match, error)) {
+    FcPatternDestroy(match);
+    return nullptr;
+  }
   cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(match);
   FcPatternDestroy(match);
   if (cairo_font_face_status(face) != CAIRO_STATUS_SUCCESS) {
     cairo_font_face_destroy(face);
+    error = none;
     return nullptr;
   }
   return face;
 }
 
-// Finds the four faces; false with `error` when a face is missing.
+// Finds the four faces; false with `error` when a face is missing or is
+// not monospaced, so that nothing is drawn in a proportional font.
 bool LoadFaces(FontFaces& fonts, std::string& error) {
   for (int i = 0; i < 4; ++i) {
-    fonts.faces[i] = MonospaceFace(i & 1, i & 2);
-    if (!fonts.faces[i]) {
-      error = "No monospace font found (install fonts-urw-base35 or fonts-liberation)";
-      return false;
-    }
+    fonts.faces[i] = MonospaceFace(i & 1, i & 2, error);
+    if (!fonts.faces[i]) return false;
   }
   return true;
 }
