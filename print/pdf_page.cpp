@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "console/cp437.h"
 
@@ -24,6 +25,12 @@ constexpr size_t kMaxStack = 20;
 constexpr double kMaxValue = 32767;
 constexpr size_t kMaxRasterRowBytes = 65536;
 constexpr double kEpsilon = 0.01;
+// Ink that reaches less than this far (1/100 inch) into the printer's margin
+// is not worth a word: a rule's end a hair shorter shows nowhere.
+constexpr double kMarginSlack = 3;
+// Where the glyphs of a font reach above and below the baseline, as shares
+// of its size.
+constexpr double kGlyphAscent = 0.63, kGlyphDescent = 0.2;
 
 // The paper sizes a PCL printer knows, with their logical page offsets.
 constexpr double kDotsPerMm = kDotsPerInch / 25.4;
@@ -55,6 +62,7 @@ struct Value {
 struct Interpreter {
   PaperSize defaultPaper, paper;
   bool paperFixed = false;
+  double enlarge = 1;  // papers are laid out this many times larger
   bool landscape = false;
   double pageLength = 0, logicalWidth = 0, offset = 0, pageWidth = 0;
   double topMargin = kHalfInch, textLength = 0;
@@ -80,8 +88,29 @@ struct Interpreter {
   int openText = -1;     // index of the text op that can still grow
   int pendingBlanks = 0;  // blanks printed after it
   int openRaster = -1;   // index of the raster op that can still grow
+  int lines = 0;          // line feeds since the last reset
+  std::vector<int> opLines;  // the line each op of the page was drawn on
+  double cutRight = 0;       // ink past the logical page's right edge
   std::vector<PageDrawing> pages;
 };
+
+// A paper as the layout uses it: every length enlarged by the layout's
+// factor.
+PaperSize Enlarged(const PaperSize& paper, double enlarge) {
+  PaperSize p = paper;
+  p.width *= enlarge;
+  p.height *= enlarge;
+  p.portraitOffset *= enlarge;
+  p.landscapeOffset *= enlarge;
+  return p;
+}
+
+// Adds an operation to the page, drawn on the current line.
+void AddOp(Interpreter& s, PageOp op) {
+  s.page.ops.push_back(std::move(op));
+  s.opLines.push_back(s.lines);
+  s.marked = true;
+}
 
 // Keeps a number within the range PCL values have.
 double ClampValue(double v) { return std::clamp(v, -kMaxValue, kMaxValue); }
@@ -127,19 +156,163 @@ void EndRaster(Interpreter& s) {
   s.openRaster = -1;
 }
 
+bool EmptyRect(const PageOp& op);
+
+// The ink box of an operation: left, top, right, bottom; false for an
+// operation that puts no ink on the page.
+bool InkBox(const PageOp& op, double box[4]) {
+  if (const auto* r = std::get_if<RectOp>(&op)) {
+    if (r->fill == FillKind::White || EmptyRect(op)) return false;
+    box[0] = r->x, box[1] = r->y, box[2] = r->x + r->w, box[3] = r->y + r->h;
+  } else if (const auto* t = std::get_if<TextOp>(&op)) {
+    const double em = t->sizePt * kDotsPerInch / 72;
+    box[0] = t->x, box[2] = t->x + t->text.size() * t->advance;
+    box[1] = t->y - kGlyphAscent * em, box[3] = t->y + kGlyphDescent * em;
+  } else {
+    const auto& g = std::get<RasterOp>(op);
+    box[0] = g.x, box[1] = g.y;
+    box[2] = g.x + g.widthPixels * g.pixel, box[3] = g.y + g.rows.size() * g.pixel;
+  }
+  return true;
+}
+
+// Puts every position and size of the page on the printer's dot grid; an
+// edge is snapped on its own, so pieces that meet keep meeting.
+void SnapPage(PageDrawing& page) {
+  for (PageOp& op : page.ops) {
+    if (auto* r = std::get_if<RectOp>(&op)) {
+      const double right = SnapToDot(r->x + r->w), bottom = SnapToDot(r->y + r->h);
+      r->x = SnapToDot(r->x);
+      r->y = SnapToDot(r->y);
+      r->w = right - r->x;
+      r->h = bottom - r->y;
+    } else if (auto* t = std::get_if<TextOp>(&op)) {
+      t->x = SnapToDot(t->x);
+      t->y = SnapToDot(t->y);
+    } else if (auto* g = std::get_if<RasterOp>(&op)) {
+      g->x = SnapToDot(g->x);
+      g->y = SnapToDot(g->y);
+    }
+  }
+}
+
+// Whether an operation is a rectangle that covers no dot.
+bool EmptyRect(const PageOp& op) {
+  const auto* r = std::get_if<RectOp>(&op);
+  return r && (r->w < kEpsilon || r->h < kEpsilon);
+}
+
+// The lines whose ink reaches into the printer's margin of the page.
+std::vector<int> MarginLines(const Interpreter& s) {
+  const double margin = (kPrinterMargin - kMarginSlack) * s.enlarge;
+  std::vector<int> lines;
+  for (size_t i = 0; i < s.page.ops.size(); ++i) {
+    double box[4];
+    if (!InkBox(s.page.ops[i], box)) continue;
+    if (box[0] < margin - kEpsilon || box[1] < margin - kEpsilon ||
+        box[2] > s.pageWidth - margin + kEpsilon || box[3] > s.pageLength - margin + kEpsilon)
+      lines.push_back(s.opLines[i]);
+  }
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  return lines;
+}
+
+// Whether an operation is a black rectangle.
+bool IsBlackRect(const PageOp& op) {
+  const auto* r = std::get_if<RectOp>(&op);
+  return r && r->fill == FillKind::Black;
+}
+
+// Joins the black rectangles among `ops[first, last)` that lie on one line
+// and touch or overlap (the same top and height when `across`, else the same
+// left edge and width) into one; true when any were joined.
+bool JoinRules(std::vector<PageOp>& ops, size_t first, size_t last, bool across,
+               std::vector<bool>& gone) {
+  std::vector<RectOp*> rects;
+  std::vector<size_t> index;
+  for (size_t i = first; i < last; ++i) {
+    if (gone[i] || !IsBlackRect(ops[i])) continue;
+    rects.push_back(&std::get<RectOp>(ops[i]));
+    index.push_back(i);
+  }
+  std::vector<size_t> order(rects.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  // Along the line: the position and extent of a rectangle on it.
+  auto line = [across](const RectOp& r) { return across ? std::pair(r.y, r.h) : std::pair(r.x, r.w); };
+  auto start = [across](const RectOp& r) { return across ? r.x : r.y; };
+  auto length = [across](RectOp& r) -> double& { return across ? r.w : r.h; };
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const RectOp &ra = *rects[a], &rb = *rects[b];
+    if (line(ra) != line(rb)) return line(ra) < line(rb);
+    return start(ra) < start(rb);
+  });
+  bool joined = false;
+  RectOp* open = nullptr;
+  for (size_t k : order) {
+    RectOp& r = *rects[k];
+    if (open && line(*open) == line(r) && start(r) <= start(*open) + length(*open) + kEpsilon) {
+      length(*open) = std::max(start(*open) + length(*open), start(r) + length(r)) - start(*open);
+      gone[index[k]] = true;
+      joined = true;
+    } else {
+      open = &r;
+    }
+  }
+  return joined;
+}
+
+// Draws the pieces of one rule as one rectangle: black rectangles that
+// continue each other are joined. A white fill paints over what came before
+// it, so nothing is joined across one.
+void JoinPageRules(std::vector<PageOp>& ops) {
+  std::vector<bool> gone(ops.size(), false);
+  for (size_t first = 0; first < ops.size();) {
+    size_t last = first;
+    while (last < ops.size() && !(std::holds_alternative<RectOp>(ops[last]) &&
+                                  std::get<RectOp>(ops[last]).fill == FillKind::White))
+      ++last;
+    bool again = true;
+    while (again) {
+      again = JoinRules(ops, first, last, true, gone);
+      again = JoinRules(ops, first, last, false, gone) || again;
+    }
+    first = last + 1;
+  }
+  std::vector<PageOp> kept;
+  kept.reserve(ops.size());
+  for (size_t i = 0; i < ops.size(); ++i)
+    if (!gone[i]) kept.push_back(std::move(ops[i]));
+  ops = std::move(kept);
+}
+
 // Finishes the page: kept when it is marked or `always`, then a new page.
 void Eject(Interpreter& s, bool always) {
   EndRaster(s);
   s.openText = -1;
   s.pendingBlanks = 0;
-  if (!s.marked && !always) return;
+  if (!s.marked && !always) {
+    s.page.ops.clear();
+    s.opLines.clear();
+    s.cutRight = 0;
+    return;
+  }
   s.page.width = s.pageWidth;
   s.page.height = s.pageLength;
   s.page.landscape = s.landscape;
   s.page.paperName = s.paper.name;
   s.page.copies = s.copies;
+  s.page.scale = 1 / s.enlarge;
+  s.page.logicalWidth = s.logicalWidth;
+  s.page.cutRight = s.cutRight;
+  SnapPage(s.page);
+  s.page.marginLines = MarginLines(s);
+  std::erase_if(s.page.ops, EmptyRect);
+  JoinPageRules(s.page.ops);
   s.pages.push_back(std::move(s.page));
   s.page = PageDrawing();
+  s.opLines.clear();
+  s.cutRight = 0;
   s.marked = false;
 }
 
@@ -152,6 +325,7 @@ void Reset(Interpreter& s) {
   s.hmi = 30;
   s.vmi = 50;
   s.stack.clear();
+  s.lines = 0;
   s.pitch = 10;
   s.bold = s.italic = s.underline = false;
   s.wrap = false;
@@ -170,7 +344,10 @@ void Reset(Interpreter& s) {
 void CarriageReturn(Interpreter& s) { s.x = s.leftMargin; }
 
 // Moves down by `distance`; past the bottom of the text area a new page
-// starts at its top line.
+// starts. With perforation skip the text area lies between the margins and
+// the new page starts at its top line; without it the text area is the
+// whole page, and the new page starts on the first line of the page itself,
+// three quarters of a line below its top edge, as a PCL 5 printer goes on.
 void MoveDown(Interpreter& s, double distance) {
   s.y += distance;
   const double bottom = s.perforationSkip ? s.topMargin + s.textLength : s.pageLength;
@@ -178,6 +355,7 @@ void MoveDown(Interpreter& s, double distance) {
     Eject(s, true);
     const double x = s.x;
     TopOfForm(s);
+    if (!s.perforationSkip) s.y = std::min(0.75 * s.vmi, s.pageLength);
     s.x = x;
   }
 }
@@ -185,6 +363,7 @@ void MoveDown(Interpreter& s, double distance) {
 // Line feed, with a carriage return when the line termination says so.
 void LineFeed(Interpreter& s) {
   if (s.lineTermination == 2 || s.lineTermination == 3) CarriageReturn(s);
+  ++s.lines;
   MoveDown(s, s.vmi);
 }
 
@@ -211,7 +390,11 @@ bool ContinuesText(const Interpreter& s) {
 void PrintCharacter(Interpreter& s, uint8_t code) {
   if (s.rasterActive) EndRaster(s);
   if (s.x + s.hmi > s.rightMargin + kEpsilon) {
-    if (!s.wrap) return;  // past the right margin without wrap: not printed
+    if (!s.wrap) {  // past the right margin without wrap: not printed
+      if (code != ' ' && s.x + s.hmi > s.logicalWidth + kEpsilon)
+        s.cutRight = std::max(s.cutRight, s.x + s.hmi - s.logicalWidth);
+      return;
+    }
     CarriageReturn(s);
     LineFeed(s);
   }
@@ -241,7 +424,7 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
     t.bold = s.bold;
     t.italic = s.italic;
     t.underline = s.underline;
-    s.page.ops.emplace_back(std::move(t));
+    AddOp(s, std::move(t));
     s.openText = static_cast<int>(s.page.ops.size()) - 1;
   }
   s.pendingBlanks = 0;
@@ -289,13 +472,15 @@ void FillRectangle(Interpreter& s, int kind) {
   const double right = std::min(s.x + s.rectWidth, s.logicalWidth);
   const double top = std::max(s.y, 0.0);
   const double bottom = std::min(s.y + s.rectHeight, s.pageLength);
+  if (r.fill != FillKind::White && bottom - top >= kEpsilon &&
+      s.x + s.rectWidth > s.logicalWidth + kEpsilon)
+    s.cutRight = std::max(s.cutRight, s.x + s.rectWidth - s.logicalWidth);
   if (right - left < kEpsilon || bottom - top < kEpsilon) return;
   r.x = s.offset + left;
   r.y = top;
   r.w = right - left;
   r.h = bottom - top;
-  s.page.ops.emplace_back(r);
-  s.marked = true;
+  AddOp(s, r);
 }
 
 // Starts raster graphics at the left edge (mode 0) or at the cursor.
@@ -346,6 +531,13 @@ void RasterRow(Interpreter& s, std::string_view data) {
   int pixels = static_cast<int>(std::floor((s.logicalWidth - s.rasterLeft) / pixel + kEpsilon));
   if (s.rasterWidth > 0) pixels = std::min(pixels, s.rasterWidth);
   pixels = std::clamp(pixels, 0, static_cast<int>(row.size()) * 8);
+  const int widest = s.rasterWidth > 0 ? std::min<int>(s.rasterWidth, row.size() * 8) : row.size() * 8;
+  for (int bit = widest - 1; bit >= pixels; --bit) {
+    if (static_cast<uint8_t>(row[bit / 8]) & (0x80 >> (bit % 8))) {
+      s.cutRight = std::max(s.cutRight, s.rasterLeft + (bit + 1) * pixel - s.logicalWidth);
+      break;
+    }
+  }
   row.resize(static_cast<size_t>(pixels + 7) / 8);
   if (pixels % 8 != 0) row.back() = static_cast<char>(row.back() & (0xFF << (8 - pixels % 8)));
   const bool ink = std::any_of(row.begin(), row.end(), [](char c) { return c != 0; });
@@ -363,7 +555,7 @@ void RasterRow(Interpreter& s, std::string_view data) {
       r.x = x;
       r.y = s.y;
       r.pixel = pixel;
-      s.page.ops.emplace_back(std::move(r));
+      AddOp(s, std::move(r));
       s.openRaster = static_cast<int>(s.page.ops.size()) - 1;
       open = &std::get<RasterOp>(s.page.ops.back());
     }
@@ -388,7 +580,7 @@ void TransparentData(Interpreter& s, std::string_view data) {
 void ChangePaper(Interpreter& s, const PaperSize* match) {
   if (!match && !s.paperFixed) return;  // a size no paper has is ignored
   Eject(s, false);
-  if (match && !s.paperFixed) s.paper = *match;
+  if (match && !s.paperFixed) s.paper = Enlarged(*match, s.enlarge);
   ResetPageFormat(s);
 }
 
@@ -723,9 +915,18 @@ bool ResolvePaper(PaperChoice choice, PaperSize& paper, std::string& error) {
 
 std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
                                       bool paperFixed) {
+  LayoutOptions layout;
+  layout.paperFixed = paperFixed;
+  return InterpretPcl(pcl, paper, layout);
+}
+
+// Runs the stream through the interpreter on the (enlarged) paper.
+std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
+                                      const LayoutOptions& layout) {
   Interpreter s;
-  s.defaultPaper = paper;
-  s.paperFixed = paperFixed;
+  s.enlarge = layout.enlarge > 0 ? layout.enlarge : 1;
+  s.defaultPaper = Enlarged(paper, s.enlarge);
+  s.paperFixed = layout.paperFixed;
   Reset(s);
   for (size_t i = 0; i < pcl.size();) {
     const auto c = static_cast<uint8_t>(pcl[i]);
@@ -755,6 +956,20 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   }
   Eject(s, false);
   return std::move(s.pages);
+}
+
+// Half a dot (within rounding) goes up or left, as a printer's pixel-centre
+// rule places it.
+double SnapToDot(double dots) { return std::ceil(dots - 0.5 - 1e-6); }
+
+// The dot patterns of the shading levels, measured on a PCL printer's page
+// at 300 dpi: each level blackens so many of 64 dots.
+double ShadeCoverage(int level) {
+  static constexpr std::pair<int, int> kDots[] = {{2, 1},   {10, 2},  {15, 8},  {30, 16},
+                                                  {45, 28}, {70, 42}, {90, 54}, {100, 64}};
+  for (const auto& [percent, dots] : kDots)
+    if (level <= percent) return level <= 0 ? 0 : dots / 64.0;
+  return 1;
 }
 
 int SheetCount(const std::vector<PageDrawing>& pages) {
