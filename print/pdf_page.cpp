@@ -262,8 +262,46 @@ bool JoinRules(std::vector<PageOp>& ops, size_t first, size_t last, bool across,
   return joined;
 }
 
+// Whether `inner` spans no more than `outer` from `start` over `length`.
+bool Within(double innerStart, double innerLength, double outerStart, double outerLength) {
+  return innerStart >= outerStart - kEpsilon &&
+         innerStart + innerLength <= outerStart + outerLength + kEpsilon;
+}
+
+// Lets a rule that ends against the side of another run on under it: the
+// arm of a tee or the end of a corner then overlaps the rule it meets
+// instead of only touching it, which covers the same dots but leaves a
+// renderer that rounds each rectangle on its own no gap between them.
+void OverlapJoints(std::vector<PageOp>& ops, size_t first, size_t last,
+                   const std::vector<bool>& gone) {
+  std::vector<RectOp*> rects;
+  for (size_t i = first; i < last; ++i)
+    if (!gone[i] && IsBlackRect(ops[i])) rects.push_back(&std::get<RectOp>(ops[i]));
+  for (RectOp* a : rects) {
+    for (const RectOp* b : rects) {
+      if (a == b) continue;
+      if (Within(a->y, a->h, b->y, b->h)) {
+        if (std::abs(a->x - (b->x + b->w)) < kEpsilon) {
+          a->x = b->x;
+          a->w += b->w;
+        } else if (std::abs(a->x + a->w - b->x) < kEpsilon) {
+          a->w += b->w;
+        }
+      }
+      if (Within(a->x, a->w, b->x, b->w)) {
+        if (std::abs(a->y - (b->y + b->h)) < kEpsilon) {
+          a->y = b->y;
+          a->h += b->h;
+        } else if (std::abs(a->y + a->h - b->y) < kEpsilon) {
+          a->h += b->h;
+        }
+      }
+    }
+  }
+}
+
 // Draws the pieces of one rule as one rectangle: black rectangles that
-// continue each other are joined. A white fill paints over what came before
+// continue each other are joined, and rules that meet overlap. A white fill paints over what came before
 // it, so nothing is joined across one.
 void JoinPageRules(std::vector<PageOp>& ops) {
   std::vector<bool> gone(ops.size(), false);
@@ -277,6 +315,7 @@ void JoinPageRules(std::vector<PageOp>& ops) {
       again = JoinRules(ops, first, last, true, gone);
       again = JoinRules(ops, first, last, false, gone) || again;
     }
+    OverlapJoints(ops, first, last, gone);
     first = last + 1;
   }
   std::vector<PageOp> kept;

@@ -31,6 +31,8 @@ struct PageOptions {
   PaperChoice paper = PaperChoice::System;
   double dpi = 150;   // picture resolution of PNG and RGB output
   std::string title;  // document title of a PDF in code page 437 (may be empty)
+  bool mono = false;  // PNG pictures in black and white, shades as dot patterns
+  bool fit = false;   // a page wider than the paper is scaled down onto it
 };
 
 // How a rectangle is filled.

@@ -99,8 +99,10 @@ TEST_F(PdfPageTest, RulesLandWhereTheLaserCommandsPutThem) {
       {"vertical in column 2", " \xB3", {{x2 + 14, y - 36, 3, 50}}},
       {"full blocks in column 5", "    \xDB\xDB", {{x5, y - 36, 60, 50}}},
       {"lower half block", "\xDC", {{x1, y - 11, 30, 25}}},
+      // The left side runs on under the bottom line it meets, the top line
+      // under the right side: the same dots, no gap between them.
       {"empty check box", "\x01",
-       {{x1, y - 36, 3, 44}, {x1, y - 36, 44, 3}, {x1 + 44, y - 36, 3, 46},
+       {{x1, y - 36, 3, 47}, {x1, y - 36, 47, 3}, {x1 + 44, y - 36, 3, 46},
         {x1, y + 8, 46, 3}}},
       {"a short band in column 1 starts at the page edge, where the cursor stops", "\xB0\xB0",
        {{x1, y - 63, 90, 100, FillKind::Shade, 10}}},
@@ -409,8 +411,10 @@ TEST_F(PdfPageTest, PiecesOfARuleAreOneRectangle) {
       {"rule through tees", {"\xC4\xC2\xC4"},
        {{x1, y - 16, 90, 3}, {ColumnX(2) + 14, y - 16, 3, 30}}},
       {"blocks over two rows", {"\xDB\xDB", "\xDB\xDB"}, {{x1, y - 36, 60, 100}}},
+      // ... and runs on under the rule it starts from.
       {"a left tee's arm joins the rule to its right", {"\xC3\xC4"},
-       {{x1 + 14, y - 36, 3, 50}, {x1 + 17, y - 16, 43, 3}}},
+       {{x1 + 14, y - 36, 3, 50}, {x1 + 14, y - 16, 46, 3}}},
+      {"a corner's ends overlap", {"\xBF"}, {{x1, y - 16, 17, 3}, {x1 + 14, y - 16, 3, 30}}},
   };
   for (const Case& c : cases) ExpectRects(OnePage(LaserJob(c.rows)), c.rects, c.name);
 
