@@ -73,6 +73,12 @@ int Fail(const std::string& message) {
   return 1;
 }
 
+// Tells on standard error what the user should know about a job that
+// printed (nothing when `notice` is empty).
+void Note(const std::string& formName, const std::string& notice) {
+  if (!notice.empty()) std::fprintf(stderr, "cobalt-k: %s: %s\n", formName.c_str(), notice.c_str());
+}
+
 // The print settings of the choices of --print or --fill. The page kinds'
 // landscape page is as long as their paper unless the command line names a
 // length.
@@ -95,6 +101,8 @@ PageOptions PageOptionsOf(const PrintChoices& c) {
   options.paper = c.paper;
   options.dpi = c.dpi;
   options.title = DiskNameToCp437(form.FormFileName);
+  options.mono = c.mono;
+  options.fit = c.fit;
   return options;
 }
 
@@ -162,18 +170,28 @@ int RunPrintCommand(const CommandLine& line) {
   if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(line.form + ": --landscape is for forms wider than 80 columns");
   const PrintSettings settings = SettingsOf(c);
+  if (OverlayPrintsNothing(form, settings)) return Fail(line.form + ": Nothing to print");
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   if (pages) {
     const PageOptions options = PageOptionsOf(c);
+    PageJobReport report;
     const bool written = c.printerKind == kPdfKind
-                             ? WritePdfJob(job, options, c.output, error)
-                             : WritePngJob(job, options, c.output, error);
-    if (!written) return Fail(line.form + ": " + error);
+                             ? WritePdfJob(job, options, c.output, error, &report)
+                             : WritePngJob(job, options, c.output, error, &report);
+    if (!written) {
+      if (report.fit.cut)
+        error += !c.landscape && LandscapeOffered(form)
+                     ? " (--landscape turns the page, --fit scales it down to fit)"
+                     : " (--fit scales the page down to fit)";
+      return Fail(line.form + ": " + error);
+    }
+    Note(line.form, report.marginNotice);
     return 0;
   }
   const std::string bytes = PrintJobBytes(job);
   const std::string target = c.output.empty() ? PrinterPortTarget(c.port) : c.output;
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
+  if (LaserStreamKind(c.printerKind)) Note(line.form, LaserMarginNotice(bytes));
   return 0;
 }
 

@@ -177,21 +177,26 @@ bool InkBox(const PageOp& op, double box[4]) {
 }
 
 // Puts every position and size of the page on the printer's dot grid; an
-// edge is snapped on its own, so pieces that meet keep meeting.
+// edge is snapped on its own, so pieces that meet keep meeting. The paper's
+// own edges, which need not fall on a dot, are not crossed.
 void SnapPage(PageDrawing& page) {
+  auto snapX = [&](double x) { return std::min(SnapToDot(x), page.width); };
+  auto snapY = [&](double y) { return std::min(SnapToDot(y), page.height); };
   for (PageOp& op : page.ops) {
     if (auto* r = std::get_if<RectOp>(&op)) {
-      const double right = SnapToDot(r->x + r->w), bottom = SnapToDot(r->y + r->h);
-      r->x = SnapToDot(r->x);
-      r->y = SnapToDot(r->y);
+      const double right = snapX(r->x + r->w), bottom = snapY(r->y + r->h);
+      r->x = snapX(r->x);
+      r->y = snapY(r->y);
       r->w = right - r->x;
       r->h = bottom - r->y;
     } else if (auto* t = std::get_if<TextOp>(&op)) {
-      t->x = SnapToDot(t->x);
-      t->y = SnapToDot(t->y);
+      t->x = snapX(t->x);
+      t->y = snapY(t->y);
     } else if (auto* g = std::get_if<RasterOp>(&op)) {
-      g->x = SnapToDot(g->x);
-      g->y = SnapToDot(g->y);
+      // A raster image keeps its size: it moves back onto the page when
+      // its snapped corner would push it past the edge.
+      g->x = std::min(SnapToDot(g->x), std::max(g->x, page.width - g->widthPixels * g->pixel));
+      g->y = std::min(SnapToDot(g->y), std::max(g->y, page.height - g->rows.size() * g->pixel));
     }
   }
 }
@@ -200,6 +205,16 @@ void SnapPage(PageDrawing& page) {
 bool EmptyRect(const PageOp& op) {
   const auto* r = std::get_if<RectOp>(&op);
   return r && (r->w < kEpsilon || r->h < kEpsilon);
+}
+
+// How far from the logical page's left edge the ink of the page reaches.
+double InkRight(const Interpreter& s) {
+  double right = 0;
+  for (const PageOp& op : s.page.ops) {
+    double box[4];
+    if (InkBox(op, box)) right = std::max(right, box[2] - s.offset);
+  }
+  return right;
 }
 
 // The lines whose ink reaches into the printer's margin of the page.
@@ -346,6 +361,7 @@ void Eject(Interpreter& s, bool always) {
   s.page.cutRight = s.cutRight;
   SnapPage(s.page);
   s.page.marginLines = MarginLines(s);
+  s.page.inkRight = InkRight(s);
   std::erase_if(s.page.ops, EmptyRect);
   JoinPageRules(s.page.ops);
   s.pages.push_back(std::move(s.page));
@@ -995,6 +1011,49 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   }
   Eject(s, false);
   return std::move(s.pages);
+}
+
+// Lays out once on the paper; when ink is cut, measures how wide the form
+// is on a paper large enough for any form and, when asked, lays it out
+// again on a paper enlarged to that width.
+std::vector<PageDrawing> LayOutPcl(std::string_view pcl, const PaperSize& paper, bool paperFixed,
+                                   bool scaleDown, PaperFit& fit) {
+  constexpr double kColumnDots = 30;
+  constexpr double kWidestForm = 8000;  // dots: 200 columns and a picture beside them
+  LayoutOptions layout;
+  layout.paperFixed = paperFixed;
+  std::vector<PageDrawing> pages = InterpretPcl(pcl, paper, layout);
+  fit = PaperFit();
+  double cut = 0, logical = 0;
+  for (const PageDrawing& p : pages) {
+    if (p.cutRight > cut) logical = p.logicalWidth;
+    cut = std::max(cut, p.cutRight);
+  }
+  if (pages.empty() || cut <= 0 || logical <= 0) return pages;
+  fit.cut = true;
+  fit.paper = pages.front().paperName;
+  fit.landscape = pages.front().landscape;
+  fit.fitting = static_cast<int>(std::floor(logical / kColumnDots + kEpsilon));
+  layout.enlarge = std::max(1.0, kWidestForm / logical);
+  double needed = 0;
+  for (const PageDrawing& p : InterpretPcl(pcl, paper, layout)) needed = std::max(needed, p.inkRight);
+  fit.columns = static_cast<int>(std::ceil(needed / kColumnDots - kEpsilon));
+  if (!scaleDown || needed <= logical) return pages;
+  layout.enlarge = needed / logical + 1e-6;
+  return InterpretPcl(pcl, paper, layout);
+}
+
+// The first letter in capitals.
+std::string PaperDisplayName(std::string_view name) {
+  std::string shown(name);
+  if (!shown.empty()) shown[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(shown[0])));
+  return shown;
+}
+
+std::string PaperTooSmallText(const PaperFit& fit) {
+  return PaperDisplayName(fit.paper) + " paper is too " + (fit.landscape ? "short" : "narrow") + " for the form" +
+         (fit.landscape ? " in landscape" : "") + ": " + std::to_string(fit.fitting) + " of its " +
+         std::to_string(fit.columns) + " columns fit across it";
 }
 
 // Half a dot (within rounding) goes up or left, as a printer's pixel-centre

@@ -15,6 +15,7 @@
 
 #include "console/cp437.h"
 #include "print/grey_png.h"
+#include "print/outline_font.h"
 
 namespace {
 
@@ -71,6 +72,32 @@ bool LoadFaces(FontFaces& fonts, std::string& error) {
       error = "No monospace font found (install fonts-urw-base35 or fonts-liberation)";
       return false;
     }
+  }
+  return true;
+}
+
+// Whether the text of the pages has a character that cairo keeps out of an
+// outline font's simple encoding.
+bool NeedsComposite(const std::vector<PageDrawing>& pages) {
+  for (const PageDrawing& page : pages)
+    for (const PageOp& op : page.ops)
+      if (const auto* t = std::get_if<TextOp>(&op))
+        for (char32_t c : t->text)
+          if (!InSimpleEncoding(c)) return true;
+  return false;
+}
+
+// Makes each face draw its glyphs as outlines, so that a PDF embeds each
+// face once; false with `error` when cairo cannot.
+bool UseOutlines(FontFaces& fonts, std::string& error) {
+  for (cairo_font_face_t*& face : fonts.faces) {
+    cairo_font_face_t* outline = OutlineFontFace(face);
+    if (!outline) {
+      error = "The font cannot be drawn as outlines";
+      return false;
+    }
+    cairo_font_face_destroy(face);
+    face = outline;
   }
   return true;
 }
@@ -352,7 +379,13 @@ bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<Page
               std::string& error) {
   PaperSize paper;
   if (!ResolvePaper(options.paper, paper, error)) return false;
-  pages = InterpretPcl(pcl, paper, options.paper != PaperChoice::System);
+  PaperFit fit;
+  pages = LayOutPcl(pcl, paper, options.paper != PaperChoice::System, options.fit, fit);
+  if (fit.cut && !options.fit) {
+    pages.clear();
+    error = PaperTooSmallText(fit);
+    return false;
+  }
   if (pages.empty()) {
     PageDrawing blank;
     blank.width = paper.width;
@@ -380,6 +413,9 @@ bool RenderPagesToPdf(const std::vector<PageDrawing>& pages, const PageOptions& 
   }
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
+  // With characters outside the simple encoding cairo would embed a font
+  // twice; drawn as outlines it embeds it once.
+  if (NeedsComposite(pages) && !UseOutlines(fonts, error)) return false;
   std::string bytes;
   const PageDrawing& first = pages.front();
   bool ok = true;

@@ -371,9 +371,8 @@ TEST_F(PdfPageTest, LongFormsGoOnWherePclPrintersPutTheirPages) {
       const std::vector<TextOp> texts = Texts(pages[p].ops);
       ASSERT_FALSE(texts.empty()) << c.name;
       // Each page's first row, and every row one line below the one before.
-      const int first = c.firstRows[p];
-      EXPECT_EQ(texts.front().text, std::u32string(std::to_string(first).begin(),
-                                                   std::to_string(first).end()))
+      const std::string first = std::to_string(c.firstRows[p]);
+      EXPECT_EQ(texts.front().text, std::u32string(first.begin(), first.end()))
           << c.name << " page " << p + 1;
       const double top = p == 0 ? 187 : 37;
       for (size_t i = 0; i < texts.size(); ++i)

@@ -300,9 +300,9 @@ TEST_F(PageJobTest, PageLengthOfThePaper) {
 TEST_F(PageJobTest, PdfTargets) {
   std::string error;
   const fs::path file = scratch.path / "job.pdf";
-  int sheets = 0;
-  ASSERT_TRUE(WritePdfJob(Job(), letter, file.string(), error, &sheets)) << error;
-  EXPECT_EQ(sheets, 1);
+  PageJobReport report;
+  ASSERT_TRUE(WritePdfJob(Job(), letter, file.string(), error, &report)) << error;
+  EXPECT_EQ(report.sheets, 1);
   EXPECT_NEAR(ReadPdfInfo(file).width, 612, 0.5);
 
   const fs::path piped = scratch.path / "piped.pdf";
@@ -361,9 +361,9 @@ TEST_F(PageJobTest, PngPictures) {
   EXPECT_EQ(be32(png, 20), 1100u);  // 11 in
 
   settings.copies = 2;
-  int sheets = 0;
-  ASSERT_TRUE(WritePngJob(Job(), letter, (scratch.path / "copies.png").string(), error, &sheets));
-  EXPECT_EQ(sheets, 2);
+  PageJobReport report;
+  ASSERT_TRUE(WritePngJob(Job(), letter, (scratch.path / "copies.png").string(), error, &report));
+  EXPECT_EQ(report.sheets, 2);
   EXPECT_TRUE(fs::exists(scratch.path / "copies-1.png"));
   EXPECT_TRUE(fs::exists(scratch.path / "copies-2.png"));
   EXPECT_FALSE(fs::exists(scratch.path / "copies.png"));
