@@ -211,6 +211,49 @@ TEST_F(PdfPrintTest, CopiesAndLandscape) {
 
 // An existing file: No keeps it as it was, OK replaces it; Esc in the
 // options, an aborted job and a form with nothing to print leave no file.
+// Paper that would cut the form gets the page scaled down onto it, and the
+// message says so; rows whose ink falls into the printer's margin are named
+// after the job, for the PDF kind and for the laser printer alike.
+TEST_F(PdfPrintTest, ScaledToFitAndRowsInTheMargin) {
+  setenv("PAPERSIZE", "a5", 1);
+  PutGridText(form.FormGrid, 1, 1, "\xDA" + std::string(60, '\xC4') + "\xBF");
+  PutGridText(form.FormGrid, 2, 1, "\xC0" + std::string(60, '\xC4') + "\xD9");
+  ChoosePdf("1");
+  CloseMessage();
+  Print();
+  PdfInfo info = ReadPdfInfo("INVOICE.pdf");
+  EXPECT_NEAR(info.width, 419.5, 0.5);  // A5
+  EXPECT_NEAR(info.height, 595.3, 0.5);
+  EXPECT_NE(BottomLine().find("Printed to INVOICE.pdf (1 page, scaled to fit A5)."),
+            std::string::npos)
+      << BottomLine();
+
+  SetUp();  // A4 paper again
+  form.FormRows = 125;
+  for (int r = 1; r <= 125; ++r) PutGridText(form.FormGrid, r, 1, "Row " + std::to_string(r));
+  ChoosePdf("1");
+  CloseMessage();
+  CloseMessage();
+  Print();
+  EXPECT_EQ(ReadPdfInfo("INVOICE.pdf").pages, 2);
+  EXPECT_NE(BottomLine().find("Rows 67 to 68 fall into the printer's margin on A4."),
+            std::string::npos)
+      << BottomLine();
+
+  // The laser printer prints as always, then names the rows.
+  PrintOptionValues.assign(20, std::string());
+  PrintOptionValues[4] = "1";
+  PrintOptionValues[6] = M;
+  PrintOptionValues[13] = M;
+  for (int i = 0; i < 6; ++i) mb.Key(key::Enter);
+  CloseMessage();
+  Print();
+  EXPECT_TRUE(fs::exists(scratch.path / "lpt1.out"));
+  EXPECT_NE(BottomLine().find("Rows 67 to 68 fall into the printer's margin on A4."),
+            std::string::npos)
+      << BottomLine();
+}
+
 TEST_F(PdfPrintTest, ReplaceCancelAndNothingToPrint) {
   PutGridText(form.FormGrid, 1, 1, "New text");
   test::WriteFile("INVOICE.pdf", "old contents");
