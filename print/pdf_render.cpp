@@ -252,13 +252,28 @@ void DrawRaster(cairo_t* cr, const RasterOp& r) {
   cairo_surface_destroy(mask);
 }
 
+// Nothing is drawn in the band along the paper's edges where the printer
+// puts no ink, so the page shows what the printer prints.
+void ClipToPrintable(cairo_t* cr, const PageDrawing& page, const DrawMode& mode) {
+  const double margin = kPrinterMargin / (page.scale > 0 ? page.scale : 1);
+  RectOp printable;
+  printable.x = printable.y = margin;
+  printable.w = std::max(0.0, page.width - 2 * margin);
+  printable.h = std::max(0.0, page.height - 2 * margin);
+  RectanglePath(cr, printable, mode);
+  cairo_clip(cr);
+}
+
 // Draws every operation of a page; the context's units are printer dots.
 void DrawPage(cairo_t* cr, const PageDrawing& page, const FontFaces& fonts, const DrawMode& mode) {
+  cairo_save(cr);
+  ClipToPrintable(cr, page, mode);
   for (const PageOp& op : page.ops) {
     if (const auto* r = std::get_if<RectOp>(&op)) DrawRect(cr, *r, mode);
     if (const auto* t = std::get_if<TextOp>(&op)) DrawText(cr, *t, fonts);
     if (const auto* g = std::get_if<RasterOp>(&op)) DrawRaster(cr, *g);
   }
+  cairo_restore(cr);
 }
 
 // Appends what cairo writes to a string.

@@ -1,6 +1,7 @@
 // The program's own pictures and PDF files of printed pages, read back:
 // rules black on whole pixels at several resolutions with no grey edge, no
-// seam and no break where they meet; shades at the laser's darkness; grey
+// seam and no break where they meet; no ink in the printer's unprintable
+// margin; shades at the laser's darkness; grey
 // and black-and-white PNG files that carry their resolution; each font of a
 // PDF embedded once; the text of rows in the printer's margin named.
 #include <gtest/gtest.h>
@@ -139,6 +140,29 @@ TEST(PagePictureTest, RulesAreBlackOnWholePixels) {
       thick += p.At(static_cast<int>(ColumnX(5) * k), yy) == 0;
     EXPECT_EQ(thick, std::max(1, static_cast<int>(std::lround(3 * k)))) << "rule thickness";
   }
+}
+
+// The printer puts no ink within 1/6 inch (50 dots) of the paper's edges,
+// and neither does its picture: a vertical rule down a 125-row form stops
+// 50 dots above the bottom of page 1 and starts 50 dots below the top of
+// page 2, where the printer would begin it at dot 1.
+TEST(PagePictureTest, NothingInThePrintersMargin) {
+  const std::vector<std::string> rows(125, "\xB3");
+  PageOptions options;
+  options.paper = PaperChoice::Letter;
+  options.dpi = 300;
+  std::vector<std::string> files;
+  std::string error;
+  ASSERT_TRUE(RenderPclToPng(LaserJob(rows), options, files, error)) << error;
+  ASSERT_EQ(files.size(), 2u);
+  const int x = static_cast<int>(ColumnX(1)) + 15;
+  const Picture first = ReadPicture(files[0]), second = ReadPicture(files[1]);
+  EXPECT_EQ(first.At(x, 3249), 0);
+  EXPECT_EQ(first.At(x, 3250), 255);
+  EXPECT_EQ(first.At(x, 3299), 255);
+  EXPECT_EQ(second.At(x, 1), 255);
+  EXPECT_EQ(second.At(x, 49), 255);
+  EXPECT_EQ(second.At(x, 50), 0);
 }
 
 // The PNG format: 8-bit grey, or 1 bit with --mono, and the resolution in a
