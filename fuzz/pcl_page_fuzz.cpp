@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "print/page_layout.h"
 #include "print/pdf_page.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "print/page_layout.h"
 #include "print/pdf_page.h"
 #include "print/pdf_render.h"
 #include "print/print_core.h"

@@ -111,28 +111,6 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
 // The same with every layout choice.
 std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
                                       const LayoutOptions& layout);
-// How the pages of a stream fit across their paper, in form columns of 30
-// dots (10 to the inch).
-struct PaperFit {
-  bool cut = false;   // ink reached past the logical page's right edge
-  int columns = 0;    // with `cut`: the columns the ink spans
-  int fitting = 0;    // with `cut`: the columns that fit across the page
-  std::string paper;  // the paper's name
-  bool landscape = false;
-};
-
-// Lays a stream out on `paper` as InterpretPcl does and says in `fit` how it
-// fits. With `scaleDown`, pages whose ink reaches past the paper's logical
-// page are laid out on a paper enlarged just enough and scaled down onto
-// the paper (their `scale` below 1); `fit.cut` then still says so.
-std::vector<PageDrawing> LayOutPcl(std::string_view pcl, const PaperSize& paper, bool paperFixed,
-                                   bool scaleDown, PaperFit& fit);
-// A paper's name as a sentence shows it: "Letter", "A4".
-std::string PaperDisplayName(std::string_view name);
-// What is wrong with a paper that cuts the form ("A5 paper is too narrow
-// for the form: 53 of its 62 columns fit across it").
-std::string PaperTooSmallText(const PaperFit& fit);
-
 // A position in dots on the printer's 300-dpi grid: the dot whose centre
 // the position reaches, so a half dot goes to the dot above or left.
 double SnapToDot(double dots);

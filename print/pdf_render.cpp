@@ -16,6 +16,7 @@
 #include "console/cp437.h"
 #include "print/grey_png.h"
 #include "print/outline_font.h"
+#include "print/page_layout.h"
 
 namespace {
 

@@ -245,8 +245,9 @@ TEST_F(PagePdfTest, EachFontIsEmbeddedOnce) {
     for (size_t at = fonts.find('\n'); at != std::string::npos; at = fonts.find('\n', at + 1)) ++listed;
     EXPECT_EQ(listed, 3) << c.name << ": two heading lines and one font\n" << fonts;
     // The laser's Courier is a regular face: URW's Courier, not a bold one.
-    if (c.name == std::string("ASCII"))
+    if (c.name == std::string("ASCII")) {
       EXPECT_NE(fonts.find("NimbusMonoPS-Regular"), std::string::npos) << fonts;
+    }
     EXPECT_NE(test::RunTool("pdftotext '" + pdf + "' -").find(c.text), std::string::npos) << c.name;
   }
 }
