@@ -390,6 +390,7 @@ void MakePrintedPages(PreviewState& st) {
   st.printedMade = true;
   const PrintJob job{form, PrintedPageSettings(), PrinterCodeTable, form.FormPath};
   PageOptions options;
+  options.fit = true;  // as the PDF kind of F6 makes it
   if (!PrintedPagesOfJob(job, options, st.printedPages, st.printedError))
     st.printedPages.clear();
   st.printedSheet = 0;

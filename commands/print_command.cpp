@@ -229,6 +229,8 @@ void PrintToPdf(PrintSettings& settings) {
     return;
   PageOptions options;
   options.title = form.FormFileName.empty() ? "NONAME" : DiskNameToCp437(form.FormFileName);
+  // A paper that would cut the form gets the page scaled down onto it.
+  options.fit = true;
   std::vector<PageDrawing> pages;
   std::string pdf, error;
   if (!PrintedPages(stream, options, pages, error) ||
@@ -240,8 +242,13 @@ void PrintToPdf(PrintSettings& settings) {
     return;
   }
   const int sheets = SheetCount(pages);
+  const bool scaled = pages.front().scale < 1;
   BottomLineMessage("Printed to " + shown + " (" + std::to_string(sheets) +
-                    (sheets == 1 ? " page)." : " pages)."));
+                    (sheets == 1 ? " page" : " pages") +
+                    (scaled ? ", scaled to fit " + PaperDisplayName(pages.front().paperName) : "") +
+                    ").");
+  if (const std::string notice = MarginNotice(pages); !notice.empty())
+    BottomLineMessage(notice + ".");
 }
 
 // Writes the open form's fillable PDF as FORMNAME-form.pdf in the current
@@ -354,6 +361,7 @@ void PrintForm() {
   // asks the options again, Cancel ends the command. The PDF kind writes its
   // file instead and reports on the bottom line.
   bool askOptions = true;
+  std::string marginNotice;  // what a laser job that printed leaves in the printer's margin
   while (!askOptions || PrintOptions(settings)) {
     PrintSettings run = settings;
     if (run.printerKind == kPdfKind) {
@@ -375,6 +383,9 @@ void PrintForm() {
           channel.cancelled = true;
         } else if (!PrintToPort(run, channel) && !channel.stopped) {
           channel.cancelled = true;  // aborted between rows
+        } else if (run.printerKind == 'L' && !channel.stopped) {
+          marginNotice =
+              LaserMarginNotice(PrintJobBytes(PrintJob{form, run, PrinterCodeTable, form.FormPath}));
         }
       } catch (...) {
         ClosePrinterPort(channel);
@@ -383,12 +394,14 @@ void PrintForm() {
       ClosePrinterPort(channel);
     }
     if (channel.problem.empty()) break;
+    marginNotice.clear();
     RestoreRect(1, 1, lines, 80, saved);
     int answer = PrinterErrorQuestion(channel.problem);
     if (answer == -1) break;
     askOptions = answer == 3;
   }
   RestoreRect(1, 1, lines, 80, saved);
+  if (!marginNotice.empty()) BottomLineMessage(marginNotice + ".");
   win.CursorRow = cursorRow;
   win.CursorCol = cursorCol;
 }

@@ -100,6 +100,12 @@ void WarnPictureNotPrinted(const CommandLine& line, const PrintJob& job) {
     std::fprintf(stderr, "cobalt-k: %s: %s\n", line.form.c_str(), why.c_str());
 }
 
+// Tells on standard error what the user should know about a job that
+// printed (nothing when `notice` is empty).
+void Note(const std::string& formName, const std::string& notice) {
+  if (!notice.empty()) std::fprintf(stderr, "cobalt-k: %s: %s\n", formName.c_str(), notice.c_str());
+}
+
 // The print settings of the choices of --print or --fill. The page kinds'
 // landscape page is as long as their paper unless the command line names a
 // length.
@@ -123,6 +129,8 @@ PageOptions PageOptionsOf(const PrintChoices& c) {
   options.paper = c.paper;
   options.dpi = c.dpi;
   options.title = DiskNameToCp437(form.FormFileName);
+  options.mono = c.mono;
+  options.fit = c.fit;
   return options;
 }
 
@@ -210,6 +218,7 @@ int RunPrintCommand(const CommandLine& line) {
   if ((c.printerKind == 'L' || pages) && c.landscape && !LandscapeOffered(form))
     return Fail(ShownForMessage(line.form) + ": --landscape is for forms wider than 80 columns");
   const PrintSettings settings = SettingsOf(c);
+  if (OverlayPrintsNothing(form, settings)) return Fail(line.form + ": Nothing to print");
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   WarnPictureNotPrinted(line, job);
   if (c.printerKind == kPdfFormKind) {
@@ -220,16 +229,25 @@ int RunPrintCommand(const CommandLine& line) {
   }
   if (pages) {
     const PageOptions options = PageOptionsOf(c);
+    PageJobReport report;
     const bool written = c.printerKind == kPdfKind
-                             ? WritePdfJob(job, options, c.output, error)
-                             : WritePngJob(job, options, c.output, error);
-    if (!written) return Fail(ShownForMessage(line.form) + ": " + error);
+                             ? WritePdfJob(job, options, c.output, error, &report)
+                             : WritePngJob(job, options, c.output, error, &report);
+    if (!written) {
+      if (report.fit.cut)
+        error += !c.landscape && LandscapeOffered(form)
+                     ? " (--landscape turns the page, --fit scales it down to fit)"
+                     : " (--fit scales the page down to fit)";
+      return Fail(ShownForMessage(line.form) + ": " + error);
+    }
+    Note(ShownForMessage(line.form), report.marginNotice);
     return 0;
   }
   const std::string target = c.output.empty() ? PortTarget(c.port, error) : c.output;
   if (target.empty()) return Fail(error);
   const std::string bytes = PrintJobBytes(job);
   if (!DeliverPrintJob(target, bytes, error)) return Fail(error);
+  if (LaserStreamKind(c.printerKind)) Note(line.form, LaserMarginNotice(bytes));
   return 0;
 }
 

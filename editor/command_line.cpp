@@ -45,7 +45,7 @@ bool TakesValue(std::string_view option) {
 bool IsPrintOption(std::string_view o) {
   return o == "--printer" || o == "--copies" || o == "--overlay" || o == "--overlay-dot" ||
          o == "--landscape" || o == "--page-length" || o == "--port" || o == "--output" ||
-         o == "--paper" || o == "--dpi";
+         o == "--paper" || o == "--dpi" || o == "--mono" || o == "--fit";
 }
 
 // Whether a printer kind draws the printed page (PDF, PNG).
@@ -139,6 +139,10 @@ std::string ApplyOption(CommandLine& line, std::string_view option, const std::s
     p.overlayMode = -1;
   } else if (option == "--landscape") {
     p.landscape = true;
+  } else if (option == "--mono") {
+    p.mono = true;
+  } else if (option == "--fit") {
+    p.fit = true;
   } else if (option == "--page-length") {
     std::string code;
     if (!ReadPageLength(value, code))
@@ -206,6 +210,8 @@ std::string CheckCombination(const CommandLine& line, const std::vector<std::str
     if (pageLength && !line.print.landscape) return "--page-length goes with --landscape";
     if (given("--paper") && !PageKind(kind)) return "--paper is for --printer pdf or png";
     if (given("--dpi") && kind != kPngKind) return "--dpi is for --printer png";
+    if (given("--mono") && kind != kPngKind) return "--mono is for --printer png";
+    if (given("--fit") && !PageKind(kind)) return "--fit is for --printer pdf or png";
     if (PageKind(kind) && given("--port"))
       return "--printer pdf, pdf-form and png write to --output, not a port";
     if (PageKind(kind) && line.print.output.empty())
@@ -283,7 +289,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
     } else if (inline_value) {
       if (name == "--help" || name == "--version" || name == "--overlay" ||
           name == "--overlay-dot" || name == "--landscape" || name == "--header" ||
-          name == "--describe")
+          name == "--describe" || name == "--mono" || name == "--fit")
         return Mistake(line, name + " takes no value");
     }
     if (std::string error = ApplyOption(line, name, value); !error.empty()) return Mistake(line, error);
@@ -300,7 +306,8 @@ std::string UsageText() {
          "                [--overlay | --overlay-dot] [--landscape [--page-length CODE]]\n"
          "                [--port 1|2|3 | --output TARGET]\n"
          "       cobalt-k --print FORM --printer pdf|png --output TARGET [--paper letter|legal|a4]\n"
-         "                [--dpi N] [--copies N] [--overlay | --overlay-dot] [--landscape ...]\n"
+         "                [--fit] [--dpi N] [--mono] [--copies N] [--overlay | --overlay-dot]\n"
+         "                [--landscape ...]\n"
          "       cobalt-k --preview FORM --png OUT.png [--page N]\n"
          "       cobalt-k --fill FORM --data FILE.csv [--header] [--encoding NAME]\n"
          "                [the options of --print]\n"
@@ -347,7 +354,12 @@ std::string HelpText() {
          "                       for pdf and png the length of their paper\n"
          "  --paper SIZE         pdf, png: letter, legal or a4 (default: the system's\n"
          "                       paper, /etc/papersize or PAPERSIZE)\n"
+         "  --fit                pdf, png: a form wider than the paper holds (cut at its\n"
+         "                       edge, which is refused without --fit) is scaled down to\n"
+         "                       fit across it\n"
          "  --dpi N              png: pixels an inch, 10 to 600 (default 150)\n"
+         "  --mono               png: black and white (1 bit), shades as dot patterns;\n"
+         "                       otherwise 8-bit grey\n"
          "  --port 1|2|3         the printer port LPT1..LPT3 (default 1)\n"
          "  --output TARGET      instead of a port: a file or device path, \"|command\"\n"
          "                       (the command gets the whole job on its input) or \"-\"\n"
@@ -445,9 +457,12 @@ std::string HelpText() {
          "Exit status:\n"
          "  0  done (the editor was left, the job was printed, the picture written)\n"
          "  1  failure, with a message on standard error (a form that cannot be read,\n"
-         "     a data file with a bad record, a printer that is not ready, a target\n"
-         "     that cannot be opened or takes nothing, a refused CB-Lpt.cfg, a print\n"
-         "     command that failed, no terminal for the editor, a fatal error)\n"
+         "     a data file with a bad record, an overlay with nothing to print, a paper\n"
+         "     too small for the form without --fit, a printer that is not ready, a\n"
+         "     target that cannot be opened or takes nothing, a refused CB-Lpt.cfg, a\n"
+         "     print command that failed, no terminal for the editor, a fatal error)\n"
+         "  Rows whose ink falls into the printer's unprintable margin (1/6 inch at\n"
+         "  each edge) are named on standard error; the job prints all the same.\n"
          "  2  wrong usage (an unknown option, a second form, a wrong value)\n"
          "\n"
          "See cobalt-k(1) for the keys, files and printer ports.\n";

@@ -32,6 +32,8 @@ struct PrintChoices {
   std::string output;      // a file or device path, "|command" or "-"; empty: the port
   PaperChoice paper = PaperChoice::System;  // the page kinds' paper
   int dpi = 150;           // the PNG pictures' resolution
+  bool mono = false;       // PNG pictures in black and white (--mono)
+  bool fit = false;        // pages wider than the paper scaled down onto it (--fit)
 };
 
 // A command line read into its parts.

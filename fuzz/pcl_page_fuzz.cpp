@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "print/page_layout.h"
 #include "print/pdf_page.h"
 
 namespace {
@@ -47,9 +48,16 @@ void CheckPage(const PageDrawing& page) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view pcl(reinterpret_cast<const char*>(data), size);
-  PaperSize letter, a4;
-  Check(PclPaperByName("letter", letter) && PclPaperByName("a4", a4), "paper table");
+  PaperSize letter, a4, a5;
+  Check(PclPaperByName("letter", letter) && PclPaperByName("a4", a4) && PclPaperByName("a5", a5),
+        "paper table");
   for (const PageDrawing& page : InterpretPcl(pcl, letter, false)) CheckPage(page);
   for (const PageDrawing& page : InterpretPcl(pcl, a4, true)) CheckPage(page);
+  // Scaled down onto a small paper when the stream is wider than it.
+  PaperFit fit;
+  for (const PageDrawing& page : LayOutPcl(pcl, a5, false, true, fit)) {
+    CheckPage(page);
+    Check(page.scale > 0 && page.scale <= 1, "page scale out of range");
+  }
   return 0;
 }

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -63,10 +64,13 @@ bool WriteTemp(const OutputFile& file, FileWrite& written, std::string& error) {
 
 // The pages of a job's laser stream drawn and made into PNG pictures.
 bool PngPictures(const PrintJob& job, const PageOptions& options, std::vector<std::string>& pngs,
-                 std::string& error) {
+                 std::string& error, PageJobReport& report) {
   std::vector<PageDrawing> pages;
-  return PrintedPagesOfJob(job, options, pages, error) &&
-         RenderPagesToPng(pages, options, pngs, error);
+  if (!PrintedPagesOfJob(job, options, pages, error, &report.fit) ||
+      !RenderPagesToPng(pages, options, pngs, error))
+    return false;
+  report.marginNotice = MarginNotice(pages);
+  return true;
 }
 
 }  // namespace
@@ -87,24 +91,74 @@ std::string PageLengthCodeFor(PaperChoice choice) {
 
 // Interprets the stream on the resolved paper; no pages is an error.
 bool PrintedPages(std::string_view laserStream, const PageOptions& options,
-                  std::vector<PageDrawing>& pages, std::string& error) {
+                  std::vector<PageDrawing>& pages, std::string& error, PaperFit* paperFit) {
   pages.clear();
   PaperSize paper;
   if (!ResolvePaper(options.paper, paper, error)) return false;
-  pages = InterpretPcl(laserStream, paper, options.paper != PaperChoice::System);
+  PaperFit own;
+  PaperFit& fit = paperFit ? *paperFit : own;
+  pages = LayOutPcl(laserStream, paper, options.paper != PaperChoice::System, options.fit, fit);
   if (pages.empty()) {
     error = "Nothing to print";
+    return false;
+  }
+  if (fit.cut && !options.fit) {
+    pages.clear();
+    error = PaperTooSmallText(fit);
     return false;
   }
   return true;
 }
 
+// Every page's margin lines as form rows.
+std::vector<int> MarginRows(const std::vector<PageDrawing>& pages) {
+  std::vector<int> rows;
+  for (const PageDrawing& page : pages)
+    for (int line : page.marginLines)
+      if (LaserLineRow(line) >= 1) rows.push_back(LaserLineRow(line));
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
+}
+
+// The rows in runs of consecutive numbers, the paper of the first page that
+// has any.
+std::string MarginNotice(const std::vector<PageDrawing>& pages) {
+  const std::vector<int> rows = MarginRows(pages);
+  if (rows.empty()) return {};
+  std::string paper;
+  for (const PageDrawing& page : pages)
+    if (paper.empty() && !page.marginLines.empty()) paper = page.paperName;
+  std::vector<std::string> groups;
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i;
+    while (j + 1 < rows.size() && rows[j + 1] == rows[j] + 1) ++j;
+    groups.push_back(j == i ? std::to_string(rows[i])
+                            : std::to_string(rows[i]) + " to " + std::to_string(rows[j]));
+    i = j + 1;
+  }
+  std::string list;
+  for (size_t g = 0; g < groups.size(); ++g)
+    list += (g == 0 ? "" : g + 1 == groups.size() ? " and " : ", ") + groups[g];
+  const bool one = rows.size() == 1;
+  return std::string(one ? "Row " : "Rows ") + list + (one ? " falls" : " fall") +
+         " into the printer's margin on " + PaperDisplayName(paper);
+}
+
+// Lays the stream out on the system's paper, which its page length may change.
+std::string LaserMarginNotice(std::string_view laserStream) {
+  PaperSize paper;
+  std::string error;
+  if (!ResolvePaper(PaperChoice::System, paper, error)) return {};
+  return MarginNotice(InterpretPcl(laserStream, paper, false));
+}
+
 // Runs the job as the laser kind makes it and draws its pages.
 bool PrintedPagesOfJob(const PrintJob& job, const PageOptions& options,
-                       std::vector<PageDrawing>& pages, std::string& error) {
+                       std::vector<PageDrawing>& pages, std::string& error, PaperFit* fit) {
   PrintJob laser{job.form, job.settings, job.printerCodes, job.pictureDir};
   if (!LaserStreamKind(laser.settings.printerKind)) laser.settings.printerKind = kPdfKind;
-  return PrintedPages(PrintJobBytes(laser), options, pages, error);
+  return PrintedPages(PrintJobBytes(laser), options, pages, error, fit);
 }
 
 // Writes every temporary file, then renames them all.
@@ -138,22 +192,29 @@ bool DeliverOutput(const std::string& target, std::string_view bytes, std::strin
 
 // Draws the job, makes its PDF and delivers it.
 bool WritePdfJob(const PrintJob& job, const PageOptions& options, const std::string& target,
-                 std::string& error, int* sheets) {
+                 std::string& error, PageJobReport* report) {
+  PageJobReport own;
+  PageJobReport& r = report ? *report : own;
+  r = PageJobReport();
   std::vector<PageDrawing> pages;
   std::string pdf;
-  if (!PrintedPagesOfJob(job, options, pages, error) ||
+  if (!PrintedPagesOfJob(job, options, pages, error, &r.fit) ||
       !RenderPagesToPdf(pages, options, pdf, error))
     return false;
   if (!DeliverOutput(target, pdf, error)) return false;
-  if (sheets) *sheets = SheetCount(pages);
+  r.sheets = SheetCount(pages);
+  r.marginNotice = MarginNotice(pages);
   return true;
 }
 
 // Draws the job, makes its PNG pictures and writes or delivers them.
 bool WritePngJob(const PrintJob& job, const PageOptions& options, const std::string& target,
-                 std::string& error, int* sheets) {
+                 std::string& error, PageJobReport* report) {
+  PageJobReport own;
+  PageJobReport& r = report ? *report : own;
+  r = PageJobReport();
   std::vector<std::string> pngs;
-  if (!PngPictures(job, options, pngs, error)) return false;
+  if (!PngPictures(job, options, pngs, error, r)) return false;
   const int count = static_cast<int>(pngs.size());
   const bool stream = target == "-" || (!target.empty() && target[0] == '|');
   if (stream) {
@@ -169,6 +230,6 @@ bool WritePngJob(const PrintJob& job, const PageOptions& options, const std::str
       files.push_back({PngPageFileName(target, i, count), std::move(pngs[i])});
     if (!WriteFilesWhole(files, error)) return false;
   }
-  if (sheets) *sheets = count;
+  r.sheets = count;
   return true;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "print/page_layout.h"
 #include "print/pdf_page.h"
 #include "print/pdf_render.h"
 #include "print/print_core.h"
@@ -22,14 +23,29 @@ std::string PageLengthCodeFor(const PaperSize& paper);
 std::string PageLengthCodeFor(PaperChoice choice);
 
 // The printed pages of a laser stream on the chosen paper; false with
-// `error` when the paper is unknown or the stream marks no page ("Nothing
-// to print").
+// `error` when the paper is unknown, the stream marks no page ("Nothing
+// to print"), or the paper cuts the form at its edge (PaperTooSmallText)
+// and options.fit does not scale the pages down onto it.
 bool PrintedPages(std::string_view laserStream, const PageOptions& options,
-                  std::vector<PageDrawing>& pages, std::string& error);
+                  std::vector<PageDrawing>& pages, std::string& error, PaperFit* fit = nullptr);
 // The printed pages of a job: its bytes made as the laser kind makes them
-// (whatever kind the job names), then drawn.
+// (whatever kind the job names), then drawn. `fit`, when given, gets how
+// the form fits across the paper.
 bool PrintedPagesOfJob(const PrintJob& job, const PageOptions& options,
-                       std::vector<PageDrawing>& pages, std::string& error);
+                       std::vector<PageDrawing>& pages, std::string& error,
+                       PaperFit* fit = nullptr);
+
+// The form rows of laser jobs whose ink reaches into the printer's margin
+// on their pages, ascending, each once.
+std::vector<int> MarginRows(const std::vector<PageDrawing>& pages);
+// "Rows 63 to 64 fall into the printer's margin on Letter" for the pages of
+// laser jobs ("Row 64 falls ...", groups joined with "and"); empty when no
+// row does.
+std::string MarginNotice(const std::vector<PageDrawing>& pages);
+// The margin notice of a laser stream printed on the system's paper, the
+// one the printer is taken to hold (a landscape page length may choose
+// another).
+std::string LaserMarginNotice(std::string_view laserStream);
 
 // One output file: where it goes and all of its bytes.
 struct OutputFile {
@@ -51,13 +67,21 @@ bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error);
 // nothing for the stall limit fails the delivery. False with `error` set.
 bool DeliverOutput(const std::string& target, std::string_view bytes, std::string& error);
 
+// What a page job did: its page count, the rows in the printer's margin
+// (MarginNotice) and how the form fits across the paper.
+struct PageJobReport {
+  int sheets = 0;
+  std::string marginNotice;
+  PaperFit fit;
+};
+
 // Makes the PDF document of a job (copies as pages) and hands it to
-// `target` as DeliverOutput does. `sheets`, when given, gets the page count.
+// `target` as DeliverOutput does. `report`, when given, says how it went.
 bool WritePdfJob(const PrintJob& job, const PageOptions& options, const std::string& target,
-                 std::string& error, int* sheets = nullptr);
+                 std::string& error, PageJobReport* report = nullptr);
 // Makes the PNG pictures of a job at options.dpi, one per printed sheet, and
 // writes them: to the file `target`, numbered before the extension when
 // there are several (PngPageFileName); a single picture may also go to "-"
 // or a "|command".
 bool WritePngJob(const PrintJob& job, const PageOptions& options, const std::string& target,
-                 std::string& error, int* sheets = nullptr);
+                 std::string& error, PageJobReport* report = nullptr);

@@ -10,9 +10,11 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "console/cp437.h"
 #include "print/roman8.h"
+#include "print/page_geometry.h"
 
 namespace {
 
@@ -25,6 +27,9 @@ constexpr size_t kMaxStack = 20;
 constexpr double kMaxValue = 32767;
 constexpr size_t kMaxRasterRowBytes = 65536;
 constexpr double kEpsilon = 0.01;
+// Ink that reaches less than this far (1/100 inch) into the printer's margin
+// is not worth a word: a rule's end a hair shorter shows nowhere.
+constexpr double kMarginSlack = 3;
 
 // The paper sizes a PCL printer knows, with their logical page offsets.
 constexpr double kDotsPerMm = kDotsPerInch / 25.4;
@@ -81,6 +86,7 @@ SymbolSet SelectedSymbolSet(int value, char letter, SymbolSet current) {
 struct Interpreter {
   PaperSize defaultPaper, paper;
   bool paperFixed = false;
+  double enlarge = 1;  // papers are laid out this many times larger
   bool landscape = false;
   double pageLength = 0, logicalWidth = 0, offset = 0, pageWidth = 0;
   double topMargin = kHalfInch, textLength = 0;
@@ -107,8 +113,29 @@ struct Interpreter {
   int pendingBlanks = 0;  // blanks printed after it
   int openRaster = -1;   // index of the raster op that can still grow
   SymbolSet symbolSet = SymbolSet::Roman8;
+  int lines = 0;          // line feeds since the last reset
+  std::vector<int> opLines;  // the line each op of the page was drawn on
+  double cutRight = 0;       // ink past the logical page's right edge
   std::vector<PageDrawing> pages;
 };
+
+// A paper as the layout uses it: every length enlarged by the layout's
+// factor.
+PaperSize Enlarged(const PaperSize& paper, double enlarge) {
+  PaperSize p = paper;
+  p.width *= enlarge;
+  p.height *= enlarge;
+  p.portraitOffset *= enlarge;
+  p.landscapeOffset *= enlarge;
+  return p;
+}
+
+// Adds an operation to the page, drawn on the current line.
+void AddOp(Interpreter& s, PageOp op) {
+  s.page.ops.push_back(std::move(op));
+  s.opLines.push_back(s.lines);
+  s.marked = true;
+}
 
 // Keeps a number within the range PCL values have.
 double ClampValue(double v) { return std::clamp(v, -kMaxValue, kMaxValue); }
@@ -154,19 +181,60 @@ void EndRaster(Interpreter& s) {
   s.openRaster = -1;
 }
 
+// How far from the logical page's left edge the ink of the page reaches.
+double InkRight(const Interpreter& s) {
+  double right = 0;
+  for (const PageOp& op : s.page.ops) {
+    double box[4];
+    if (InkBox(op, box)) right = std::max(right, box[2] - s.offset);
+  }
+  return right;
+}
+
+// The lines whose ink reaches into the printer's margin of the page.
+std::vector<int> MarginLines(const Interpreter& s) {
+  const double margin = (kPrinterMargin - kMarginSlack) * s.enlarge;
+  std::vector<int> lines;
+  for (size_t i = 0; i < s.page.ops.size(); ++i) {
+    double box[4];
+    if (!InkBox(s.page.ops[i], box)) continue;
+    if (box[0] < margin - kEpsilon || box[1] < margin - kEpsilon ||
+        box[2] > s.pageWidth - margin + kEpsilon || box[3] > s.pageLength - margin + kEpsilon)
+      lines.push_back(s.opLines[i]);
+  }
+  std::sort(lines.begin(), lines.end());
+  lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
+  return lines;
+}
+
 // Finishes the page: kept when it is marked or `always`, then a new page.
 void Eject(Interpreter& s, bool always) {
   EndRaster(s);
   s.openText = -1;
   s.pendingBlanks = 0;
-  if (!s.marked && !always) return;
+  if (!s.marked && !always) {
+    s.page.ops.clear();
+    s.opLines.clear();
+    s.cutRight = 0;
+    return;
+  }
   s.page.width = s.pageWidth;
   s.page.height = s.pageLength;
   s.page.landscape = s.landscape;
   s.page.paperName = s.paper.name;
   s.page.copies = s.copies;
+  s.page.scale = 1 / s.enlarge;
+  s.page.logicalWidth = s.logicalWidth;
+  s.page.cutRight = s.cutRight;
+  SnapPage(s.page);
+  s.page.marginLines = MarginLines(s);
+  s.page.inkRight = InkRight(s);
+  std::erase_if(s.page.ops, EmptyRect);
+  JoinPageRules(s.page.ops);
   s.pages.push_back(std::move(s.page));
   s.page = PageDrawing();
+  s.opLines.clear();
+  s.cutRight = 0;
   s.marked = false;
 }
 
@@ -179,6 +247,7 @@ void Reset(Interpreter& s) {
   s.hmi = 30;
   s.vmi = 50;
   s.stack.clear();
+  s.lines = 0;
   s.pitch = 10;
   s.bold = s.italic = s.underline = false;
   s.symbolSet = SymbolSet::Roman8;
@@ -198,7 +267,10 @@ void Reset(Interpreter& s) {
 void CarriageReturn(Interpreter& s) { s.x = s.leftMargin; }
 
 // Moves down by `distance`; past the bottom of the text area a new page
-// starts at its top line.
+// starts. With perforation skip the text area lies between the margins and
+// the new page starts at its top line; without it the text area is the
+// whole page, and the new page starts on the first line of the page itself,
+// three quarters of a line below its top edge, as a PCL 5 printer goes on.
 void MoveDown(Interpreter& s, double distance) {
   s.y += distance;
   const double bottom = s.perforationSkip ? s.topMargin + s.textLength : s.pageLength;
@@ -206,6 +278,7 @@ void MoveDown(Interpreter& s, double distance) {
     Eject(s, true);
     const double x = s.x;
     TopOfForm(s);
+    if (!s.perforationSkip) s.y = std::min(0.75 * s.vmi, s.pageLength);
     s.x = x;
   }
 }
@@ -213,6 +286,7 @@ void MoveDown(Interpreter& s, double distance) {
 // Line feed, with a carriage return when the line termination says so.
 void LineFeed(Interpreter& s) {
   if (s.lineTermination == 2 || s.lineTermination == 3) CarriageReturn(s);
+  ++s.lines;
   MoveDown(s, s.vmi);
 }
 
@@ -242,7 +316,11 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
   const char32_t printed = SymbolSetCharacter(s.symbolSet, code);
   if (printed == 0) return;
   if (s.x + s.hmi > s.rightMargin + kEpsilon) {
-    if (!s.wrap) return;  // past the right margin without wrap: not printed
+    if (!s.wrap) {  // past the right margin without wrap: not printed
+      if (code != ' ' && s.x + s.hmi > s.logicalWidth + kEpsilon)
+        s.cutRight = std::max(s.cutRight, s.x + s.hmi - s.logicalWidth);
+      return;
+    }
     CarriageReturn(s);
     LineFeed(s);
   }
@@ -272,7 +350,7 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
     t.bold = s.bold;
     t.italic = s.italic;
     t.underline = s.underline;
-    s.page.ops.emplace_back(std::move(t));
+    AddOp(s, std::move(t));
     s.openText = static_cast<int>(s.page.ops.size()) - 1;
   }
   s.pendingBlanks = 0;
@@ -320,13 +398,15 @@ void FillRectangle(Interpreter& s, int kind) {
   const double right = std::min(s.x + s.rectWidth, s.logicalWidth);
   const double top = std::max(s.y, 0.0);
   const double bottom = std::min(s.y + s.rectHeight, s.pageLength);
+  if (r.fill != FillKind::White && bottom - top >= kEpsilon &&
+      s.x + s.rectWidth > s.logicalWidth + kEpsilon)
+    s.cutRight = std::max(s.cutRight, s.x + s.rectWidth - s.logicalWidth);
   if (right - left < kEpsilon || bottom - top < kEpsilon) return;
   r.x = s.offset + left;
   r.y = top;
   r.w = right - left;
   r.h = bottom - top;
-  s.page.ops.emplace_back(r);
-  s.marked = true;
+  AddOp(s, r);
 }
 
 // Starts raster graphics at the left edge (mode 0) or at the cursor.
@@ -377,6 +457,13 @@ void RasterRow(Interpreter& s, std::string_view data) {
   int pixels = static_cast<int>(std::floor((s.logicalWidth - s.rasterLeft) / pixel + kEpsilon));
   if (s.rasterWidth > 0) pixels = std::min(pixels, s.rasterWidth);
   pixels = std::clamp(pixels, 0, static_cast<int>(row.size()) * 8);
+  const int widest = s.rasterWidth > 0 ? std::min<int>(s.rasterWidth, row.size() * 8) : row.size() * 8;
+  for (int bit = widest - 1; bit >= pixels; --bit) {
+    if (static_cast<uint8_t>(row[bit / 8]) & (0x80 >> (bit % 8))) {
+      s.cutRight = std::max(s.cutRight, s.rasterLeft + (bit + 1) * pixel - s.logicalWidth);
+      break;
+    }
+  }
   row.resize(static_cast<size_t>(pixels + 7) / 8);
   if (pixels % 8 != 0) row.back() = static_cast<char>(row.back() & (0xFF << (8 - pixels % 8)));
   const bool ink = std::any_of(row.begin(), row.end(), [](char c) { return c != 0; });
@@ -394,7 +481,7 @@ void RasterRow(Interpreter& s, std::string_view data) {
       r.x = x;
       r.y = s.y;
       r.pixel = pixel;
-      s.page.ops.emplace_back(std::move(r));
+      AddOp(s, std::move(r));
       s.openRaster = static_cast<int>(s.page.ops.size()) - 1;
       open = &std::get<RasterOp>(s.page.ops.back());
     }
@@ -419,7 +506,7 @@ void TransparentData(Interpreter& s, std::string_view data) {
 void ChangePaper(Interpreter& s, const PaperSize* match) {
   if (!match && !s.paperFixed) return;  // a size no paper has is ignored
   Eject(s, false);
-  if (match && !s.paperFixed) s.paper = *match;
+  if (match && !s.paperFixed) s.paper = Enlarged(*match, s.enlarge);
   ResetPageFormat(s);
 }
 
@@ -758,9 +845,18 @@ bool ResolvePaper(PaperChoice choice, PaperSize& paper, std::string& error) {
 
 std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
                                       bool paperFixed) {
+  LayoutOptions layout;
+  layout.paperFixed = paperFixed;
+  return InterpretPcl(pcl, paper, layout);
+}
+
+// Runs the stream through the interpreter on the (enlarged) paper.
+std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
+                                      const LayoutOptions& layout) {
   Interpreter s;
-  s.defaultPaper = paper;
-  s.paperFixed = paperFixed;
+  s.enlarge = layout.enlarge > 0 ? layout.enlarge : 1;
+  s.defaultPaper = Enlarged(paper, s.enlarge);
+  s.paperFixed = layout.paperFixed;
   Reset(s);
   for (size_t i = 0; i < pcl.size();) {
     const auto c = static_cast<uint8_t>(pcl[i]);
@@ -790,6 +886,20 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   }
   Eject(s, false);
   return std::move(s.pages);
+}
+
+// Half a dot (within rounding) goes up or left, as a printer's pixel-centre
+// rule places it.
+double SnapToDot(double dots) { return std::ceil(dots - 0.5 - 1e-6); }
+
+// The dot patterns of the shading levels, measured on a PCL printer's page
+// at 300 dpi: each level blackens so many of 64 dots.
+double ShadeCoverage(int level) {
+  static constexpr std::pair<int, int> kDots[] = {{2, 1},   {10, 2},  {15, 8},  {30, 16},
+                                                  {45, 28}, {70, 42}, {90, 54}, {100, 64}};
+  for (const auto& [percent, dots] : kDots)
+    if (level <= percent) return level <= 0 ? 0 : dots / 64.0;
+  return 1;
 }
 
 int SheetCount(const std::vector<PageDrawing>& pages) {

@@ -11,6 +11,8 @@
 
 // All lengths on a drawn page are printer dots of 1/300 inch.
 constexpr double kDotsPerInch = 300.0;
+// The band along each edge of the paper where a PCL printer puts no ink.
+constexpr double kPrinterMargin = kDotsPerInch / 6;
 
 // Which paper the pages go on: the system's (libpaper), or a named size.
 enum class PaperChoice { System, Letter, Legal, A4 };
@@ -29,6 +31,8 @@ struct PageOptions {
   PaperChoice paper = PaperChoice::System;
   double dpi = 150;   // picture resolution of PNG and RGB output
   std::string title;  // document title of a PDF in code page 437 (may be empty)
+  bool mono = false;  // PNG pictures in black and white, shades as dot patterns
+  bool fit = false;   // a page wider than the paper is scaled down onto it
 };
 
 // How a rectangle is filled.
@@ -64,11 +68,32 @@ using PageOp = std::variant<RectOp, TextOp, RasterOp>;
 // One printed page as shown upright (a landscape page is wider than high),
 // printed `copies` times in a row.
 struct PageDrawing {
-  double width = 0, height = 0;  // in dots
+  double width = 0, height = 0;  // in dots of the drawing
   bool landscape = false;
   std::string paperName;
   int copies = 1;
   std::vector<PageOp> ops;  // in drawing order
+  // Paper dots per dot of the drawing: below 1 when the page was laid out on
+  // a larger paper to be scaled down onto this one.
+  double scale = 1;
+  // The stream's lines (line feeds since its last reset) whose ink reaches
+  // into the printer's margin, ascending.
+  std::vector<int> marginLines;
+  // How far ink reached past the right edge of the logical page, where the
+  // printer cuts it off (0 when nothing was cut).
+  double cutRight = 0;
+  // The logical page's width, and how far from its left edge the ink
+  // reaches, in dots of the drawing.
+  double logicalWidth = 0, inkRight = 0;
+};
+
+// How a stream is laid out on its paper.
+struct LayoutOptions {
+  // The stream's page size and page length commands do not change the paper.
+  bool paperFixed = false;
+  // Every paper is laid out this many times larger (the page is drawn
+  // scaled down by its inverse); 1 for the paper itself.
+  double enlarge = 1;
 };
 
 // The paper of a choice: the system's paper comes from libpaper
@@ -83,6 +108,15 @@ bool PclPaperByName(std::string_view name, PaperSize& paper);
 // A stream that marks no page gives no pages.
 std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
                                       bool paperFixed);
+// The same with every layout choice.
+std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
+                                      const LayoutOptions& layout);
+// A position in dots on the printer's 300-dpi grid: the dot whose centre
+// the position reaches, so a half dot goes to the dot above or left.
+double SnapToDot(double dots);
+// The share of dots (0 to 1) that a shading level in percent of the fill
+// command (2, 10, 15, 30, 45, 70, 90) blackens on the laser's page.
+double ShadeCoverage(int level);
 // The number of sheets the pages print on (each page counted per copy).
 int SheetCount(const std::vector<PageDrawing>& pages);
 // The page printed on sheet `sheet` (0-based), or nullptr past the end.

@@ -14,6 +14,9 @@
 #include <memory>
 
 #include "console/cp437.h"
+#include "print/grey_png.h"
+#include "print/outline_font.h"
+#include "print/page_layout.h"
 
 namespace {
 
@@ -99,11 +102,63 @@ bool LoadFaces(FontFaces& fonts, std::string& error) {
   return true;
 }
 
-// Fills a rectangle in the colour of its fill; shades darken what is under
-// them without lightening it, as a transparent printer pattern does.
-void DrawRect(cairo_t* cr, const RectOp& r) {
+// Whether the text of the pages has a character that cairo keeps out of an
+// outline font's simple encoding.
+bool NeedsComposite(const std::vector<PageDrawing>& pages) {
+  for (const PageDrawing& page : pages)
+    for (const PageOp& op : page.ops)
+      if (const auto* t = std::get_if<TextOp>(&op))
+        for (char32_t c : t->text)
+          if (!InSimpleEncoding(c)) return true;
+  return false;
+}
+
+// Makes each face draw its glyphs as outlines, so that a PDF embeds each
+// face once; false with `error` when cairo cannot.
+bool UseOutlines(FontFaces& fonts, std::string& error) {
+  for (cairo_font_face_t*& face : fonts.faces) {
+    cairo_font_face_t* outline = OutlineFontFace(face);
+    if (!outline) {
+      error = "The font cannot be drawn as outlines";
+      return false;
+    }
+    cairo_font_face_destroy(face);
+    face = outline;
+  }
+  return true;
+}
+
+// How a page is drawn: on a picture, rectangles go to whole pixels as a
+// printer of that resolution puts them on its dots.
+struct DrawMode {
+  bool pixels = false;  // a picture, not a PDF
+};
+
+// Adds the rectangle to the path; on a picture each edge goes to the pixel
+// edge next to the pixel centres it reaches (as SnapToDot does on the
+// printer's grid), and a rule never thins to nothing.
+void RectanglePath(cairo_t* cr, const RectOp& r, const DrawMode& mode) {
+  if (!mode.pixels) {
+    cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+    return;
+  }
+  double x0 = r.x, y0 = r.y, x1 = r.x + r.w, y1 = r.y + r.h;
+  cairo_user_to_device(cr, &x0, &y0);
+  cairo_user_to_device(cr, &x1, &y1);
+  const double left = SnapToDot(x0), top = SnapToDot(y0);
+  const double right = std::max(SnapToDot(x1), left + 1), bottom = std::max(SnapToDot(y1), top + 1);
   cairo_save(cr);
-  cairo_rectangle(cr, r.x, r.y, r.w, r.h);
+  cairo_identity_matrix(cr);
+  cairo_rectangle(cr, left, top, right - left, bottom - top);
+  cairo_restore(cr);
+}
+
+// Fills a rectangle in the colour of its fill; shades darken what is under
+// them without lightening it, as a transparent printer pattern does, with
+// the grey of the share of dots the laser's pattern blackens.
+void DrawRect(cairo_t* cr, const RectOp& r, const DrawMode& mode) {
+  cairo_save(cr);
+  RectanglePath(cr, r, mode);
   switch (r.fill) {
     case FillKind::Black:
       cairo_set_source_rgb(cr, 0, 0, 0);
@@ -114,7 +169,7 @@ void DrawRect(cairo_t* cr, const RectOp& r) {
       cairo_fill(cr);
       break;
     case FillKind::Shade: {
-      const double grey = 1.0 - r.level / 100.0;
+      const double grey = 1.0 - ShadeCoverage(r.level);
       cairo_set_operator(cr, CAIRO_OPERATOR_DARKEN);
       cairo_set_source_rgb(cr, grey, grey, grey);
       cairo_fill(cr);
@@ -223,13 +278,28 @@ void DrawRaster(cairo_t* cr, const RasterOp& r) {
   cairo_surface_destroy(mask);
 }
 
+// Nothing is drawn in the band along the paper's edges where the printer
+// puts no ink, so the page shows what the printer prints.
+void ClipToPrintable(cairo_t* cr, const PageDrawing& page, const DrawMode& mode) {
+  const double margin = kPrinterMargin / (page.scale > 0 ? page.scale : 1);
+  RectOp printable;
+  printable.x = printable.y = margin;
+  printable.w = std::max(0.0, page.width - 2 * margin);
+  printable.h = std::max(0.0, page.height - 2 * margin);
+  RectanglePath(cr, printable, mode);
+  cairo_clip(cr);
+}
+
 // Draws every operation of a page; the context's units are printer dots.
-void DrawPage(cairo_t* cr, const PageDrawing& page, const FontFaces& fonts) {
+void DrawPage(cairo_t* cr, const PageDrawing& page, const FontFaces& fonts, const DrawMode& mode) {
+  cairo_save(cr);
+  ClipToPrintable(cr, page, mode);
   for (const PageOp& op : page.ops) {
-    if (const auto* r = std::get_if<RectOp>(&op)) DrawRect(cr, *r);
+    if (const auto* r = std::get_if<RectOp>(&op)) DrawRect(cr, *r, mode);
     if (const auto* t = std::get_if<TextOp>(&op)) DrawText(cr, *t, fonts);
     if (const auto* g = std::get_if<RasterOp>(&op)) DrawRaster(cr, *g);
   }
+  cairo_restore(cr);
 }
 
 // Appends what cairo writes to a string.
@@ -258,19 +328,48 @@ struct Canvas {
   }
 };
 
-// Draws a page on a white RGB image surface `scale` pixels per dot.
-bool DrawImage(const PageDrawing& page, double scale, const FontFaces& fonts,
+// Draws a page on a white RGB image surface at `dpi` (the page's own scale
+// applied); with `sharp` nothing is smoothed, so every pixel is black or
+// white but for the shades.
+bool DrawImage(const PageDrawing& page, double dpi, bool sharp, const FontFaces& fonts,
                std::unique_ptr<Canvas>& canvas, std::string& error) {
+  const double scale = dpi / kDotsPerInch * page.scale;
   const int width = std::max(1, static_cast<int>(std::ceil(page.width * scale - 1e-6)));
   const int height = std::max(1, static_cast<int>(std::ceil(page.height * scale - 1e-6)));
   canvas = std::make_unique<Canvas>(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height));
   if (!CairoOk(cairo_status(canvas->cr), error)) return false;
   cairo_set_source_rgb(canvas->cr, 1, 1, 1);
   cairo_paint(canvas->cr);
+  if (sharp) {
+    cairo_set_antialias(canvas->cr, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_set_font_options(canvas->cr, options);
+    cairo_font_options_destroy(options);
+  }
   cairo_scale(canvas->cr, scale, scale);
-  DrawPage(canvas->cr, page, fonts);
+  DrawPage(canvas->cr, page, fonts, DrawMode{true});
   cairo_surface_flush(canvas->surface);
   return CairoOk(cairo_status(canvas->cr), error);
+}
+
+// Copies an RGB24 image surface of a black and grey page into a grey picture.
+void CopyToGrey(cairo_surface_t* surface, GreyImage& image) {
+  image.width = cairo_image_surface_get_width(surface);
+  image.height = cairo_image_surface_get_height(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  image.pixels.resize(static_cast<size_t>(image.width) * image.height);
+  size_t out = 0;
+  for (int y = 0; y < image.height; ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
+    for (int x = 0; x < image.width; ++x) {
+      const uint32_t p = row[x];
+      // Luma of the pixel; the page is drawn in greys, so all three agree.
+      image.pixels[out++] = static_cast<uint8_t>(
+          (299 * ((p >> 16) & 0xFF) + 587 * ((p >> 8) & 0xFF) + 114 * (p & 0xFF) + 500) / 1000);
+    }
+  }
 }
 
 // Copies an RGB24 image surface into an RGB picture.
@@ -321,7 +420,13 @@ bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<Page
               std::string& error) {
   PaperSize paper;
   if (!ResolvePaper(options.paper, paper, error)) return false;
-  pages = InterpretPcl(pcl, paper, options.paper != PaperChoice::System);
+  PaperFit fit;
+  pages = LayOutPcl(pcl, paper, options.paper != PaperChoice::System, options.fit, fit);
+  if (fit.cut && !options.fit) {
+    pages.clear();
+    error = PaperTooSmallText(fit);
+    return false;
+  }
   if (pages.empty()) {
     PageDrawing blank;
     blank.width = paper.width;
@@ -349,24 +454,29 @@ bool RenderPagesToPdf(const std::vector<PageDrawing>& pages, const PageOptions& 
   }
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
+  // With characters outside the simple encoding cairo would embed a font
+  // twice; drawn as outlines it embeds it once.
+  if (NeedsComposite(pages) && !UseOutlines(fonts, error)) return false;
   std::string bytes;
   const PageDrawing& first = pages.front();
   bool ok = true;
   {
     Canvas canvas(cairo_pdf_surface_create_for_stream(AppendBytes, &bytes,
-                                                      first.width * kPointsPerDot,
-                                                      first.height * kPointsPerDot));
+                                                      first.width * kPointsPerDot * first.scale,
+                                                      first.height * kPointsPerDot * first.scale));
     if (!CairoOk(cairo_status(canvas.cr), error)) return false;
     cairo_pdf_surface_set_metadata(canvas.surface, CAIRO_PDF_METADATA_CREATOR, "Cobalt-K");
     if (!options.title.empty())
       cairo_pdf_surface_set_metadata(canvas.surface, CAIRO_PDF_METADATA_TITLE,
                                      Cp437ToUtf8(options.title).c_str());
-    cairo_scale(canvas.cr, kPointsPerDot, kPointsPerDot);
     for (const PageDrawing& page : pages) {
       for (int copy = 0; copy < page.copies && ok; ++copy) {
-        cairo_pdf_surface_set_size(canvas.surface, page.width * kPointsPerDot,
-                                   page.height * kPointsPerDot);
-        DrawPage(canvas.cr, page, fonts);
+        const double scale = kPointsPerDot * page.scale;
+        cairo_pdf_surface_set_size(canvas.surface, page.width * scale, page.height * scale);
+        cairo_save(canvas.cr);
+        cairo_scale(canvas.cr, scale, scale);
+        DrawPage(canvas.cr, page, fonts, DrawMode{});
+        cairo_restore(canvas.cr);
         cairo_show_page(canvas.cr);
         ok = CairoOk(cairo_status(canvas.cr), error);
       }
@@ -400,10 +510,11 @@ bool RenderPagesToPng(const std::vector<PageDrawing>& pages, const PageOptions& 
   std::vector<std::string> files;
   for (const PageDrawing& page : pages) {
     std::unique_ptr<Canvas> canvas;
-    if (!DrawImage(page, options.dpi / kDotsPerInch, fonts, canvas, error)) return false;
+    if (!DrawImage(page, options.dpi, options.mono, fonts, canvas, error)) return false;
+    GreyImage grey;
+    CopyToGrey(canvas->surface, grey);
     std::string png;
-    if (!CairoOk(cairo_surface_write_to_png_stream(canvas->surface, AppendBytes, &png), error))
-      return false;
+    if (!EncodeGreyPng(grey, options.dpi, options.mono, png, error)) return false;
     for (int copy = 0; copy < page.copies; ++copy) files.push_back(png);
   }
   pngFiles = std::move(files);
@@ -417,7 +528,7 @@ bool DrawRgbAt(const PageDrawing& page, double dpi, RgbImage& image, std::string
   FontFaces fonts;
   if (!LoadFaces(fonts, error)) return false;
   std::unique_ptr<Canvas> canvas;
-  if (!DrawImage(page, dpi / kDotsPerInch, fonts, canvas, error)) return false;
+  if (!DrawImage(page, dpi, false, fonts, canvas, error)) return false;
   CopyToRgb(canvas->surface, image);
   return true;
 }
@@ -434,7 +545,8 @@ bool DrawPageRgbFit(const PageDrawing& page, int maxWidth, int maxHeight, RgbIma
     error = "No room to draw the page";
     return false;
   }
-  const double scale = std::min(maxWidth / page.width, maxHeight / page.height);
+  const double scale =
+      std::min(maxWidth / page.width, maxHeight / page.height) / (page.scale > 0 ? page.scale : 1);
   const double dpi = std::min(scale * kDotsPerInch, kMaxPictureDpi);
   return DrawRgbAt(page, dpi, image, error);
 }

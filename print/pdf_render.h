@@ -21,7 +21,9 @@ constexpr double kMinPictureDpi = 10;
 constexpr double kMaxPictureDpi = 600;
 
 // The pages of a stream on the chosen paper; a stream that prints nothing
-// gives one blank page. False with `error` when the paper is unknown.
+// gives one blank page. False with `error` when the paper is unknown, or
+// when it cuts the form at its edge and options.fit does not scale the
+// pages down onto it.
 bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<PageDrawing>& pages,
               std::string& error);
 // The PDF document of a stream, one PDF page per printed sheet.

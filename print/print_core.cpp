@@ -152,6 +152,14 @@ std::string PrintLine(const FormData& form, int row, const PrintSettings& settin
   return line;
 }
 
+// Every overlay line up to the last row is blank.
+bool OverlayPrintsNothing(const FormData& form, const PrintSettings& settings) {
+  if (settings.overlayMode == 0) return false;
+  for (int row = 1, last = LastPrintRow(form); row <= last; ++row)
+    if (PrintLine(form, row, settings).find_first_not_of(' ') != std::string::npos) return false;
+  return true;
+}
+
 // Set-up, the alignment dot, then the rows of each copy and its page end.
 bool RunPrintJob(const PrintJob& job, const PrintSink& sink) {
   const PrintSettings& s = job.settings;

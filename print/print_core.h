@@ -77,11 +77,20 @@ bool LandscapeOffered(const FormData& form);
 // The first bytes of every laser job (reset, portrait), sent before the
 // landscape question.
 std::string LaserResetBytes();
+// The empty lines a laser job's set-up sends before the form's first row.
+constexpr int kLaserSetUpLines = 2;
+// The form row a laser job prints on its line `line` (line feeds since the
+// job's reset); 0 or less for the set-up's lines.
+constexpr int LaserLineRow(int line) { return line - kLaserSetUpLines + 1; }
 // The last form row that is not blank; 0 when all are blank.
 int LastPrintRow(const FormData& form);
 // The print line of `row` for the settings: as wide as the form, overlay or
 // translated as chosen, field placeholders blanked.
 std::string PrintLine(const FormData& form, int row, const PrintSettings& settings);
+// Whether an overlay print (overlay mode 1 or -1) of the form puts nothing
+// on the paper: no field content, formula result or printer code in any of
+// its print lines. False for a normal print.
+bool OverlayPrintsNothing(const FormData& form, const PrintSettings& settings);
 // Turns field placeholders (250) and their kind letters into blanks.
 void BlankFieldMarkers(std::string& line);
 // The overlay line of `row`: printer codes, code 252, field contents (slots

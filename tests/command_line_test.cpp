@@ -107,11 +107,15 @@ TEST(CommandLineParse, OptionsAndTheirValues) {
   EXPECT_TRUE(pdf.print.landscape);
   EXPECT_FALSE(pdf.print.pageLengthGiven);
   CommandLine png = ParseCommandLine({"--print", "w", "--printer", "png", "--dpi", "300",
-                                      "--output", "p.png", "--paper", "legal"});
+                                      "--output", "p.png", "--paper", "legal", "--mono", "--fit"});
   EXPECT_EQ(png.action, ProgramAction::Print) << png.error;
   EXPECT_EQ(png.print.printerKind, kPngKind);
   EXPECT_EQ(png.print.dpi, 300);
   EXPECT_EQ(png.print.paper, PaperChoice::Legal);
+  EXPECT_TRUE(png.print.mono);
+  EXPECT_TRUE(png.print.fit);
+  EXPECT_FALSE(pdf.print.mono);
+  EXPECT_FALSE(pdf.print.fit);
   EXPECT_EQ(ParseCommandLine({"--print", "w", "--printer", "png", "--output", "p.png"}).print.dpi,
             150);
 
@@ -165,6 +169,9 @@ TEST(CommandLineParse, MistakesAreUsageErrors) {
       {{"--print", "a", "--printer", "png", "--output", "x", "--dpi", "9"}, "from 10 to 600"},
       {{"--print", "a", "--printer", "png", "--output", "x", "--dpi", "601"}, "from 10 to 600"},
       {{"--dpi", "100"}, "--dpi is an option of --print"},
+      {{"--print", "a", "--printer", "pdf", "--output", "x", "--mono"}, "--mono is for --printer png"},
+      {{"--print", "a", "--printer", "lq", "--fit"}, "--fit is for --printer pdf or png"},
+      {{"--print", "a", "--printer", "png", "--output", "x", "--fit=yes"}, "--fit takes no value"},
       {{"--print", "a", "--output="}, "--output needs a target"},
       {{"--copies", "3"}, "--copies is an option of --print"},
       {{"a", "--landscape"}, "--landscape is an option of --print"},

@@ -67,10 +67,11 @@ inline std::string LaserSetUp() {
 
 // Where the laser grid puts things on a portrait letter page, in dots: the
 // logical page starts 75 dots from the paper's left edge, the top margin is
-// one line of 50 dots, the first line's baseline is 3/4 line below it, and
-// the set-up's two line ends come before the first form row.
+// one line of 50 dots, the first line's baseline is 3/4 line below it (37.5
+// dots, printed on the dot above: 37), and the set-up's two line ends come
+// before the first form row.
 constexpr double kLetterLeft = 75;
-constexpr double kFirstBaseline = 50 + 37.5 + 2 * 50;
+constexpr double kFirstBaseline = 50 + 37 + 2 * 50;
 
 // The left edge of a form column and the baseline of a form row (1-based).
 constexpr double ColumnX(int col, double left = kLetterLeft) { return left + (col - 1) * 30.0; }

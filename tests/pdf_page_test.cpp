@@ -99,8 +99,10 @@ TEST_F(PdfPageTest, RulesLandWhereTheLaserCommandsPutThem) {
       {"vertical in column 2", " \xB3", {{x2 + 14, y - 36, 3, 50}}},
       {"full blocks in column 5", "    \xDB\xDB", {{x5, y - 36, 60, 50}}},
       {"lower half block", "\xDC", {{x1, y - 11, 30, 25}}},
+      // The left side runs on under the bottom line it meets, the top line
+      // under the right side: the same dots, no gap between them.
       {"empty check box", "\x01",
-       {{x1, y - 36, 3, 44}, {x1, y - 36, 44, 3}, {x1 + 44, y - 36, 3, 46},
+       {{x1, y - 36, 3, 47}, {x1, y - 36, 47, 3}, {x1 + 44, y - 36, 3, 46},
         {x1, y + 8, 46, 3}}},
       {"a short band in column 1 starts at the page edge, where the cursor stops", "\xB0\xB0",
        {{x1, y - 63, 90, 100, FillKind::Shade, 10}}},
@@ -135,7 +137,7 @@ TEST_F(PdfPageTest, CursorMovesAndRectangleCommands) {
       {"position stack", "~&f0S~*p+100x+100Y~&f1S~*c1a1bP", {kLetterLeft, y, 1, 1}},
       {"decipoints", "~&a 720 H~&a-72V~*c1a1bP", {kLetterLeft + 300, y - 30, 1, 1}},
       {"absolute dots from the top margin", "~*p 10x 0Y~*c1a1bP", {kLetterLeft + 10, 50, 1, 1}},
-      {"row 0", "~&a0R~*c1a1bP", {kLetterLeft, 87.5, 1, 1}},
+      {"row 0, 3/4 line below the top margin, on the dot above", "~&a0R~*c1a1bP", {kLetterLeft, 87, 1, 1}},
       {"decipoint sizes", "~*c720h72vP", {kLetterLeft, y, 300, 30}},
       {"white fill", "~*c5a5b1P", {kLetterLeft, y, 5, 5, FillKind::White}},
       {"shade 2", "~*c5a5b2g2P", {kLetterLeft, y, 5, 5, FillKind::Shade, 2}},
@@ -223,21 +225,22 @@ TEST_F(PdfPageTest, FontCommandsOfPrinterCodes) {
   EXPECT_NEAR(texts[3].x, ColumnX(22), 0.01);
 }
 
-// Arrows are 150 dpi raster images moved by their decipoint commands; the
-// picture is 300 dpi rows at the marker's column.
+// Arrows are 150 dpi raster images moved by their decipoint commands (and
+// placed on the dot the position falls in); the picture is 300 dpi rows at
+// the marker's column.
 TEST_F(PdfPageTest, RasterArrowsAndPicture) {
-  const double y = RowBaseline(1);
+  const double y = RowBaseline(1) + 0.5;  // the baseline before it is put on a dot
   const double lift = 70 * 300.0 / 720, drop = 50 * 300.0 / 720;
   std::vector<RasterOp> r = Rasters(OnePage(LaserJob({"\x10\x1E"})));
   ASSERT_EQ(r.size(), 2u);
-  EXPECT_NEAR(r[0].x, ColumnX(1) + 18 * 300.0 / 720, 0.01);
-  EXPECT_NEAR(r[0].y, y - lift, 0.01);
+  EXPECT_NEAR(r[0].x, SnapToDot(ColumnX(1) + 18 * 300.0 / 720), 0.01);
+  EXPECT_NEAR(r[0].y, SnapToDot(y - lift), 0.01);
   EXPECT_NEAR(r[0].pixel, 2, 0.01);
   ASSERT_EQ(r[0].rows.size(), 15u);
   EXPECT_EQ(r[0].rows[0], "\x80");
   EXPECT_EQ(r[0].rows[7], "\xFF");
   EXPECT_NEAR(r[1].x, ColumnX(2), 0.01);
-  EXPECT_NEAR(r[1].y, y - lift + drop, 0.01);
+  EXPECT_NEAR(r[1].y, SnapToDot(y - lift + drop), 0.01);
   ASSERT_EQ(r[1].rows.size(), 8u);
   EXPECT_EQ(r[1].rows[0], std::string("\x01\x80", 2));
   EXPECT_EQ(r[1].widthPixels, 16);
@@ -256,11 +259,11 @@ TEST_F(PdfPageTest, RasterArrowsAndPicture) {
   r = Rasters(OnePage(pcl));
   ASSERT_EQ(r.size(), 2u);  // the white row splits the picture
   EXPECT_NEAR(r[0].x, ColumnX(4), 0.01);
-  EXPECT_NEAR(r[0].y, y, 0.01);
+  EXPECT_NEAR(r[0].y, SnapToDot(y), 0.01);
   EXPECT_NEAR(r[0].pixel, 1, 0.01);
   EXPECT_EQ(r[0].widthPixels, 16);  // whole row bytes, the spare bits white
   EXPECT_EQ(r[0].rows[0], "\xFF\xC0");
-  EXPECT_NEAR(r[1].y, y + 2, 0.01);
+  EXPECT_NEAR(r[1].y, SnapToDot(y + 2), 0.01);
   EXPECT_EQ(r[1].rows[0], std::string("\x80\x00", 2));
 }
 
@@ -343,24 +346,107 @@ TEST_F(PdfPageTest, PagesAndCopies) {
   pages = Letter(LaserSetUp() + "A\f\fB" + Esc("~E"));
   ASSERT_EQ(pages.size(), 3u) << "a form feed ejects even a blank page";
   EXPECT_TRUE(pages[1].ops.empty());
-  EXPECT_NEAR(Texts(pages[2].ops).at(0).y, 87.5, 0.01) << "the next page starts at its top line";
+  EXPECT_NEAR(Texts(pages[2].ops).at(0).y, 87, 0.01) << "the next page starts at its top line";
 
   // Two jobs with their own copies.
   pages = Letter(LaserJob({"A"}, 2) + LaserJob({"B"}, 1));
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(SheetCount(pages), 3);
 
-  // Letter holds 65 lines below its one-line top margin: 63 form rows after
-  // the set-up's two lines; row 64 goes on the next page's first line.
-  std::vector<std::string> rows(64, "");
-  rows[62] = "X";
-  rows[63] = "Y";
-  pages = Letter(LaserJob(rows));
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_NEAR(Texts(pages[0].ops).at(0).y, RowBaseline(63), 0.01);
-  EXPECT_NEAR(Texts(pages[1].ops).at(0).y, 87.5, 0.01);
-
   EXPECT_EQ(Letter(LaserJob({"A"}, 5000)).front().copies, 999);
+}
+
+// A form longer than its page, on each paper in both orientations: the
+// laser set-up turns perforation skip off, so rows go down to the paper's
+// bottom edge (first baseline 50 + 37.5 + 2 x 50 = 187.5 dots, then one row
+// every 50 dots while the baseline stays on the page), and a row past it
+// starts the next page on the page's own first line, 3/4 line (37.5 dots)
+// below its top edge, whatever the top margin. Half dots print on the dot
+// above. Rows whose glyphs reach into the 1/6 inch (50 dot) band along the
+// edges are the printer's margin rows.
+TEST_F(PdfPageTest, LongFormsGoOnWherePclPrintersPutTheirPages) {
+  struct Case {
+    const char* name;
+    const char* paper;
+    std::string pageLength;  // landscape when not empty
+    double length;           // the page's length in dots
+    std::vector<int> firstRows;   // the first form row of each page
+    std::vector<int> marginRows;  // rows with ink in the margin
+  } cases[] = {
+      // 187.5 + 62 x 50 = 3287.5 is the last baseline on 3300 dots.
+      {"letter", "letter", "", 3300, {1, 64}, {63, 64}},
+      {"legal", "legal", "", 4200, {1, 82}, {81, 82}},
+      // 187.5 + 66 x 50 = 3487.5 on 3507.87 dots.
+      {"a4", "a4", "", 3507.87, {1, 68}, {67, 68}},
+      // Landscape: 2550 dots; page 2 holds 37.5 + 50 x 50 = 2537.5.
+      {"letter landscape", "letter", "&l66P", 2550, {1, 49, 100}, {48, 49, 99, 100}},
+      {"legal landscape", "letter", "&l84P", 2550, {1, 49, 100}, {48, 49, 99, 100}},
+      {"a4 landscape", "a4", "&l70P", 2480.31, {1, 47, 96}, {46, 47, 95, 96}},
+  };
+  std::vector<std::string> rows;
+  for (int r = 1; r <= 125; ++r) rows.push_back(std::to_string(r));
+  for (const Case& c : cases) {
+    const std::vector<PageDrawing> pages =
+        InterpretPcl(LaserJob(rows, 1, c.pageLength), Paper(c.paper), false);
+    ASSERT_EQ(pages.size(), c.firstRows.size()) << c.name;
+    std::vector<int> margin;
+    for (size_t p = 0; p < pages.size(); ++p) {
+      EXPECT_NEAR(pages[p].height, c.length, 0.01) << c.name;
+      const std::vector<TextOp> texts = Texts(pages[p].ops);
+      ASSERT_FALSE(texts.empty()) << c.name;
+      // Each page's first row, and every row one line below the one before.
+      const std::string first = std::to_string(c.firstRows[p]);
+      EXPECT_EQ(texts.front().text, std::u32string(first.begin(), first.end()))
+          << c.name << " page " << p + 1;
+      const double top = p == 0 ? 187 : 37;
+      for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_NEAR(texts[i].y, top + 50.0 * i, 0.01) << c.name << " page " << p + 1;
+      EXPECT_LE(texts.back().y, c.length) << c.name;
+      for (int line : pages[p].marginLines) margin.push_back(line - 1);
+    }
+    EXPECT_EQ(margin, c.marginRows) << c.name;
+  }
+
+  // A form feed goes to the top line below the top margin; with perforation
+  // skip on, so does a line feed past the text area's bottom.
+  const std::vector<PageDrawing> fed = Letter(Esc("~E~&l0L~&l3E\fA~E"));
+  ASSERT_EQ(fed.size(), 2u);
+  EXPECT_NEAR(Texts(fed[1].ops).at(0).y, 187, 0.01);
+  std::string skip = Esc("~E~&l1L~&l1E");
+  for (int i = 0; i < 64; ++i) skip += "A\r\n";
+  const std::vector<PageDrawing> skipped = Letter(skip + Esc("~E"));
+  ASSERT_EQ(skipped.size(), 2u);
+  EXPECT_NEAR(Texts(skipped[0].ops).back().y, 3137, 0.01) << "the bottom margin is half an inch";
+  EXPECT_NEAR(Texts(skipped[1].ops).front().y, 87, 0.01);
+}
+
+// The pieces of one rule are one rectangle: a vertical line down three rows,
+// a row of tees and a block of full blocks over two rows; pieces that only
+// cross are kept apart.
+TEST_F(PdfPageTest, PiecesOfARuleAreOneRectangle) {
+  const double x1 = ColumnX(1), y = RowBaseline(1);
+  struct Case {
+    const char* name;
+    std::vector<std::string> rows;
+    std::vector<Rect> rects;
+  } cases[] = {
+      {"vertical rule over three rows", {"\xB3", "\xB3", "\xB3"}, {{x1 + 14, y - 36, 3, 150}}},
+      {"rule through tees", {"\xC4\xC2\xC4"},
+       {{x1, y - 16, 90, 3}, {ColumnX(2) + 14, y - 16, 3, 30}}},
+      {"blocks over two rows", {"\xDB\xDB", "\xDB\xDB"}, {{x1, y - 36, 60, 100}}},
+      // ... and runs on under the rule it starts from.
+      {"a left tee's arm joins the rule to its right", {"\xC3\xC4"},
+       {{x1 + 14, y - 36, 3, 50}, {x1 + 14, y - 16, 46, 3}}},
+      {"a corner's ends overlap", {"\xBF"}, {{x1, y - 16, 17, 3}, {x1 + 14, y - 16, 3, 30}}},
+  };
+  for (const Case& c : cases) ExpectRects(OnePage(LaserJob(c.rows)), c.rects, c.name);
+
+  // A white fill paints over what is under it: rules before and after it
+  // stay apart.
+  ExpectRects(OnePage(LaserSetUp() + Esc("~*c30a3bP~*c5a5b1P~*p+30X~*c30a3bP~E")),
+              {{kLetterLeft, y, 30, 3}, {kLetterLeft, y, 5, 5, FillKind::White},
+               {kLetterLeft + 30, y, 30, 3}},
+              "white fill");
 }
 
 // A top margin at or near the bottom of the page (or a line spacing grown
@@ -376,7 +462,7 @@ TEST_F(PdfPageTest, TopMarginAtTheBottomOfThePage) {
       {"84 lines on 84-line legal", Esc("~&l84P~&l84E\fA"), 1, 4200, 4200},
       {"each line feed ejects a page", Esc("~&l84P~&l84E\fA\nB"), 2, 4200, 4200},
       {"line spacing grown after the margin", Esc("~&l1O~&l50E~&l1D\fA"), 1, 2550, 2550},
-      {"margin and first line still on the page", Esc("~&l1O~&l40E\fA"), 1, 2550, 2037.5},
+      {"margin and first line still on the page", Esc("~&l1O~&l40E\fA"), 1, 2550, 2037},
   };
   for (const Case& c : cases) {
     const std::vector<PageDrawing> pages = Letter(c.pcl);

@@ -211,6 +211,49 @@ TEST_F(PdfPrintTest, CopiesAndLandscape) {
 
 // An existing file: No keeps it as it was, OK replaces it; Esc in the
 // options, an aborted job and a form with nothing to print leave no file.
+// Paper that would cut the form gets the page scaled down onto it, and the
+// message says so; rows whose ink falls into the printer's margin are named
+// after the job, for the PDF kind and for the laser printer alike.
+TEST_F(PdfPrintTest, ScaledToFitAndRowsInTheMargin) {
+  setenv("PAPERSIZE", "a5", 1);
+  PutGridText(form.FormGrid, 1, 1, "\xDA" + std::string(60, '\xC4') + "\xBF");
+  PutGridText(form.FormGrid, 2, 1, "\xC0" + std::string(60, '\xC4') + "\xD9");
+  ChoosePdf("1");
+  CloseMessage();
+  Print();
+  PdfInfo info = ReadPdfInfo("INVOICE.pdf");
+  EXPECT_NEAR(info.width, 419.5, 0.5);  // A5
+  EXPECT_NEAR(info.height, 595.3, 0.5);
+  EXPECT_NE(BottomLine().find("Printed to INVOICE.pdf (1 page, scaled to fit A5)."),
+            std::string::npos)
+      << BottomLine();
+
+  SetUp();  // A4 paper again
+  form.FormRows = 125;
+  for (int r = 1; r <= 125; ++r) PutGridText(form.FormGrid, r, 1, "Row " + std::to_string(r));
+  ChoosePdf("1");
+  CloseMessage();
+  CloseMessage();
+  Print();
+  EXPECT_EQ(ReadPdfInfo("INVOICE.pdf").pages, 2);
+  EXPECT_NE(BottomLine().find("Rows 67 to 68 fall into the printer's margin on A4."),
+            std::string::npos)
+      << BottomLine();
+
+  // The laser printer prints as always, then names the rows.
+  PrintOptionValues.assign(20, std::string());
+  PrintOptionValues[4] = "1";
+  PrintOptionValues[6] = M;
+  PrintOptionValues[13] = M;
+  for (int i = 0; i < 6; ++i) mb.Key(key::Enter);
+  CloseMessage();
+  Print();
+  EXPECT_TRUE(fs::exists(scratch.path / "lpt1.out"));
+  EXPECT_NE(BottomLine().find("Rows 67 to 68 fall into the printer's margin on A4."),
+            std::string::npos)
+      << BottomLine();
+}
+
 TEST_F(PdfPrintTest, ReplaceCancelAndNothingToPrint) {
   PutGridText(form.FormGrid, 1, 1, "New text");
   test::WriteFile("INVOICE.pdf", "old contents");
@@ -300,9 +343,9 @@ TEST_F(PageJobTest, PageLengthOfThePaper) {
 TEST_F(PageJobTest, PdfTargets) {
   std::string error;
   const fs::path file = scratch.path / "job.pdf";
-  int sheets = 0;
-  ASSERT_TRUE(WritePdfJob(Job(), letter, file.string(), error, &sheets)) << error;
-  EXPECT_EQ(sheets, 1);
+  PageJobReport report;
+  ASSERT_TRUE(WritePdfJob(Job(), letter, file.string(), error, &report)) << error;
+  EXPECT_EQ(report.sheets, 1);
   EXPECT_NEAR(ReadPdfInfo(file).width, 612, 0.5);
 
   const fs::path piped = scratch.path / "piped.pdf";
@@ -361,9 +404,9 @@ TEST_F(PageJobTest, PngPictures) {
   EXPECT_EQ(be32(png, 20), 1100u);  // 11 in
 
   settings.copies = 2;
-  int sheets = 0;
-  ASSERT_TRUE(WritePngJob(Job(), letter, (scratch.path / "copies.png").string(), error, &sheets));
-  EXPECT_EQ(sheets, 2);
+  PageJobReport report;
+  ASSERT_TRUE(WritePngJob(Job(), letter, (scratch.path / "copies.png").string(), error, &report));
+  EXPECT_EQ(report.sheets, 2);
   EXPECT_TRUE(fs::exists(scratch.path / "copies-1.png"));
   EXPECT_TRUE(fs::exists(scratch.path / "copies-2.png"));
   EXPECT_FALSE(fs::exists(scratch.path / "copies.png"));

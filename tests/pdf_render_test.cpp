@@ -220,8 +220,10 @@ TEST_F(PdfRenderTest, CopiesArePages) {
     EXPECT_NE(Text(pdf, page).find("Copy"), std::string::npos) << page;
 }
 
-// Shades print grey at their density; overlapping bands of one shade stay
-// that shade, and a shade does not cover the rules under it.
+// Shades print the flat grey of the share of dots the laser's pattern
+// blackens (3.1, 25 and 43.75 percent, mean greys 247, 191 and 143 of a
+// 300 dpi laser page); overlapping bands of one shade stay that shade, and
+// a shade does not cover the rules under it.
 TEST_F(PdfRenderTest, Shading) {
   std::vector<std::string> lines(13, "");
   lines[0] = "\xB0\xB0\xB0\xB0";
@@ -238,14 +240,14 @@ TEST_F(PdfRenderTest, Shading) {
     double dy;
     int grey;
   } probes[] = {
-      {"176 is 10 percent", 1, -20, 229},
-      {"177 is 30 percent", 4, -20, 178},
-      {"178 is 45 percent", 7, -20, 140},
-      {"two bands of 176 overlap as one", 10, 20, 229},
+      {"176 blackens 2 of 64 dots", 1, -20, 247},
+      {"177 blackens 16 of 64 dots", 4, -20, 191},
+      {"178 blackens 28 of 64 dots", 7, -20, 143},
+      {"two bands of 176 overlap as one", 10, 20, 247},
       {"outside every band", 2, 0, 255},
   };
   for (const Probe& p : probes)
-    EXPECT_NEAR(g.At(x, static_cast<int>(RowBaseline(p.row) + p.dy)), p.grey, 8) << p.name;
+    EXPECT_NEAR(g.At(x, static_cast<int>(RowBaseline(p.row) + p.dy)), p.grey, 4) << p.name;
   // The rule of column 2 under the band of column 3, which starts 15 dots left.
   EXPECT_LT(g.At(static_cast<int>(ColumnX(3)) - 5, static_cast<int>(RowBaseline(13)) - 15), 60);
 }

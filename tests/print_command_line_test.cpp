@@ -195,3 +195,68 @@ TEST_F(PrintCommandLineTest, PortsAndTargets) {
 }
 
 }  // namespace
+
+namespace {
+
+// The refusals of --print and what it says beside a job: an overlay with
+// nothing to print for every printer kind, a paper too narrow for the form
+// unless --fit scales the page down, and rows in the printer's margin.
+TEST_F(PrintCommandLineTest, RefusalsAndNotices) {
+  // A text form of rules and text only: no field, result or printer code.
+  std::string box = "\xDA" + std::string(60, '\xC4') + "\xBF\n\xB3" + std::string(60, ' ') +
+                    "\xB3\n\xC0" + std::string(60, '\xC4') + "\xD9\n";
+  test::WriteFile(scratch.path / "box.txt", box);
+  for (const char* kind : {"laser", "lq", "fx", "asis", "translate", "pdf", "png"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(scratch.path / "out");
+    for (const char* overlay : {"--overlay", "--overlay-dot"}) {
+      const test::RunResult r = test::RunBinary(
+          {"--print", "box.txt", "--printer", kind, overlay, "--output", "out"}, scratch.path);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, "cobalt-k: box.txt: Nothing to print\n");
+      EXPECT_FALSE(fs::exists(scratch.path / "out"));
+    }
+  }
+
+  // 62 columns on A5, whose logical page holds 53.
+  for (const char* kind : {"pdf", "png"}) {
+    SCOPED_TRACE(kind);
+    test::RunResult r = test::RunBinary({"--print", "box.txt", "--printer", kind, "--output", "out"},
+                                        scratch.path, {"PAPERSIZE=a5"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              "cobalt-k: box.txt: A5 paper is too narrow for the form: 53 of its 62 columns fit "
+              "across it (--fit scales the page down to fit)\n");
+    EXPECT_FALSE(fs::exists(scratch.path / "out"));
+    r = test::RunBinary({"--print", "box.txt", "--printer", kind, "--fit", "--output", "out"},
+                        scratch.path, {"PAPERSIZE=a5"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(fs::exists(scratch.path / "out"));
+    fs::remove(scratch.path / "out");
+  }
+  const test::RunResult fits = test::RunBinary(
+      {"--print", "box.txt", "--printer", "pdf", "--paper", "letter", "--output", "out.pdf"},
+      scratch.path, {"PAPERSIZE=a5"});
+  EXPECT_EQ(fits.status, 0) << "--paper names the paper: " << fits.err;
+  EXPECT_NE(test::RunTool("pdfinfo '" + (scratch.path / "out.pdf").string() + "'").find("612 x 792"),
+            std::string::npos);
+  EXPECT_EQ(test::RunBinary({"--print", "box.txt", "--printer", "laser", "--fit"}, scratch.path).status,
+            2);
+
+  // 125 rows: rows 63 and 64 print at the bottom of page 1 and the top of
+  // page 2 of letter paper, within 1/6 inch of its edges.
+  std::string rows;
+  for (int r = 1; r <= 125; ++r) rows += "Row " + std::to_string(r) + "\n";
+  test::WriteFile(scratch.path / "long.txt", rows);
+  for (const char* kind : {"laser", "pdf", "png"}) {
+    SCOPED_TRACE(kind);
+    const test::RunResult r = test::RunBinary(
+        {"--print", "long.txt", "--printer", kind, "--output", "long.out"}, scratch.path,
+        {"PAPERSIZE=letter"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "cobalt-k: long.txt: Rows 63 to 64 fall into the printer's margin on Letter\n");
+  }
+}
+
+}  // namespace

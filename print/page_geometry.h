@@ -1,0 +1,22 @@
+// The geometry of a drawn page: positions put on the printer's dot grid,
+// the ink box of an operation, and the pieces of one rule joined.
+#pragma once
+
+#include <vector>
+
+// include circle: print/pdf_page.h declares the page types; its interpreter
+// finishes each page with these steps.
+#include "print/pdf_page.h"
+
+// The ink box of an operation: left, top, right, bottom; false for an
+// operation that puts no ink on the page.
+bool InkBox(const PageOp& op, double box[4]);
+// Puts every position and size of the page on the printer's dot grid
+// (SnapToDot), each edge on its own, within the paper's edges.
+void SnapPage(PageDrawing& page);
+// Whether an operation is a rectangle that covers no dot.
+bool EmptyRect(const PageOp& op);
+// Draws the pieces of one rule as one rectangle: black rectangles that
+// continue each other are joined, and a rule that ends against the side of
+// another runs on under it, which covers the same dots.
+void JoinPageRules(std::vector<PageOp>& ops);
