@@ -4,7 +4,7 @@ set -euo pipefail
 PKGS=(build-essential cmake pkg-config libncurses-dev ncurses-term libgtest-dev libgmock-dev
       zlib1g-dev libpng-dev libchafa-dev libglib2.0-dev console-setup-linux tmux clang libclang-rt-14-dev
       libcsv-dev python3 libcairo2-dev libpaper-dev libfontconfig-dev fonts-urw-base35 fonts-liberation
-      poppler-utils dpkg-dev locales libqpdf-dev nodejs python3-pypdf lintian)
+      poppler-utils dpkg-dev locales libqpdf-dev qpdf nodejs python3-pypdf lintian)
 missing=()
 # A package counts as present when dpkg reports it installed (for any
 # architecture); removed packages that left their configuration do not.

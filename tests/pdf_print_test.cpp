@@ -168,6 +168,26 @@ TEST_F(PdfPrintTest, TheFormBecomesItsPdfFile) {
 // Copies print as pages; a wide form asks the landscape question, whose
 // page length starts from the system's paper, so an A4 system gets A4 in
 // landscape; the laser's page length is not changed.
+// "PDF form (fillable)" writes FORMNAME-form.pdf with a field over each
+// field of the form, and says so on the bottom line.
+TEST_F(PdfPrintTest, TheFillableFormIsItsOwnFile) {
+  PutGridText(form.FormGrid, 1, 1, "Name: \xFA\xFA\xFA\xFA\xFA\xFA");
+  PrintOptionValues.assign(21, std::string());
+  PrintOptionValues[4] = "1";
+  PrintOptionValues[6 + kPdfChoice + 1] = M;
+  PrintOptionValues[14] = M;
+  for (int i = 0; i < 6; ++i) mb.Key(key::Enter);
+  CloseMessage();
+  Print();
+  ASSERT_TRUE(fs::exists("INVOICE-form.pdf"));
+  EXPECT_FALSE(fs::exists("INVOICE.pdf"));
+  EXPECT_NE(BottomLine().find("The fillable PDF form is INVOICE-form.pdf."), std::string::npos)
+      << BottomLine();
+  const std::string fields = test::RunTool("qpdf --json --json-key=acroform INVOICE-form.pdf");
+  EXPECT_NE(fields.find("\"fullname\": \"Name\""), std::string::npos) << fields;
+  EXPECT_EQ(OtherFiles("INVOICE-form.pdf"), 0) << "no temporary file is left";
+}
+
 TEST_F(PdfPrintTest, CopiesAndLandscape) {
   PutGridText(form.FormGrid, 1, 1, "Copy me");
   ChoosePdf("3");
