@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr int kSignificantDigits = 16;
+constexpr int kSignificantDigits = kDecimalTextDigits;
 
 // Parses a run of digits with at most one point; 0 when there are none.
 double ParseDigits(std::string_view digits) {

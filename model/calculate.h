@@ -8,6 +8,9 @@ struct FormData;
 struct ConfigRecord;
 struct OfficeSettings;
 
+// The significant digits of the decimal text of a value.
+constexpr int kDecimalTextDigits = 16;
+
 // Recalculates every formula of the open form with the user's options,
 // sounding the error beep for each result that cannot be placed.
 void CalculateFormulas();

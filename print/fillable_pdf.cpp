@@ -224,7 +224,8 @@ bool MakeFillablePdf(const FillablePdfJob& job, FillablePdf& out, std::string& e
       std::string shown = GridRowText(calculated->FormGrid, runs[i].row).substr(runs[i].col - 1, runs[i].width);
       shown.erase(0, std::min(shown.size(), shown.find_first_not_of(' ')));
       shown.erase(shown.find_last_not_of(' ') + 1);
-      field.value = Cp437ToUtf8(shown);
+      // The fixed blank (255) of the blank number style shows as U+00A0.
+      for (char ch : shown) field.value += ch == '\xFF' ? "\xC2\xA0" : Cp437ToUtf8(std::string(1, ch));
       field.calculateScript = ResultScript(n);
       form.calculationOrder.push_back(i);
       out.resultNames.push_back(field.name);

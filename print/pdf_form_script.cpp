@@ -7,6 +7,8 @@
 #include <set>
 
 #include "console/cp437.h"
+#include "model/calculate.h"
+#include "model/office_settings.h"
 
 namespace {
 
@@ -174,14 +176,41 @@ function cobaltParseDigits(s) {
   var v = parseFloat(s);
   return isNaN(v) ? 0 : v;
 }
-function cobaltCellValue(t) {
-  var o = "";
+function cobaltStyledDigits(t) {
+  var o = "", point = cobaltData.style === "point";
   for (var i = 0; i < t.length; ++i) {
     var c = t.charAt(i);
-    if ((c >= "0" && c <= "9") || c === ".") o += c;
+    if (c >= "0" && c <= "9") o += c;
+    else if (c === (point ? "." : ",")) o += ".";
     else if (c === "l") o += "1";
   }
-  return cobaltParseDigits(cobaltLeadingDigits(o));
+  return o;
+}
+function cobaltCellValue(t) {
+  var v = cobaltParseDigits(cobaltLeadingDigits(cobaltStyledDigits(t)));
+  if (!cobaltData.leadingMinus) return v;
+  for (var i = 0; i < t.length; ++i) {
+    if (t.charAt(i) === "-") return -v;
+    if (cobaltStyledDigits(t.charAt(i)) !== "") break;
+  }
+  return v;
+}
+function cobaltOfficeWriting(laid) {
+  var d = cobaltData, out = "", currency = false;
+  for (var i = 0; i < laid.length; ++i) {
+    var c = laid.charAt(i);
+    if (c === ".") out += d.mark;
+    else if (c === ",") out += d.group;
+    else if (c === "$") currency = true;
+    else out += c;
+  }
+  if (!currency) return out;
+  if (d.currencyAfter) return out + " " + d.currency;
+  var last = d.currency === "" ? "$" : d.currency.charAt(d.currency.length - 1);
+  var apart = /[A-Za-z]/.test(last) || last === ".";
+  var digits = out.search(/[^-+]/);
+  if (digits < 0) digits = out.length;
+  return out.substring(0, digits) + d.currency + (apart ? " " : "") + out.substring(digits);
 }
 function cobaltLeadingNumber(t) {
   var i = 0;
@@ -326,7 +355,7 @@ function cobaltFormatResult(value, format, decimals, width, grouping) {
   }
   var out = cobaltFormatWithMask(text, mask).replace(/^ +/, "");
   if (format === "P") out += "%";
-  return out;
+  return cobaltData.office ? cobaltOfficeWriting(out) : out;
 }
 )JS";
 
@@ -369,7 +398,19 @@ std::string CalculationScript(const FormData& form, const std::vector<ScriptFiel
             num(f.secondRow) + ", sl: " + num(f.secondLeft) + ", srt: " + num(f.secondRight) + "}";
     firstFormula = false;
   }
-  data += "]\n};\nvar SIGNIFICANT = 15;\n";
+  const OfficeSettings& office = config.office;
+  const char group = GroupSeparator(office.numberStyle);
+  data += "],\n  style: " + std::string(office.numberStyle == NumberStyle::Point   ? "\"point\""
+                                         : office.numberStyle == NumberStyle::Comma ? "\"comma\""
+                                                                                    : "\"space\"") +
+          ", mark: " + JsString(std::string(1, DecimalMark(office.numberStyle))) +
+          // The fixed blank (255) the blank style groups with, as the reader shows it.
+          ", group: " + (group == '\xFF' ? std::string("\"\\u00a0\"") : JsString(std::string(1, group))) +
+          ",\n  leadingMinus: " + (office.leadingMinus ? "true" : "false") +
+          ", currency: " + JsUtf8String(Cp437ToUtf8(office.currency)) +
+          ", currencyAfter: " + (office.currencyAfter ? "true" : "false") +
+          ", office: " + (office == OfficeSettings{} ? "false" : "true") +
+          "\n};\nvar SIGNIFICANT = " + std::to_string(kDecimalTextDigits) + ";\n";
   return data + kLibrary;
 }
 

@@ -19,11 +19,13 @@
 #include <string>
 #include <vector>
 
+#include "console/cp437.h"
 #include "model/calculate.h"
 #include "model/editor_state.h"
 #include "model/fill_record.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/office_settings.h"
 #include "model/settings.h"
 #include "print/fillable_pdf.h"
 #include "print/pdf_render.h"
@@ -269,18 +271,33 @@ TEST_F(PdfFormTest, EmptyFormRendersAsThePrintedPage) {
 // event, give what the program's own calculation gives for the same values.
 TEST_F(PdfFormTest, CalculationScriptsGiveTheProgramsResults) {
   if (std::system("node --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "node is not installed";
+  OfficeSettings euro;
+  euro.numberStyle = NumberStyle::Comma;
+  euro.currency = "EUR";
+  euro.currencyAfter = true;
+  OfficeSettings blank = euro;
+  blank.numberStyle = NumberStyle::Space;
+  blank.currency = "\x9C";  // £ before the number
+  blank.currencyAfter = false;
+  OfficeSettings minus;
+  minus.leadingMinus = true;
   struct Case {
     const char* qty;
     const char* price;
     char suppressZeros;
+    OfficeSettings office;
   } cases[] = {
-      {"3", "85.50", '1'},  {"", "", '1'},        {"", "", '2'},        {"2", "", '2'},
-      {"12", "1,234.5", '1'}, {"l0", "$3.333", '1'}, {"1 2", "0.005", '1'}, {"99999", "99999", '1'},
-      {"-2", "10", '1'},    {".5", "3", '2'},
+      {"3", "85.50", '1', {}},      {"", "", '1', {}},           {"", "", '2', {}},
+      {"2", "", '2', {}},           {"12", "1,234.5", '1', {}},  {"l0", "$3.333", '1', {}},
+      {"1 2", "0.005", '1', {}},    {"99999", "99999", '1', {}}, {"-2", "10", '1', {}},
+      {".5", "3", '2', {}},         {"3", "1.234,5", '1', euro}, {"12", "85,50", '1', blank},
+      {"-2", "10", '1', minus},     {"-2", "10", '2', minus},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.qty) + " x " + c.price + " suppress " + c.suppressZeros);
-    const FillSettings fill = InvoiceFill(c.suppressZeros);
+    SCOPED_TRACE(std::string(c.qty) + " x " + c.price + " suppress " + c.suppressZeros +
+                 " style " + std::to_string(static_cast<int>(c.office.numberStyle)));
+    FillSettings fill = InvoiceFill(c.suppressZeros);
+    fill.config.office = c.office;
     const FillablePdf pdf = Make(fill);
     const ReadForm read = ReadBack(pdf.bytes);
     // The program: the design filled with the values and calculated.
@@ -290,7 +307,9 @@ TEST_F(PdfFormTest, CalculationScriptsGiveTheProgramsResults) {
       std::string text = GridRowText(filled->FormGrid, row).substr(7, 10);
       text.erase(0, std::min(text.size(), text.find_first_not_of(' ')));
       text.erase(text.find_last_not_of(' ') + 1);
-      return text;
+      std::string utf8;  // the fixed blank of the blank style as a reader shows it
+      for (char ch : text) utf8 += ch == '\xFF' ? "\xC2\xA0" : Cp437ToUtf8(std::string(1, ch));
+      return utf8;
     };
     // The scripts, in calculation order.
     std::string harness = read.documentScript +
