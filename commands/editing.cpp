@@ -18,6 +18,7 @@
 #include "model/form.h"
 #include "commands/cursor.h"
 #include "model/formats.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "commands/big_text.h"
 #include "dialogs/help.h"

@@ -26,6 +26,7 @@
 #include "model/form_file.h"
 #include "model/form_lock.h"
 #include "model/formats.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/pdf_render.h"

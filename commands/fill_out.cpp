@@ -26,6 +26,7 @@
 #include "model/formats.h"
 #include "model/calculate.h"
 #include "dialogs/help.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "model/form.h"
 #include "commands/cursor.h"
 #include "model/calculate.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "console/widgets.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "model/calculate.h"
 

@@ -14,6 +14,7 @@
 #include "model/error_trap.h"
 #include "model/fields.h"
 #include "model/form.h"
+#include "model/program_state.h"
 
 namespace {
 

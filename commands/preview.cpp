@@ -21,6 +21,7 @@
 #include "console/system.h"
 #include "console/terminal_backend.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 

@@ -15,6 +15,7 @@
 #include "model/editor_state.h"
 #include "model/error_trap.h"
 #include "model/file_io.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 

@@ -18,6 +18,7 @@
 #include "commands/big_text.h"
 #include "model/calculate.h"
 #include "commands/options.h"
+#include "model/program_state.h"
 
 namespace {
 

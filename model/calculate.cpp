@@ -280,11 +280,6 @@ std::string FormatWithMask(const std::string& numberText, const std::string& mas
   return std::string(field - laid.size(), m.stars ? '*' : ' ') + laid;
 }
 
-// The result text with the user's thousands-separator option.
-std::string FormatResult(double value, char format, int decimals, int width) {
-  return FormatResult(value, format, decimals, width, Config.ThousandsSeparator);
-}
-
 // The result's mask built for its format and cell, then the value laid out.
 std::string FormatResult(double value, char format, int decimals, int width,
                          char thousandsSeparator) {
@@ -373,9 +368,4 @@ int CalculateFormulas(FormData& form, const ConfigRecord& config) {
       ++unplaced;
   }
   return unplaced;
-}
-
-// The open form's formulas; one error beep for each result not placed.
-void CalculateFormulas() {
-  for (int n = CalculateFormulas(form, Config); n > 0; --n) ErrorBeep();
 }

@@ -7,9 +7,6 @@
 struct FormData;
 struct ConfigRecord;
 
-// Recalculates every formula of the open form with the user's options,
-// sounding the error beep for each result that cannot be placed.
-void CalculateFormulas();
 // Recalculates every formula of `form` into its grid in table order with
 // the suppressed-zeros and thousands-separator options of `config`; returns
 // how many results could not be placed (starting left of column 1 or on no
@@ -17,10 +14,9 @@ void CalculateFormulas();
 int CalculateFormulas(FormData& form, const ConfigRecord& config);
 std::string NextToken(std::string_view text, size_t& position);
 // The text written for a result `value` in a cell `width` columns wide with
-// the formula's format letter and decimals (leading blanks removed).
-std::string FormatResult(double value, char format, int decimals, int width);
-// The same with the thousands-separator option given ('2' groups currency
-// and fixed results with commas).
+// the formula's format letter and decimals (leading blanks removed) and the
+// thousands-separator option given ('2' groups currency and fixed results
+// with commas).
 std::string FormatResult(double value, char format, int decimals, int width,
                          char thousandsSeparator);
 std::string FormatWithMask(const std::string& numberText, const std::string& mask);

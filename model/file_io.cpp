@@ -23,6 +23,7 @@
 #include "console/console.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
+#include "model/program_state.h"
 
 namespace {
 

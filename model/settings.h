@@ -26,11 +26,6 @@ struct ConfigRecord {
   int16_t BrightBackground = 0;
 };
 
-extern ConfigRecord Config;
-// Entries 1..30 (element 0 unused): codes (second block) and descriptions (first block).
-extern std::array<std::string, 31> PrinterCodeTable;
-extern std::array<std::string, 31> PrinterCodeDescriptions;
-extern std::string PrinterCodesTitle;
 
 
 // Reads CB-Ptr.Xfg, then CB.cfg; returns whether the configuration file exists.
