@@ -14,6 +14,13 @@ cannot be read, that leaves the tree, or that lands in no layer is reported.
 Within a folder, a circle of includes between files is reported unless one
 of the files names the other in a comment line starting with
 "// include circle:" (the reason).
+
+The section "## Program-wide state" of ARCHITECTURE.md names the header that
+declares the editor's globals ("- The header: `model/x.h`.") and who may
+include it ("- May include it: `folder/`, `model/file.cpp`, ..."). Any other
+file of the layers that includes it, directly or through other headers, is
+reported, and so is a file other than the header that declares one of its
+globals `extern` itself.
 """
 import os
 import re
@@ -57,6 +64,99 @@ def read_layers(root, problems):
     if not layers:
         problems.append("ARCHITECTURE.md: no layer table under \"## Layers\"")
     return layers
+
+
+def read_state_rule(root, problems):
+    """The program-state header and who may include it: (header, folders,
+    files), or None when ARCHITECTURE.md has no such section."""
+    try:
+        with open(os.path.join(root, "ARCHITECTURE.md"), encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return None
+    header, allowed, in_section, seen = None, [], False, False
+    for line in lines:
+        if line.startswith("## "):
+            in_section = line.strip() == "## Program-wide state"
+            seen = seen or in_section
+            continue
+        if not in_section:
+            continue
+        if line.startswith("- The header:"):
+            names = re.findall(r"`([^`]+)`", line)
+            header = names[0] if names else None
+        elif line.startswith("- May include it:"):
+            allowed += re.findall(r"`([^`]+)`", line)
+    if not seen:
+        return None
+    if not header:
+        problems.append("ARCHITECTURE.md: \"## Program-wide state\" names no header "
+                        "(a line \"- The header: `model/x.h`.\")")
+        return None
+    folders = {a.rstrip("/") for a in allowed if a.endswith("/")}
+    files = {a for a in allowed if not a.endswith("/")}
+    return header, folders, files
+
+
+def state_names(root, header):
+    """The variables the program-state header declares extern."""
+    try:
+        with open(os.path.join(root, header), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+    except OSError:
+        return set()
+    return set(re.findall(r"^\s*extern\s+[^;()]*?(\w+)\s*;", text, flags=re.M))
+
+
+def check_state(root, rule, includes, problems):
+    """Reports files that reach the program-state header without leave, and
+    declarations of its globals elsewhere."""
+    header, folders, files = rule
+    if not os.path.isfile(os.path.join(root, header)):
+        problems.append(f"ARCHITECTURE.md: the program-state header {header} does not exist")
+        return
+    for name in sorted(files):
+        if not os.path.isfile(os.path.join(root, name)):
+            problems.append(f"ARCHITECTURE.md: {name} may include {header}, but there is no such file")
+    def chain(start):
+        """The headers from `start` to the state header, or None."""
+        came = {start: None}
+        todo = [start]
+        while todo:
+            path = todo.pop(0)
+            if path == header:
+                way = []
+                while path is not None:
+                    way.insert(0, path)
+                    path = came[path]
+                return way
+            for _, target in includes.get(path, ()):
+                if target not in came:
+                    came[target] = path
+                    todo.append(target)
+        return None
+    for me in sorted(includes):
+        if me == header or me in files or me.split("/", 1)[0] in folders:
+            continue
+        for number, target in includes[me]:
+            way = chain(target)
+            if way:
+                through = f" (through {' -> '.join(way[:-1])})" if len(way) > 1 else ""
+                problems.append(f"{me}:{number}: includes {header}{through}, the program-wide state, "
+                                "which only the files its section in ARCHITECTURE.md names may see")
+                break
+    names = state_names(root, header)
+    if not names:
+        return
+    declaration = re.compile(r"^\s*extern\s+[^;()]*?\b(" + "|".join(sorted(names)) + r")\s*;", re.M)
+    for me in sorted(includes):
+        if me == header:
+            continue
+        with open(os.path.join(root, me), encoding="utf-8", errors="replace") as f:
+            text = f.read()
+        for m in declaration.finditer(text):
+            number = text.count("\n", 0, m.start()) + 1
+            problems.append(f"{me}:{number}: declares {m.group(1)} of {header} itself")
 
 
 def sources(root, folders):
@@ -134,10 +234,13 @@ def main():
     problems = []
     layers = read_layers(root, problems)
     uses = dict(layers)
+    rule = read_state_rule(root, problems)
+    includes = {}   # file -> (line, file) of each include of the tree
     graph = {}      # file -> files of the same folder it includes
     allowed = set()  # (file, file) pairs whose circle is explained
     for folder, me in sources(root, uses):
         graph.setdefault(me, set())
+        includes.setdefault(me, [])
         with open(os.path.join(root, me), encoding="utf-8", errors="replace") as f:
             text = f.read()
         for line in text.splitlines():
@@ -149,6 +252,7 @@ def main():
             if trouble:
                 problems.append(f"{me}:{number}: includes {trouble}")
             for target in targets:
+                includes[me].append((number, target))
                 problem = judge(layers, uses, folder, target)
                 if problem:
                     problems.append(f"{me}:{number}: includes {target}{problem}")
@@ -177,6 +281,8 @@ def main():
     for node in sorted(edges):
         if node not in state:
             visit(node, [])
+    if rule:
+        check_state(root, rule, includes, problems)
     order = " < ".join(f for f, _ in layers)
     for p in problems:
         print(p)

@@ -30,10 +30,17 @@ fresh_tree() {
 
 ## Other
 | `tests/` | not a layer | `editor/` |
+
+## Program-wide state
+- The header: `model/state.h`.
+- May include it: `editor/`, `model/form.cpp`.
 EOF
   for f in console/screen.h model/form.h dialogs/menus.h print/core.h editor/main_loop.h tests/fixture.h; do
     printf '#pragma once\n' >"$tree/$f"
   done
+  printf '#pragma once\nstruct FormData;\nextern FormData form;\nextern int  Config ;\n' >"$tree/model/state.h"
+  printf '#include "model/form.h"\n#include "model/state.h"\n' >"$tree/model/form.cpp"
+  printf '#include "print/core.h"\n#include "model/form.h"\n' >"$tree/print/core.cpp"
 }
 
 # refuses FILE TEXT EXPECTED: the check fails on a tree with FILE holding TEXT
@@ -75,6 +82,23 @@ refuses model/form.cpp '#define HEADER "editor/main_loop.h"\n#include HEADER\n' 
 refuses model/form.cpp '#include \\\n  "editor/main_loop.h"\n' \
   'model/form.cpp:1: includes editor/main_loop.h'
 
+# The program-wide state: out of reach but for the files its section names,
+# directly, through headers, or declared anew.
+refuses print/core.cpp '#include "model/state.h"\n' \
+  'print/core.cpp:1: includes model/state.h, the program-wide state'
+refuses model/form.h '#pragma once\n#include "model/state.h"\n' \
+  'print/core.cpp:2: includes model/state.h (through model/form.h), the program-wide state'
+refuses model/fields.cpp '#include <model/../model/state.h>\n' \
+  'model/fields.cpp:1: includes model/state.h, the program-wide state'
+refuses print/core.cpp 'struct FormData;\nextern FormData form;\n' \
+  'print/core.cpp:2: declares form of model/state.h itself'
+refuses editor/main.cpp '  extern int Config;\n' \
+  'editor/main.cpp:1: declares Config of model/state.h itself'
+fresh_tree
+sed -i 's|`model/form.cpp`\.|`model/form.cpp`, `model/gone.cpp`.|' "$tree/ARCHITECTURE.md"
+if python3 "$check" "$tree" >"$tree/out"; then echo "a file the list names but the tree lacks was accepted"; exit 1; fi
+grep -qF 'ARCHITECTURE.md: model/gone.cpp may include model/state.h, but there is no such file' "$tree/out"
+
 # A header reached through a link counts as the file the link names.
 fresh_tree
 ln -s ../editor/main_loop.h "$tree/console/alias.h"
@@ -96,11 +120,11 @@ printf '// include circle: model/b.h - b calls back into a\n#include "model/b.h"
 python3 "$check" "$tree" >/dev/null
 
 # A sound tree: system headers, the own folder, the folders the row names,
-# commented-out includes.
+# commented-out includes, the state where the list allows it.
 fresh_tree
 printf '#include <string>\n#include "screen.h"\n#include "console/screen.h"\n' >"$tree/console/screen.cpp"
 printf '#include "model/form.h"\n#include <console/screen.h>\n// #include "dialogs/menus.h"\n/* #include "editor/main_loop.h" */\n' >"$tree/print/core.cpp"
-printf '#include "print/core.h"\n#include "dialogs/menus.h"\n#include "model/form.h"\n' >"$tree/editor/main.cpp"
+printf '#include "print/core.h"\n#include "dialogs/menus.h"\n#include "model/state.h"\n' >"$tree/editor/main.cpp"
 python3 "$check" "$tree" >"$tree/out" || { cat "$tree/out"; echo "a sound tree was refused"; exit 1; }
 
 # A table whose row names a folder that is not below it.
