@@ -46,7 +46,7 @@ bool PromptForName(int variant, TypedName& typed) {
   std::string name = typed.name, path = typed.path;
   FileNamePrompt(variant, ed.FormExtension, name, path);
   WriteTitleRow();
-  if (variant == -27) return false;
+  if (variant == key::EscCommand) return false;
   typed.name = WithDefaultExtension(name);
   typed.path = path;
   return true;

@@ -60,7 +60,7 @@ bool CheckPause(const FillProgress& p) {
   int row = 0, col = 0;
   const int key = PollKey(row, col);
   if (key == 0) return true;
-  if (key == 27) return false;
+  if (key == key::Esc) return false;
   if (AskDialog(kPausedDialog) == -1) return false;
   RecordBox(p.record, p.records, p.print.copy, p.print.copies);
   return true;

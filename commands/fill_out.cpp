@@ -42,7 +42,10 @@ constexpr int kMarkCtrlF9 = key::CtrlF9;
 
 // Ctrl-C; Alt-C, F1, PgDn, Down, Up, PgUp by scan code; Tab, Shift-Tab (and
 // Ctrl-O), Ctrl-F9.
-const std::string kExitKeys = std::string("\x03") + ".;QPHI" + "\x09\x0F\x66";
+const std::string kExitKeys = {
+    char(-fieldkey::CtrlC), char(scan::AltC), char(scan::F1), char(scan::PgDn),
+    char(scan::Down), char(scan::Up), char(scan::PgUp), char(key::Tab),
+    char(scan::ShiftTab), char(scan::CtrlF9)};
 
 // The editor's stamp codes as the scan takes them.
 StampCodes Codes(const std::string& seqCode, const std::string& dateCode,

@@ -58,7 +58,7 @@ bool MarkFrom(int hiliteChar, bool frame) {
   MarkParams params;
   params.hiliteChar = hiliteChar;
   params.frameFlag = frame;
-  return Mark(params) != 27;
+  return Mark(params) != key::Esc;
 }
 
 // Makes the marked start cell the cursor, so that the next marking grows

@@ -31,7 +31,7 @@ std::string TrimRight(std::string text) {
 }
 
 // Whether a KeyCode is Esc (the only key the wait takes).
-bool IsEsc(int code) { return code == 27; }
+bool IsEsc(int code) { return code == key::Esc; }
 
 // A UTF-8 message as the screen shows it: each character in code page 437,
 // "?" for one it has no form for.
@@ -97,7 +97,7 @@ LockWait EditorLockWait::Function() {
       shown = true;
     }
     int row = 0, col = 0;
-    if (PollKeyIf(IsEsc, row, col) == 27) return false;
+    if (PollKeyIf(IsEsc, row, col) == key::Esc) return false;
     Delay(1);
     return true;
   };

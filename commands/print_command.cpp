@@ -128,7 +128,7 @@ bool CheckPause(int copy, int copies) {
   int row = 0, col = 0;
   int key = PollKey(row, col);
   if (key == 0) return true;
-  if (key == 27) return false;
+  if (key == key::Esc) return false;
   if (AskDialog(955) == -1) return false;
   PrintingBox(copy, copies);
   return true;
