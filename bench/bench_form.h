@@ -7,6 +7,7 @@
 #include <string>
 
 #include "model/form.h"
+#include "model/program_state.h"
 
 namespace bench {
 

@@ -7,6 +7,7 @@
 
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 
 namespace {
 

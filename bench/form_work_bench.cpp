@@ -20,6 +20,7 @@
 #include "commands/print_command.h"
 #include "model/calculate.h"
 #include "commands/preview.h"
+#include "model/program_state.h"
 
 namespace {
 

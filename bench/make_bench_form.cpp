@@ -5,6 +5,7 @@
 
 #include "bench/bench_form.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

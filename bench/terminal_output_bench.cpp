@@ -60,6 +60,7 @@ BENCHMARK(WholeScreenChange);
 #include "console/keycode.h"
 #include "console/memory_backend.h"
 #include "editor/main_loop.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "tests/support.h"
 

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 
 BigTextState bigText;
 
@@ -19,7 +20,7 @@ constexpr int kPromptColour = 112;
 constexpr int kTableLeft = 6, kTableRight = 75;    // screen columns of the table image
 constexpr int kFirstCellRow = 4, kLastCellRow = 24;
 constexpr int kFirstCellCol = 18, kLastCellCol = 63;
-constexpr int kCancel = -27;
+constexpr int kCancel = key::EscCommand;
 
 // Typing area of big text: letters start at this row offset, in ten places.
 constexpr int kTypingRowOffset = 6;

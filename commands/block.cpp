@@ -9,6 +9,7 @@
 #include "console/system.h"
 #include "console/console.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 
 namespace {

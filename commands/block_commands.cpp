@@ -13,6 +13,7 @@
 #include "dialogs/catalogue.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "commands/cursor.h"
 #include "commands/block.h"

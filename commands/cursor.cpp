@@ -12,6 +12,7 @@
 #include "model/form.h"
 #include "commands/block.h"
 #include "commands/drawing.h"
+#include "model/program_state.h"
 
 namespace {
 // The form's rows and columns, never below 1 (a plain-text load of empty

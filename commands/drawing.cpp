@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 
 namespace {

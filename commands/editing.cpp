@@ -19,6 +19,7 @@
 #include "model/form.h"
 #include "commands/cursor.h"
 #include "model/formats.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "commands/big_text.h"
 #include "dialogs/help.h"
@@ -27,9 +28,11 @@ namespace {
 
 // Keys besides Enter and Esc that end the text-entry field: Ctrl-C, Alt-C,
 // F1, PgDn, Down, Up, PgUp, and the two saves, Ctrl-S and F2.
-const std::string kTextEntryExitKeys = "\x03.;QPHI\x13<";
+const std::string kTextEntryExitKeys = {
+    char(-fieldkey::CtrlC), char(scan::AltC), char(scan::F1), char(scan::PgDn), char(scan::Down),
+    char(scan::Up), char(scan::PgUp), char(-fieldkey::CtrlS), char(scan::F2)};
 // Ctrl-S and F2 as the field editor returns them.
-constexpr int kFieldCtrlS = -19, kFieldF2 = key::F2;
+constexpr int kFieldCtrlS = fieldkey::CtrlS, kFieldF2 = key::F2;
 
 // Line-drawing characters, which the insert commands carry into a new row or column.
 bool IsLineCharacter(uint8_t ch) { return ch >= 176 && ch <= 223; }

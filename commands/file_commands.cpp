@@ -21,6 +21,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/form_lock.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 
 namespace {
@@ -45,7 +46,7 @@ bool PromptForName(int variant, TypedName& typed) {
   std::string name = typed.name, path = typed.path;
   FileNamePrompt(variant, ed.FormExtension, name, path);
   WriteTitleRow();
-  if (variant == -27) return false;
+  if (variant == key::EscCommand) return false;
   typed.name = WithDefaultExtension(name);
   typed.path = path;
   return true;

@@ -27,6 +27,7 @@
 #include "model/form_file.h"
 #include "model/form_lock.h"
 #include "model/formats.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/pdf_render.h"
@@ -61,7 +62,7 @@ bool CheckPause(const FillProgress& p) {
   int row = 0, col = 0;
   const int key = PollKey(row, col);
   if (key == 0) return true;
-  if (key == 27) return false;
+  if (key == key::Esc) return false;
   if (AskDialog(kPausedDialog) == -1) return false;
   RecordBox(p.record, p.records, p.print.copy, p.print.copies);
   return true;

@@ -32,6 +32,7 @@
 #include "model/error_trap.h"
 #include "model/settings.h"
 #include "dialogs/help.h"
+#include "model/program_state.h"
 
 namespace {
 
@@ -55,7 +56,10 @@ LeftGrid leftGrid;
 
 // Ctrl-C; Alt-C, F1, PgDn, Down, Up, PgUp by scan code; Tab, Shift-Tab (and
 // Ctrl-O), Ctrl-F9.
-const std::string kExitKeys = std::string("\x03") + ".;QPHI" + "\x09\x0F\x66";
+const std::string kExitKeys = {
+    char(-fieldkey::CtrlC), char(scan::AltC), char(scan::F1), char(scan::PgDn),
+    char(scan::Down), char(scan::Up), char(scan::PgUp), char(key::Tab),
+    char(scan::ShiftTab), char(scan::CtrlF9)};
 
 // The editor's stamp codes as the scan takes them.
 StampCodes Codes(const std::string& seqCode, const std::string& dateCode,

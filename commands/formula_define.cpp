@@ -12,6 +12,7 @@
 #include "model/form.h"
 #include "commands/cursor.h"
 #include "model/calculate.h"
+#include "model/program_state.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ bool MarkFrom(int hiliteChar, bool frame) {
   MarkParams params;
   params.hiliteChar = hiliteChar;
   params.frameFlag = frame;
-  return Mark(params) != 27;
+  return Mark(params) != key::Esc;
 }
 
 // Makes the marked start cell the cursor, so that the next marking grows

@@ -11,6 +11,7 @@
 #include "console/widgets.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "model/calculate.h"
 
@@ -272,7 +273,8 @@ void EditFormulas(TableView& v) {
     Formula& f = form.FormulaTable[v.current];
     std::string text = FieldText(f, field);
     int used = 0, key = 0, row = v.listRow, col = kSlots[field].col, cursor = col;
-    EditField("HP\x0F\x09", text, used, key, 0, 1, Normal(), kPromptColour, row, col, cursor);
+    const std::string exitKeys = {char(scan::Up), char(scan::Down), char(scan::ShiftTab), char(key::Tab)};
+    EditField(exitKeys, text, used, key, 0, 1, Normal(), kPromptColour, row, col, cursor);
     if (!StoreField(f, field, text)) {
       ErrorBeep();
       WriteBottomLine(v, v.enterOnly);

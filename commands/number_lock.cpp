@@ -14,6 +14,7 @@
 #include "model/error_trap.h"
 #include "model/fields.h"
 #include "model/form.h"
+#include "model/program_state.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string TrimRight(std::string text) {
 }
 
 // Whether a KeyCode is Esc (the only key the wait takes).
-bool IsEsc(int code) { return code == 27; }
+bool IsEsc(int code) { return code == key::Esc; }
 
 // A UTF-8 message as the screen shows it: each character in code page 437,
 // "?" for one it has no form for.
@@ -101,7 +102,7 @@ LockWait EditorLockWait::Function() {
       shown = true;
     }
     int row = 0, col = 0;
-    if (PollKeyIf(IsEsc, row, col) == 27) return false;
+    if (PollKeyIf(IsEsc, row, col) == key::Esc) return false;
     Delay(1);
     return true;
   };

@@ -26,6 +26,7 @@
 #include "commands/file_commands.h"
 #include "model/error_trap.h"
 #include "model/file_io.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 
 namespace {

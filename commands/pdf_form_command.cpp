@@ -8,6 +8,7 @@
 #include "commands/fill_out.h"
 #include "console/cp437.h"
 #include "console/system.h"
+#include "model/program_state.h"
 #include "model/data_file.h"
 #include "model/editor_state.h"
 #include "model/field_names.h"

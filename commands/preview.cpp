@@ -25,6 +25,7 @@
 #include "console/terminal_backend.h"
 #include "model/form.h"
 #include "model/file_io.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 

@@ -18,6 +18,7 @@
 #include "model/editor_state.h"
 #include "model/error_trap.h"
 #include "model/file_io.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/page_length.h"
@@ -140,7 +141,7 @@ bool CheckPause(int copy, int copies) {
   int row = 0, col = 0;
   int key = PollKey(row, col);
   if (key == 0) return true;
-  if (key == 27) return false;
+  if (key == key::Esc) return false;
   if (AskDialog(955) == -1) return false;
   PrintingBox(copy, copies);
   return true;

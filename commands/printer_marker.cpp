@@ -5,6 +5,7 @@
 #include "console/console.h"
 #include "console/keycode.h"
 #include "console/widgets.h"
+#include "model/program_state.h"
 #include "model/form.h"
 #include "model/settings.h"
 

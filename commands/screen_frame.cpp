@@ -11,6 +11,7 @@
 #include "console/system.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 
 namespace {
 constexpr int kFrameColour = 112;  // black on light grey

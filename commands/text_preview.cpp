@@ -8,6 +8,8 @@
 
 #include "console/backend.h"
 #include "console/console.h"
+#include "model/form.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -311,7 +311,7 @@ bool TakeEscapeKey() {
   auto& st = State();
   Flush();
   Pump(false);
-  if (st.keys.empty() || st.keys.front().ch != 27) return false;
+  if (st.keys.empty() || st.keys.front().ch != key::Esc) return false;
   st.keys.pop_front();
   return true;
 }

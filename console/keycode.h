@@ -56,12 +56,13 @@ constexpr int Paste = -5999;
 // Keys as the field editor returns them: control characters and scan codes
 // negated, without the Ctrl offset.
 namespace fieldkey {
-constexpr int CtrlC = -3, AltC = key::AltC, F1 = key::F1, CtrlF9 = -102;
+constexpr int CtrlC = -3, CtrlS = -19, AltC = key::AltC, F1 = key::F1, CtrlF9 = -102;
 }  // namespace fieldkey
 
 // Scan codes of the PC keyboard, used by keystroke records.
 namespace scan {
-constexpr int F1 = 59, F10 = 68, ShiftF1 = 84, CtrlF1 = 94, AltF1 = 104;
+constexpr int F1 = 59, F2 = 60, F10 = 68, ShiftF1 = 84, CtrlF1 = 94, CtrlF9 = 102, AltF1 = 104;
+constexpr int AltC = 46;
 constexpr int Home = 71, Up = 72, PgUp = 73, Left = 75, Right = 77, End = 79,
               Down = 80, PgDn = 81, Ins = 82, Del = 83;
 constexpr int ShiftTab = 15;

@@ -17,7 +17,8 @@ MemoryBackend::MemoryBackend(int availableRows, bool colour)
 // Enter and Esc arrive as Ctrl-letters, as a terminal delivers them.
 MemoryBackend& MemoryBackend::Type(std::string_view text) {
   for (unsigned char ch : text) {
-    bool ctrl = ch >= 1 && ch <= 31 && ch != 8 && ch != 9 && ch != 13 && ch != 27;
+    bool ctrl = ch >= 1 && ch <= 31 && ch != key::Backspace && ch != key::Tab && ch != key::Enter &&
+                ch != key::Esc;
     Keystroke(::Keystroke{ch, 0, ctrl});
   }
   return *this;

@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "console/cp437.h"
+#include "console/keycode.h"
 #include "console/system.h"
 #include "dialogs/catalogue.h"
 #include "dialogs/dialog.h"
@@ -370,7 +371,7 @@ void FileNamePrompt(int& variant, const std::string& extension, std::string& nam
       path = ExpandPath(Cp437ToDiskName(ForwardSlashes(Trim(values[4]))));
     path = WithSlash(Trim(path));
     if (number == -1 || number == 3) {
-      variant = -27;
+      variant = key::EscCommand;
       return;
     }
     if (number == 1) {

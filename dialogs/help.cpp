@@ -14,6 +14,7 @@
 #include "dialogs/screen_library.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "dialogs/catalogue.h"
 #include "dialogs/screen_library.h"
 #include "model/editor_state.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -28,6 +28,7 @@
 #include "model/form_file.h"
 #include "model/form_lock.h"
 #include "model/printer_codes_text.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/print_core.h"

@@ -15,6 +15,7 @@
 
 #include "console/system.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 #include "print/pdf_render.h"
 #include "print/page_length.h"
 #include "print/print_core.h"

@@ -19,6 +19,7 @@
 #include "model/calculate.h"
 #include "commands/options.h"
 #include "commands/printer_marker.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -25,6 +25,7 @@
 #include "commands/cursor.h"
 #include "model/error_trap.h"
 #include "commands/fill_out.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "commands/drawing.h"
 #include "commands/editing.h"

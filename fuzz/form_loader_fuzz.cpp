@@ -12,6 +12,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/calculate.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -291,12 +291,7 @@ std::string FormatWithMask(const std::string& numberText, const std::string& mas
   return std::string(field - laid.size(), m.stars ? '*' : ' ') + laid;
 }
 
-// The result text with the user's thousands-separator option and office
-// settings.
-std::string FormatResult(double value, char format, int decimals, int width) {
-  return FormatResult(value, format, decimals, width, Config.ThousandsSeparator, Config.office);
-}
-
+// The result's mask built for its format and cell, then the value laid out.
 std::string FormatResult(double value, char format, int decimals, int width,
                          char thousandsSeparator) {
   return FormatResult(value, format, decimals, width, thousandsSeparator, OfficeSettings{});
@@ -413,9 +408,4 @@ int CalculateFormulas(FormData& form, const ConfigRecord& config) {
       ++unplaced;
   }
   return unplaced;
-}
-
-// The open form's formulas; one error beep for each result not placed.
-void CalculateFormulas() {
-  for (int n = CalculateFormulas(form, Config); n > 0; --n) ErrorBeep();
 }

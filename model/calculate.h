@@ -11,9 +11,6 @@ struct OfficeSettings;
 // The significant digits of the decimal text of a value.
 constexpr int kDecimalTextDigits = 16;
 
-// Recalculates every formula of the open form with the user's options,
-// sounding the error beep for each result that cannot be placed.
-void CalculateFormulas();
 // Recalculates every formula of `form` into its grid in table order with
 // the suppressed-zeros and thousands-separator options and the office
 // settings (number style, leading minus, currency symbol) of `config`; returns
@@ -22,10 +19,9 @@ void CalculateFormulas();
 int CalculateFormulas(FormData& form, const ConfigRecord& config);
 std::string NextToken(std::string_view text, size_t& position);
 // The text written for a result `value` in a cell `width` columns wide with
-// the formula's format letter and decimals (leading blanks removed).
-std::string FormatResult(double value, char format, int decimals, int width);
-// The same with the thousands-separator option given ('2' groups currency
-// and fixed results with commas).
+// the formula's format letter and decimals (leading blanks removed) and the
+// thousands-separator option given ('2' groups currency and fixed results
+// with commas).
 std::string FormatResult(double value, char format, int decimals, int width,
                          char thousandsSeparator);
 // The same written as `office` writes numbers: its decimal mark and

@@ -29,5 +29,3 @@ struct EditorState {
   std::string FormExtension = ".CKF";
   bool Quit = false;                // the loop ends after this pass
 };
-
-extern EditorState ed;

@@ -21,6 +21,7 @@
 // include circle: model/file_io.h - the fatal path removes the temporary file
 // of a save the wrappers had under way; the trap and its wrappers are one unit.
 #include "model/file_io.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -24,6 +24,7 @@
 #include "console/file_write.h"
 #include "console/system.h"
 #include "console/terminal_backend.h"
+#include "model/program_state.h"
 
 namespace {
 

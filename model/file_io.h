@@ -8,8 +8,6 @@
 
 #include "model/error_trap.h"
 
-// Directory of CB.cfg, CB-Ptr.Xfg and the port settings; empty = current directory.
-extern std::string SettingsDir;
 // Path of a settings file in SettingsDir.
 std::string SettingsPath(std::string_view fileName);
 

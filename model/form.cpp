@@ -3,6 +3,8 @@
 
 #include <cstring>
 
+#include "model/program_state.h"
+
 FormData form;
 CursorWindow win;
 
@@ -33,7 +35,7 @@ std::string GridRowText(const Grid& grid, int row) {
 }
 
 // Zeroes every formula record, labels them "@" + 9 blanks, no formula in use.
-void ResetFormulaTable() {
+void ResetFormulaTable(FormData& form) {
   for (auto& f : form.FormulaTable) {
     std::memset(&f, 0, sizeof f);
     std::memcpy(f.label, "@         ", 10);
@@ -42,17 +44,22 @@ void ResetFormulaTable() {
 }
 
 // Empties the field table (all slots zero).
-void ResetFieldTable() {
+void ResetFieldTable(FormData& form) {
   for (auto& slot : form.FieldTable) slot.fill(0);
 }
 
 // Blanks both grids and resets the formula and field tables.
-void ResetForm() {
+void ResetForm(FormData& form) {
   ClearGrid(form.FormGrid);
   ClearGrid(form.UndoGrid);
-  ResetFormulaTable();
-  ResetFieldTable();
+  ResetFormulaTable(form);
+  ResetFieldTable(form);
 }
+
+// The same for the open form.
+void ResetFormulaTable() { ResetFormulaTable(form); }
+void ResetFieldTable() { ResetFieldTable(form); }
+void ResetForm() { ResetForm(form); }
 
 // Replaces a sequence number that does not sort above ten blanks or whose
 // first character is 170 or above by "0000000001".

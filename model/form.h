@@ -96,11 +96,6 @@ struct CursorWindow {
   int WindowTop = 3, WindowBottom = 23, WindowHeight = 21;
 };
 
-// The form occupies rows 1..FormRows, columns 1..FormCols; SizeCode is the
-// size chosen with the new-form command (1 = 60 x 80 at start-up).
-extern FormData form;
-extern CursorWindow win;
-
 // ---- grid helpers (1-based, cut at column 200) ----
 void ClearGrid(Grid& grid);
 // Writes `text` into `row` from `col` on, replacing cells, cut at column 200.
@@ -109,21 +104,12 @@ void PutGridText(Grid& grid, int row, int col, std::string_view text);
 std::string GridRowText(const Grid& grid, int row);
 
 // ---- resets and validation ----
-void ResetFormulaTable();        // zero all records, labels "@" + 9 blanks
-void ResetFieldTable();          // all zero
-void ResetForm();                // grids, formula table, field table
-void ValidateSequenceNumber();   // replaces an invalid SequenceNumber
-// The same for the sequence number of `header`: a text that sorts above ten
-// blanks and starts with a code of 169 or less, else 0000000001.
+void ResetFormulaTable(FormData& form);  // zero all records, labels "@" + 9 blanks
+void ResetFieldTable(FormData& form);    // all zero
+void ResetForm(FormData& form);          // grids, formula table, field table
+// Replaces an invalid sequence number of `header`: a text that sorts above
+// ten blanks and starts with a code of 169 or less, else 0000000001.
 void ValidateSequenceNumber(FormHeader& header);
-// Sets WindowHeight from the window rows, lowered to FormRows.
-void ResetWindowHeight();
-// Cursor and window to the window's first cell (new form, load).
-void ResetCursor();
-
-// Copies rows 1..FormRows of the form grid into the undo grid (the snapshot
-// the editor takes before an editing command).
-void TakeUndoSnapshot();
 
 // Printer-code marker characters: entry 1..30 for a marker code, 0 if none.
 int PrinterCodeEntry(int code);

@@ -12,14 +12,10 @@
 #include <cstdint>
 
 #include "console/system.h"
-#include "model/editor_state.h"
 #include "model/form.h"
 #include "model/file_io.h"
-#include "model/settings.h"
 #include "model/calculate.h"
 #include "model/text_file.h"
-
-TextFileNote LastTextFileNote;
 
 namespace {
 
@@ -149,7 +145,7 @@ size_t LineEnd(const std::string& bytes, size_t pos) {
 
 // Reads the text part from byte `start` on into the grids: one row per line
 // (a line ends with CR LF, LF or CR, or at the end of the file), at most 125.
-void ReadTextLines(const std::string& bytes, size_t start) {
+void ReadTextLines(FormData& form, const std::string& bytes, size_t start) {
   form.FormRows = 0;
   size_t pos = start;
   while (pos < bytes.size() && form.FormRows < kMaxFormRows) {
@@ -172,50 +168,40 @@ void ReadTextLines(const std::string& bytes, size_t start) {
 
 // The name with the default extension when it has no "."; a name typed in
 // small letters only gets the extension in small letters too.
-std::string WithDefaultExtension(const std::string& name) {
+std::string WithDefaultExtension(const std::string& name, const std::string& defaultExtension) {
   if (name.empty() || name.find('.') != std::string::npos) return name;
   bool small = false, capital = false;
   for (char c : name) {
     small = small || (c >= 'a' && c <= 'z');
     capital = capital || (c >= 'A' && c <= 'Z');
   }
-  std::string extension = ed.FormExtension;
+  std::string extension = defaultExtension;
   if (small && !capital)
     for (char& c : extension)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return name + extension;
 }
 
-// The open form's file as a file-system path.
-std::string OpenFormDiskPath() { return FormDiskPath(form.FormPath, form.FormFileName); }
-
-// Forgets what undo could restore of the previous form (its last command
-// and size) and the typed data of its fill-out.
-void ForgetPreviousForm() {
-  // Undo and repeat have nothing to act on in a form just loaded or made.
-  ed.LastCommand = 0;
-  ed.SavedSizeRows = ed.SavedSizeCols = 0;
-  form.FillOutTyped = false;
-}
+// The file of a form as a file-system path.
+std::string FormFileDiskPath(const FormData& form) { return FormDiskPath(form.FormPath, form.FormFileName); }
 
 namespace {
 
-// Resets the open form to the empty form a load starts from.
-void ResetForLoad() {
-  ResetCursor();
-  ForgetPreviousForm();
+// Resets a form to the empty form a load starts from.
+void ResetForLoad(FormData& form) {
+  form.FillOutTyped = false;
   form.FormChanged = false;
   form.FormCols = 80;
-  ResetForm();
+  ResetForm(form);
   form.FormulaCount = 0;
-  ValidateSequenceNumber();
+  ValidateSequenceNumber(form.Header);
 }
 
 }  // namespace
 
 // The grids of a new or loaded form hold only blanks outside rows and
 // columns the form covers (the reset may not have cleared them).
-void BlankGridOutsideForm() {
+void BlankGridOutsideForm(FormData& form) {
   for (int r = 1; r <= kGridRows; ++r)
     for (int c = 1; c <= kGridCols; ++c)
       if (r > form.FormRows || c > form.FormCols) {
@@ -281,9 +267,9 @@ std::string DecodeRow(std::string_view line) {
   return TrimTrailingBlanks(out);
 }
 
-std::string FormFileBytes() {
-  ValidateSequenceNumber();
-  const FormHeader& h = form.Header;
+std::string FormFileBytes(const FormData& form) {
+  FormHeader h = form.Header;
+  ValidateSequenceNumber(h);
   const int rows = std::clamp(form.FormRows, 0, kMaxFormRows);
   const int cols = std::clamp(form.FormCols, 0, kGridCols);
   const int count = std::clamp(form.FormulaCount, 0, kMaxFormulas);
@@ -315,8 +301,8 @@ std::string FormFileBytes() {
   return out;
 }
 
-bool LoadFormBytes(const std::string& bytes) {
-  ResetForLoad();
+bool LoadFormBytes(FormData& form, const std::string& bytes, TextFileNote& note) {
+  ResetForLoad(form);
   FormHeader& h = form.Header;
   h.HelpFormName = std::string(8, ' ');
   h.PcxName = std::string(8, ' ');
@@ -336,7 +322,7 @@ bool LoadFormBytes(const std::string& bytes) {
   for (int i = 0; i < 3; ++i) h.reserved41[i] = ByteAt(bytes, 41 + i);
 
   if (HasMagic(bytes)) {
-    ValidateSequenceNumber();
+    ValidateSequenceNumber(h);
     size_t next = kRecord;
     if (flag == kExtensionFlag) {
       h.PcxName = TextAt(bytes, next, 8);
@@ -358,17 +344,16 @@ bool LoadFormBytes(const std::string& bytes) {
     h.HelpFormName = std::string(8, ' ');
     h.reserved41.fill(' ');
     h.SequenceNumber.clear();
-    ValidateSequenceNumber();
+    ValidateSequenceNumber(h);
   }
 
   bool loaded = textOffset >= 1 && static_cast<int64_t>(bytes.size()) >= textOffset;
-  LastTextFileNote = TextFileNote{};
+  note = TextFileNote{};
   if (loaded && !HasMagic(bytes))
-    ReadTextLines(TextFileAsCp437(bytes, LastTextFileNote), 0);
+    ReadTextLines(form, TextFileAsCp437(bytes, note), 0);
   else if (loaded)
-    ReadTextLines(bytes, static_cast<size_t>(textOffset - 1));
-  BlankGridOutsideForm();
-  ResetWindowHeight();
+    ReadTextLines(form, bytes, static_cast<size_t>(textOffset - 1));
+  BlankGridOutsideForm(form);
   form.FilledOut = false;
   return loaded;
 }
@@ -388,33 +373,6 @@ std::string FormDiskPath(const std::string& path, const std::string& name) {
 }
 
 
-bool LoadFormFromPath(const std::string& path) {
-  if (path.empty()) return false;
-  std::string file = path;
-  std::replace(file.begin(), file.end(), '\\', '/');
-  const size_t slash = file.rfind('/');
-  std::string dir = slash == std::string::npos ? "" : file.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
-  if (name.empty()) return false;
-  if (!FileExists(FormDiskPath(dir, name)) && FileExists(FormDiskPath(dir, WithDefaultExtension(name))))
-    name = WithDefaultExtension(name);
-  std::string bytes;
-  // The stamp is taken before the read: a change in between makes the next
-  // quick save ask rather than overwrite it.
-  const FileStamp stamp = StampOf(ExistingPathIgnoringCase(FormDiskPath(dir, name)));
-  if (!FileExists(FormDiskPath(dir, name)) || !ReadWholeFile(FormDiskPath(dir, name), bytes))
-    return false;
-  std::string diskDir, diskName;
-  SplitDirAndName(FormDiskPath(dir, name), diskDir, diskName);
-  form.FormFileName = diskName;
-  form.FormPath = dir;
-  form.DiskStamp = stamp;
-  if (LoadFormBytes(bytes)) return true;
-  ErrorBeep();
-  return false;
-}
-
-
 // The modification time and size of a regular file, not known for anything else.
 FileStamp StampOf(const std::string& diskPath) {
   FileStamp stamp;
@@ -428,16 +386,16 @@ FileStamp StampOf(const std::string& diskPath) {
 }
 
 // Remembers the stamp of the open form's file.
-void RememberDiskStamp() {
+void RememberDiskStamp(FormData& form) {
   form.DiskStamp = form.FormFileName.empty() ? FileStamp{}
-                                             : StampOf(ExistingPathIgnoringCase(OpenFormDiskPath()));
+                                             : StampOf(ExistingPathIgnoringCase(FormFileDiskPath(form)));
 }
 
 // Whether the open form's file is unchanged since the last load or save and
 // a form file (a plain text file is not replaced without a question).
-bool DiskFileUnchanged() {
+bool DiskFileUnchanged(const FormData& form) {
   if (form.FormFileName.empty()) return false;
-  const std::string disk = ExistingPathIgnoringCase(OpenFormDiskPath());
+  const std::string disk = ExistingPathIgnoringCase(FormFileDiskPath(form));
   if (!form.DiskStamp.known) {
     // Named before any file of that name was seen (a new name on the
     // command line): unchanged while there is still nothing there.

@@ -16,6 +16,7 @@
 #include "model/file_io.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 
 namespace {
 

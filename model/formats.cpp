@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/system.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 
 namespace {

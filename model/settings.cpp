@@ -10,6 +10,7 @@
 #include "console/system.h"
 #include "model/editor_state.h"
 #include "model/file_io.h"
+#include "model/program_state.h"
 
 ConfigRecord Config;
 std::array<std::string, 31> PrinterCodeTable;

@@ -29,15 +29,6 @@ struct ConfigRecord {
   OfficeSettings office;
 };
 
-extern ConfigRecord Config;
-// Entries 1..30 (element 0 unused): codes (second block) and descriptions (first block).
-extern std::array<std::string, 31> PrinterCodeTable;
-extern std::array<std::string, 31> PrinterCodeDescriptions;
-extern std::string PrinterCodesTitle;
-// Why CB-Ptr.Xfg was not read ("CB-Ptr.Xfg refused, it is not yours"):
-// it is read only when no one but the user (or root) can change it, as the
-// port settings file; empty when it was read or is not there.
-extern std::string PrinterCodesRefusal;
 
 
 // Reads CB-Ptr.Xfg, then CB.cfg and the office settings file; returns

@@ -14,6 +14,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "commands/big_text.h"
+#include "model/program_state.h"
 #include "support.h"
 
 namespace {

@@ -12,6 +12,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "commands/drawing.h"
+#include "model/program_state.h"
 #include "support.h"
 
 namespace {

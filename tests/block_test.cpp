@@ -7,6 +7,7 @@
 #include "console/memory_backend.h"
 #include "model/form.h"
 #include "commands/block.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "console/memory_backend.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "model/calculate.h"
 

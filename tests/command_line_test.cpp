@@ -23,6 +23,7 @@
 #include "editor/main_loop.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/print_core.h"
 #include "run_program.h"

@@ -11,6 +11,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "commands/cursor.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "model/form.h"
 #include "model/formats.h"
 #include "commands/drawing.h"
+#include "model/program_state.h"
 #include "support.h"
 
 namespace {

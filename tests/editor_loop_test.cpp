@@ -16,6 +16,7 @@
 #include "editor/command_table.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 #include "commands/options.h"

@@ -8,6 +8,7 @@
 
 #include "console/console.h"
 #include "model/file_io.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/epson.h"
 #include "support.h"

@@ -20,6 +20,7 @@
 #include "model/form_file.h"
 #include "model/error_trap.h"
 #include "model/file_io.h"
+#include "model/program_state.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "model/program_state.h"
 #include "commands/preview.h"
 #include "console/file_write.h"
 #include "console/output_target.h"

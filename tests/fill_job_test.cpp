@@ -25,6 +25,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/formats.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/fill_job.h"
 #include "run_program.h"

@@ -22,6 +22,7 @@
 #include "commands/fill_out.h"
 #include "model/error_trap.h"
 #include "model/formats.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 

@@ -22,6 +22,7 @@
 #include "model/error_trap.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

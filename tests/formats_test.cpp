@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "model/formats.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 
 namespace {

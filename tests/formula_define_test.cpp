@@ -10,6 +10,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "commands/formula_define.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "model/calculate.h"
 

@@ -10,6 +10,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "commands/formula_table.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "dialogs/screen_library.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "support.h"
 #include "dialogs/help.h"
 

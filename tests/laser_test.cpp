@@ -12,6 +12,7 @@
 #include "console/console.h"
 #include "model/file_io.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 

@@ -11,6 +11,7 @@
 #include "console/memory_backend.h"
 #include "model/editor_state.h"
 #include "dialogs/menus.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "editor/main_loop.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 #include "commands/options.h"

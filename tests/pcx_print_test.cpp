@@ -15,6 +15,7 @@
 #include "model/form.h"
 #include "print/pcx_print.h"
 
+#include "model/program_state.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "model/program_state.h"
 #include "console/cp437.h"
 #include "model/calculate.h"
 #include "model/editor_state.h"

@@ -19,6 +19,7 @@
 #include "dialogs/dialog.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "run_program.h"

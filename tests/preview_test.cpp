@@ -14,6 +14,7 @@
 #include "editor/editor_commands.h"
 #include "editor/main_loop.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 #include "commands/preview.h"

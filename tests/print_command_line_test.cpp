@@ -16,6 +16,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "run_program.h"
 #include "support.h"

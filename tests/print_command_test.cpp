@@ -20,6 +20,7 @@
 #include "commands/print_command.h"
 #include "model/editor_state.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "print/epson.h"
 #include "print/laser.h"

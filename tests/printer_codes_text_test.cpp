@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "model/program_state.h"
 #include "model/printer_codes_text.h"
 #include "model/settings.h"
 #include "run_program.h"

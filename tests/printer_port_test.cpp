@@ -21,6 +21,7 @@
 #include "model/error_trap.h"
 #include "model/file_io.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 

@@ -5,6 +5,7 @@
 
 #include "model/error_trap.h"
 #include "model/form_file.h"
+#include "model/program_state.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "model/form.h"
 #include "model/form_file.h"
 #include "model/form_lock.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "run_program.h"
 #include "support.h"

@@ -14,6 +14,7 @@
 #include "model/formats.h"
 #include "model/settings.h"
 
+#include "model/program_state.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -14,6 +14,7 @@
 #include "console/memory_backend.h"
 #include "editor/main_loop.h"
 #include "model/form.h"
+#include "model/program_state.h"
 #include "model/settings.h"
 #include "support.h"
 #include "terminal_picture.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "model/program_state.h"
 #include "commands/preview.h"
 #include "commands/text_preview.h"
 #include "console/console.h"
