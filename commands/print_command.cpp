@@ -199,6 +199,26 @@ void BottomLineMessage(const std::string& text) {
   RestoreRect(bottom, 1, bottom, 80, saved);
 }
 
+// The file a PDF kind writes in the current directory: `name` (found
+// without regard to case), asked about before it is replaced and followed
+// through a link only when the link is the user's own, as a save does;
+// empty when the user says no or the link is refused.
+std::string PdfTargetAsked(const std::string& name) {
+  std::string target = name;
+  if (!FileExists(name)) return target;
+  target = SaveTarget(name);
+  if (target.empty()) {
+    ErrorBeep();
+    BottomLineMessage(DiskNameToCp437(name) + " is another user's link; nothing was written.");
+    return {};
+  }
+  DialogValues values(6);
+  if (target != name) values[1] = DiskNameToCp437(target);
+  int number = kDialogReplace;
+  ShowDialog(number, values);
+  return number == 1 ? target : std::string();
+}
+
 // Prints the open form as the PDF file named after it in the current
 // directory: the replace question, the landscape question, the job with
 // progress, then the file written whole, or nothing when it is cancelled or
@@ -206,21 +226,8 @@ void BottomLineMessage(const std::string& text) {
 void PrintToPdf(PrintSettings& settings) {
   const std::string name = ExistingPathIgnoringCase(PdfFileName());
   const std::string shown = DiskNameToCp437(name);
-  std::string target = name;
-  if (FileExists(name)) {
-    // A link is followed only when it is the user's own, as a save does.
-    target = SaveTarget(name);
-    if (target.empty()) {
-      ErrorBeep();
-      BottomLineMessage(shown + " is another user's link; nothing was written.");
-      return;
-    }
-    DialogValues values(6);
-    if (target != name) values[1] = DiskNameToCp437(target);
-    int number = kDialogReplace;
-    ShowDialog(number, values);
-    if (number != 1) return;
-  }
+  const std::string target = PdfTargetAsked(name);
+  if (target.empty()) return;
   if (LandscapeOffered(form) && !AskLandscape(settings)) return;
   std::string stream;
   if (!PrintWithProgress(settings, [&](std::string_view bytes) {
@@ -259,20 +266,8 @@ void PrintToPdf(PrintSettings& settings) {
 void PrintToPdfForm(PrintSettings& settings) {
   const std::string name = ExistingPathIgnoringCase(PdfFormFileName());
   const std::string shown = DiskNameToCp437(name);
-  std::string target = name;
-  if (FileExists(name)) {
-    target = SaveTarget(name);
-    if (target.empty()) {
-      ErrorBeep();
-      BottomLineMessage(shown + " is another user's link; nothing was written.");
-      return;
-    }
-    DialogValues values(6);
-    if (target != name) values[1] = DiskNameToCp437(target);
-    int number = kDialogReplace;
-    ShowDialog(number, values);
-    if (number != 1) return;
-  }
+  const std::string target = PdfTargetAsked(name);
+  if (target.empty()) return;
   if (LandscapeOffered(form) && !AskLandscape(settings)) return;
   PageOptions options;
   std::string error;

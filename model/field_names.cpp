@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <set>
 
+#include "console/cp437.h"
+
 namespace {
 
 constexpr uint8_t kPlaceholder = 250;
@@ -24,22 +26,6 @@ bool IsLabelChar(uint8_t c) {
 bool IsNameChar(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
          (c >= 128 && c <= 154) || (c >= 160 && c <= 165) || c == 225;
-}
-
-// The small letter of a code page 437 letter (ASCII and the accented pairs).
-uint8_t SmallLetter(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') return static_cast<uint8_t>(c + 32);
-  switch (c) {
-    case 128: return 135;  // Ç ç
-    case 142: return 132;  // Ä ä
-    case 143: return 134;  // Å å
-    case 144: return 130;  // É é
-    case 146: return 145;  // Æ æ
-    case 153: return 148;  // Ö ö
-    case 154: return 129;  // Ü ü
-    case 165: return 164;  // Ñ ñ
-    default: return c;
-  }
 }
 
 // A cell as labels see it: blank outside the grid, and a field's kind
@@ -140,7 +126,7 @@ std::string NameKey(std::string_view name) {
   std::string key;
   for (char ch : name) {
     if (ch == ' ' || ch == '_') continue;
-    key += static_cast<char>(SmallLetter(static_cast<uint8_t>(ch)));
+    key += static_cast<char>(Cp437Lower(static_cast<uint8_t>(ch)));
   }
   return key;
 }
