@@ -125,15 +125,17 @@ bool LoadFormForScript(const std::string& argument, std::string& error) {
   return true;
 }
 
-// Sends a complete job to standard output, a command, a device or a file.
-bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error) {
-  if (target == "-" || (!target.empty() && target[0] == '|'))
-    return DeliverOutput(target, bytes, error);
+// Checks the target of a job: "-" and "|command" as they are; a path
+// spelled as on disk, neither a directory nor a device that is missing or
+// not ready.
+bool CheckPrintTarget(const std::string& target, std::string& path, std::string& error) {
+  path = target;
+  if (target == "-" || (!target.empty() && target[0] == '|')) return true;
   if (target.empty()) {
     error = "the printer target is empty";
     return false;
   }
-  const std::string path = ExistingPathIgnoringCase(target);
+  path = ExistingPathIgnoringCase(target);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     // A device is never created as a file; one that is not there is a
@@ -149,7 +151,13 @@ bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::s
     error = "the printer at " + path + " is not ready (busy, out of paper or off)";
     return false;
   }
-  return DeliverOutput(path, bytes, error);
+  return true;
+}
+
+// Sends a complete job to standard output, a command, a device or a file.
+bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error) {
+  std::string path;
+  return CheckPrintTarget(target, path, error) && DeliverOutput(path, bytes, error);
 }
 
 // Loads the form, makes the print core's job for the choices, delivers it.
@@ -190,9 +198,10 @@ int RunFillCommand(const CommandLine& line) {
   bool undelivered = false;
   const FillRunResult result = FillFromDataFile(
       line.data, line.header, SettingsOf(c),
-      [&](const std::string& bytes, std::string& why) {
-        undelivered = !DeliverPrintJob(target, bytes, why);
-        return !undelivered;
+      [&](JobTarget& job, std::string& why) {
+        std::string path;
+        undelivered = true;
+        return CheckPrintTarget(target, path, why) && OpenJobTarget(path, job, why);
       },
       PageOptionsOf(c));
   if (!result.checked) return Fail(undelivered ? result.message : line.data + ": " + result.message);

@@ -13,25 +13,6 @@
 
 namespace {
 
-// What the parser's callbacks collect.
-struct Collector {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-};
-
-// libcsv: one value read.
-void OnValue(void* bytes, size_t length, void* data) {
-  auto* c = static_cast<Collector*>(data);
-  c->row.emplace_back(bytes ? static_cast<const char*>(bytes) : "", bytes ? length : 0);
-}
-
-// libcsv: a record ended (a line that held nothing gives no record).
-void OnRecordEnd(int, void* data) {
-  auto* c = static_cast<Collector*>(data);
-  c->rows.push_back(std::move(c->row));
-  c->row.clear();
-}
-
 // The delimiter the first line uses outside quotes: ';' when it has more
 // semicolons than commas, a comma between two digits counting as a decimal
 // comma rather than a delimiter; ',' otherwise.
@@ -112,56 +93,167 @@ bool IsFormMarker(uint8_t c) {
 
 }  // namespace
 
-bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error) {
-  data = DataFile{};
-  error.clear();
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+// The libcsv parser of a reader and the record it is collecting.
+struct DataReader::Parser {
+  csv_parser csv{};
+  bool ready = false;        // csv initialised (after the delimiter is known)
+  std::string head;          // bytes held until the first line is complete
+  size_t rows = 0;           // rows read, the column names included
+  std::vector<std::string> row, values;
+  Parser() = default;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() {
+    if (ready) csv_free(&csv);
+  }
+};
 
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-    error = "the data file cannot be read (out of memory)";
+namespace {
+
+// libcsv: one value read.
+void OnValue(void* bytes, size_t length, void* data) {
+  auto* reader = static_cast<DataReader*>(data);
+  if (reader->failed || reader->stopped) return;
+  reader->parser->row.emplace_back(bytes ? static_cast<const char*>(bytes) : "", bytes ? length : 0);
+}
+
+// libcsv: a row ended (a line that held nothing gives none); the column
+// names are kept, a record is converted and handed on.
+void OnRecordEnd(int, void* data) {
+  auto* reader = static_cast<DataReader*>(data);
+  DataReader::Parser& p = *reader->parser;
+  if (reader->failed || reader->stopped) {
+    p.row.clear();
+    return;
+  }
+  const bool names = reader->header && p.rows == 0;
+  ++p.rows;
+  std::vector<std::string>& out = names ? reader->columnNames : p.values;
+  out.resize(p.row.size());
+  for (size_t v = 0; v < p.row.size(); ++v) {
+    const std::string place = names ? "the column names, value " + std::to_string(v + 1)
+                                    : Place(reader->records + 1, v + 1);
+    if (!ToCp437(p.row[v], out[v], place, reader->error)) {
+      reader->failed = true;
+      p.row.clear();
+      return;
+    }
+  }
+  p.row.clear();
+  if (names) return;
+  ++reader->records;
+  if (!reader->each(reader->records, p.values)) reader->stopped = true;
+}
+
+// Whether the bytes hold the end of the first line (or are the whole file).
+bool FirstLineComplete(std::string_view bytes) {
+  return bytes.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Sets the parser up with the delimiter of the first line; false when it
+// cannot be (out of memory).
+bool ReadyParser(DataReader& reader) {
+  DataReader::Parser& p = *reader.parser;
+  std::string_view head = p.head;
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  if (csv_init(&p.csv, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
+    reader.failed = true;
+    reader.error = "the data file cannot be read (out of memory)";
     return false;
   }
-  csv_set_delim(&parser, Delimiter(bytes));
-  Collector collector;
-  const size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), OnValue, OnRecordEnd, &collector);
-  bool ok = parsed == bytes.size();
-  if (ok) ok = csv_fini(&parser, OnValue, OnRecordEnd, &collector) == 0;
-  if (!ok) {
-    const size_t record = collector.rows.size() + (header ? 0 : 1);
-    error = "record " + std::to_string(record) + ": " + csv_strerror(csv_error(&parser)) +
-            " (a quote that is not closed, or text after a closing quote)";
-    csv_free(&parser);
-    return false;
-  }
-  csv_free(&parser);
+  p.ready = true;
+  csv_set_delim(&p.csv, Delimiter(head));
+  p.head.erase(0, p.head.size() - head.size());
+  return true;
+}
 
-  size_t first = 0;
-  if (header && !collector.rows.empty()) {
-    for (size_t v = 0; v < collector.rows[0].size(); ++v) {
-      std::string name;
-      if (!ToCp437(collector.rows[0][v], name, "the column names, value " + std::to_string(v + 1),
-                   error))
-        return false;
-      data.columnNames.push_back(name);
-    }
-    first = 1;
+// Parses bytes; a syntax error fails the reader with the row it is in.
+bool Parse(DataReader& reader, std::string_view bytes) {
+  DataReader::Parser& p = *reader.parser;
+  if (csv_parse(&p.csv, bytes.data(), bytes.size(), OnValue, OnRecordEnd, &reader) !=
+          bytes.size() &&
+      !reader.failed && !reader.stopped) {
+    reader.failed = true;
+    reader.error = "record " + std::to_string(p.rows + (reader.header ? 0 : 1)) + ": " +
+                   csv_strerror(csv_error(&p.csv)) +
+                   " (a quote that is not closed, or text after a closing quote)";
   }
-  for (size_t r = first; r < collector.rows.size(); ++r) {
-    std::vector<std::string> record;
-    for (size_t v = 0; v < collector.rows[r].size(); ++v) {
-      std::string value;
-      if (!ToCp437(collector.rows[r][v], value, Place(r - first + 1, v + 1), error)) return false;
-      record.push_back(std::move(value));
-    }
-    data.records.push_back(std::move(record));
+  return !reader.failed && !reader.stopped;
+}
+
+}  // namespace
+
+void StartDataReader(DataReader& reader, bool header, RecordVisitor each) {
+  reader = DataReader{};
+  reader.header = header;
+  reader.each = std::move(each);
+  reader.parser = std::make_shared<DataReader::Parser>();
+}
+
+// Holds the bytes until the first line is complete, then parses as they come.
+bool FeedDataReader(DataReader& reader, std::string_view bytes) {
+  if (reader.failed || reader.stopped) return false;
+  DataReader::Parser& p = *reader.parser;
+  if (!p.ready) {
+    p.head.append(bytes);
+    if (!FirstLineComplete(p.head)) return true;
+    if (!ReadyParser(reader)) return false;
+    const std::string head = std::move(p.head);
+    p.head.clear();
+    return Parse(reader, head);
   }
-  if (data.records.empty()) {
-    error = header ? "the data file holds column names but no records"
-                   : "the data file holds no records";
+  return Parse(reader, bytes);
+}
+
+// Parses what is held, ends the last record and checks there was one.
+bool FinishDataReader(DataReader& reader) {
+  if (reader.failed || reader.stopped) return false;
+  DataReader::Parser& p = *reader.parser;
+  if (!p.ready) {
+    if (!ReadyParser(reader)) return false;
+    const std::string head = std::move(p.head);
+    p.head.clear();
+    if (!Parse(reader, head)) return false;
+  }
+  if (csv_fini(&p.csv, OnValue, OnRecordEnd, &reader) != 0 && !reader.failed && !reader.stopped) {
+    reader.failed = true;
+    reader.error = "record " + std::to_string(p.rows + (reader.header ? 0 : 1)) + ": " +
+                   csv_strerror(csv_error(&p.csv)) +
+                   " (a quote that is not closed, or text after a closing quote)";
+  }
+  if (reader.failed || reader.stopped) return false;
+  if (reader.records == 0) {
+    reader.failed = true;
+    reader.error = reader.header && p.rows > 0 ? "the data file holds column names but no records"
+                                               : "the data file holds no records";
     return false;
   }
   return true;
+}
+
+bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error) {
+  data = DataFile{};
+  error.clear();
+  DataReader reader;
+  StartDataReader(reader, header, [&](size_t, const std::vector<std::string>& values) {
+    data.records.push_back(values);
+    return true;
+  });
+  const bool ok = FeedDataReader(reader, bytes) && FinishDataReader(reader);
+  data.columnNames = std::move(reader.columnNames);
+  if (!ok) error = reader.error;
+  return ok;
+}
+
+RecordSource RecordsOf(const DataFile& data) {
+  RecordSource source;
+  source.count = data.records.size();
+  source.read = [&data](const RecordVisitor& each, std::string&) {
+    for (size_t r = 0; r < data.records.size(); ++r)
+      if (!each(r + 1, data.records[r])) break;
+    return true;
+  };
+  return source;
 }
 
 bool IsNumbersOnlyValue(std::string_view value) {
@@ -174,37 +266,41 @@ bool IsNumbersOnlyValue(std::string_view value) {
 
 bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error) {
   error.clear();
-  for (size_t r = 0; r < data.records.size(); ++r) {
-    const std::vector<std::string>& record = data.records[r];
-    for (size_t v = 0; v < record.size(); ++v) {
-      const std::string& value = record[v];
-      if (v >= fields.size()) {
-        if (value.empty()) continue;
-        error = Place(r + 1, v + 1) + ": the record has " + std::to_string(record.size()) +
-                " values, but the form has " + std::to_string(fields.size()) + " fields";
+  for (size_t r = 0; r < data.records.size(); ++r)
+    if (!CheckRecord(r + 1, data.records[r], fields, error)) return false;
+  return true;
+}
+
+bool CheckRecord(size_t record, const std::vector<std::string>& values,
+                 const std::vector<DataField>& fields, std::string& error) {
+  for (size_t v = 0; v < values.size(); ++v) {
+    const std::string& value = values[v];
+    if (v >= fields.size()) {
+      if (value.empty()) continue;
+      error = Place(record, v + 1) + ": the record has " + std::to_string(values.size()) +
+              " values, but the form has " + std::to_string(fields.size()) + " fields";
+      return false;
+    }
+    const DataField& field = fields[v];
+    for (char ch : value)
+      if (IsFormMarker(static_cast<uint8_t>(ch))) {
+        error = Place(record, v + 1) + ": '" + Cp437ToUtf8(std::string(1, ch)) +
+                "' marks a printer instruction in a form; it would not print as itself";
         return false;
       }
-      const DataField& field = fields[v];
+    if (field.numbersOnly) {
       for (char ch : value)
-        if (IsFormMarker(static_cast<uint8_t>(ch))) {
-          error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(std::string(1, ch)) +
-                  "' marks a printer instruction in a form; it would not print as itself";
+        if (!IsNumbersOnlyValue(std::string_view(&ch, 1))) {
+          error = Place(record, v + 1) + ": '" + Cp437ToUtf8(std::string(1, ch)) +
+                  "' is not allowed in a numbers-only field";
           return false;
         }
-      if (field.numbersOnly) {
-        for (char ch : value)
-          if (!IsNumbersOnlyValue(std::string_view(&ch, 1))) {
-            error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(std::string(1, ch)) +
-                    "' is not allowed in a numbers-only field";
-            return false;
-          }
-      }
-      if (static_cast<int>(value.size()) > field.width) {
-        error = Place(r + 1, v + 1) + ": '" + Cp437ToUtf8(value) + "' has " +
-                std::to_string(value.size()) + " characters, but its field holds " +
-                std::to_string(field.width);
-        return false;
-      }
+    }
+    if (static_cast<int>(value.size()) > field.width) {
+      error = Place(record, v + 1) + ": '" + Cp437ToUtf8(value) + "' has " +
+              std::to_string(value.size()) + " characters, but its field holds " +
+              std::to_string(field.width);
+      return false;
     }
   }
   return true;

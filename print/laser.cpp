@@ -302,6 +302,16 @@ std::string LaserPictureFile(const std::string& pcxName, const std::string& dir)
   return name;
 }
 
+// The directory and the picture's on-disk name.
+LaserPicture LaserPictureOf(const std::string& pcxName, const std::string& dir) {
+  LaserPicture picture{dir, LaserPictureFile(pcxName, dir)};
+  if (!picture.file.empty()) {
+    const std::string path = PictureFilePath(dir, picture.file);
+    picture.file = path.substr(path.rfind('/') + 1);
+  }
+  return picture;
+}
+
 // Sends the pieces of a line with the picture between them.
 bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPicture& picture,
                const PrinterCodes& codes, const ByteWriter& write) {

@@ -37,3 +37,6 @@ std::string LaserLineBytes(const std::string& line, bool& shadeHeightFlag,
 // The form's picture file: `pcxName` without blanks and NULs plus ".PCX",
 // when that names a plain file in directory `dir` that exists; else "".
 std::string LaserPictureFile(const std::string& pcxName, const std::string& dir);
+// The picture of a form whose PcxName is `pcxName` in directory `dir`, its
+// file named as it is spelled on disk (so that printing it finds it at once).
+LaserPicture LaserPictureOf(const std::string& pcxName, const std::string& dir);

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "console/system.h"
 
@@ -53,9 +55,12 @@ std::string SystemError(const std::string& what, int errorNumber) {
   return what + ": " + std::strerror(errorNumber);
 }
 
+// Writes a job into a descriptor; false with errno set when a write fails.
+using JobFeed = std::function<bool(int fd)>;
+
 // Sends the output to the input of `/bin/sh -c command` and waits for the
 // command; false when it cannot start, takes not all of it or fails.
-bool PipeToCommand(const std::string& command, std::string_view bytes, std::string& error) {
+bool PipeToCommand(const std::string& command, const JobFeed& feed, std::string& error) {
   if (command.find_first_not_of(" \t") == std::string::npos) {
     error = "the print command is empty";
     return false;
@@ -91,7 +96,7 @@ bool PipeToCommand(const std::string& command, std::string_view bytes, std::stri
   int writeError = 0;
   {
     BrokenPipeIgnored ignored;
-    written = WriteAll(fds[1], bytes);
+    written = feed(fds[1]);
     if (!written) writeError = errno;
     ::close(fds[1]);
   }
@@ -114,15 +119,6 @@ bool PipeToCommand(const std::string& command, std::string_view bytes, std::stri
   return true;
 }
 
-// Writes the output into an open descriptor that is not a regular file
-// (standard output, a device, a pipe); false with `error` naming `what`.
-bool WriteInto(int fd, std::string_view bytes, const std::string& what, std::string& error) {
-  BrokenPipeIgnored ignored;
-  if (WriteAll(fd, bytes)) return true;
-  error = SystemError(what, errno);
-  return false;
-}
-
 // A file written under its temporary name, waiting to be renamed.
 struct TempFile {
   std::string temp, target;
@@ -133,39 +129,41 @@ void RemoveTemps(const std::vector<TempFile>& temps) {
   for (const TempFile& t : temps) ::unlink(t.temp.c_str());
 }
 
-// Writes one file under a temporary name next to where it goes; false with
-// `error` set (nothing is left behind).
-bool WriteTemp(const OutputFile& file, TempFile& written, std::string& error) {
-  if (file.path.empty()) {
+// Creates the temporary file of `path` next to the file it will replace
+// (a link followed to the file it points to), open for writing; `mode` is
+// what the file gets. False with `error` set (nothing is left behind).
+bool OpenTemp(const std::string& path, TempFile& opened, int& fd, mode_t& mode,
+              std::string& error) {
+  if (path.empty()) {
     error = "No output file name";
     return false;
   }
-  std::string target = file.path;
+  std::string target = path;
   // A link is followed, so that the file it points to gets the output.
-  if (char* real = ::realpath(file.path.c_str(), nullptr)) {
+  if (char* real = ::realpath(path.c_str(), nullptr)) {
     target = real;
     std::free(real);
   }
   std::string dir, name;
   SplitDirAndName(target, dir, name);
   if (name.empty()) {
-    error = SystemError(file.path, EISDIR);
+    error = SystemError(path, EISDIR);
     return false;
   }
-  mode_t mode = 0666;
+  mode = 0666;
   struct stat st;
   if (::stat(target.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) {
-      error = SystemError(file.path, EISDIR);
+      error = SystemError(path, EISDIR);
       return false;
     }
     // A file that may not be written is not replaced behind its back.
     if ((st.st_mode & 0222) == 0) {
-      error = SystemError(file.path, EACCES);
+      error = SystemError(path, EACCES);
       return false;
     }
     if (::access(target.c_str(), W_OK) != 0) {
-      error = SystemError(file.path, errno);
+      error = SystemError(path, errno);
       return false;
     }
     mode = st.st_mode & 07777;
@@ -175,23 +173,96 @@ bool WriteTemp(const OutputFile& file, TempFile& written, std::string& error) {
     mode &= ~mask;
   }
   std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
-    error = SystemError(file.path, errno);
+    error = SystemError(path, errno);
     return false;
   }
-  bool ok = WriteAll(fd, file.bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  opened = {temp, target};
+  return true;
+}
+
+// Gives a written temporary file its mode, flushes and closes it; false
+// with `error` naming `path` (the temporary file is removed then).
+bool CloseTemp(int fd, mode_t mode, const TempFile& temp, const std::string& path,
+               std::string& error) {
+  bool ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
   int e = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     e = errno;
   }
   if (!ok) {
-    ::unlink(temp.c_str());
+    ::unlink(temp.temp.c_str());
+    error = SystemError(path, e);
+  }
+  return ok;
+}
+
+// Writes one file under a temporary name next to where it goes; false with
+// `error` set (nothing is left behind).
+bool WriteTemp(const OutputFile& file, TempFile& written, std::string& error) {
+  int fd = -1;
+  mode_t mode = 0666;
+  if (!OpenTemp(file.path, written, fd, mode, error)) return false;
+  if (!WriteAll(fd, file.bytes)) {
+    const int e = errno;
+    ::close(fd);
+    ::unlink(written.temp.c_str());
     error = SystemError(file.path, e);
     return false;
   }
-  written = {temp, target};
+  return CloseTemp(fd, mode, written, file.path, error);
+}
+
+// Renames a written temporary file over its target and flushes the
+// directory; false with `error` naming `path` (the temporary file removed).
+bool RenameTemp(const TempFile& temp, const std::string& path, std::string& error) {
+  if (::rename(temp.temp.c_str(), temp.target.c_str()) != 0) {
+    error = SystemError(path, errno);
+    ::unlink(temp.temp.c_str());
+    return false;
+  }
+  std::string dir, name;
+  SplitDirAndName(temp.target, dir, name);
+  const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return true;
+}
+
+// A temporary file without a name (in $TMPDIR or /tmp), open for reading
+// and writing, gone when it is closed; -1 with errno set.
+int OpenNamelessTemp() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+  // A file system without nameless files: a named one, removed at once.
+  std::string path = dir + "/.cobalt-k-job.XXXXXX";
+  fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd >= 0) ::unlink(path.c_str());
+  return fd;
+}
+
+// Copies the first `length` bytes of a held job's file into `write`;
+// false when reading fails (errno set) or `write` does.
+bool CopyHeld(int fd, off_t length, const std::function<bool(std::string_view)>& write) {
+  std::string buffer(1 << 16, '\0');
+  off_t at = 0;
+  while (at < length) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(length - at, buffer.size()));
+    const ssize_t n = ::pread(fd, buffer.data(), want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    if (!write(std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
+    at += n;
+  }
   return true;
 }
 
@@ -253,43 +324,154 @@ bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
     temps.push_back(written);
   }
   for (size_t i = 0; i < temps.size(); ++i) {
-    if (::rename(temps[i].temp.c_str(), temps[i].target.c_str()) != 0) {
-      error = SystemError(files[i].path, errno);
-      RemoveTemps(std::vector<TempFile>(temps.begin() + static_cast<std::ptrdiff_t>(i), temps.end()));
+    if (!RenameTemp(temps[i], files[i].path, error)) {
+      RemoveTemps(std::vector<TempFile>(temps.begin() + static_cast<std::ptrdiff_t>(i) + 1, temps.end()));
       return false;
-    }
-    std::string dir, name;
-    SplitDirAndName(temps[i].target, dir, name);
-    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-      ::fsync(dfd);
-      ::close(dfd);
     }
   }
   return true;
 }
 
-// Chooses the way to the target by its form: "-", "|command", device, file.
-bool DeliverOutput(const std::string& target, std::string_view bytes, std::string& error) {
-  if (target == "-") return WriteInto(STDOUT_FILENO, bytes, "standard output", error);
-  if (!target.empty() && target[0] == '|') return PipeToCommand(target.substr(1), bytes, error);
+// Opens the target by its form: "-", "|command", device, file.
+bool OpenJobTarget(const std::string& target, JobTarget& job, std::string& error) {
+  job = JobTarget{};
+  job.name = target;
+  if (target == "-") {
+    job.fd = STDOUT_FILENO;
+    job.name = "standard output";
+    return true;
+  }
+  if (!target.empty() && target[0] == '|') {
+    job.way = TargetWay::Command;
+    job.command = target.substr(1);
+    if (job.command.find_first_not_of(" \t") == std::string::npos) {
+      error = "the print command is empty";
+      return false;
+    }
+    return OpenHeldJob(job, error);
+  }
   struct stat st;
   if (::stat(target.c_str(), &st) == 0 &&
       (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode))) {
     // A device or pipe is written into, never replaced by a regular file.
-    const int fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) {
+    job.fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (job.fd < 0) {
       error = SystemError(target, errno);
       return false;
     }
-    bool ok = WriteInto(fd, bytes, target, error);
-    if (::close(fd) != 0 && ok) {
-      error = SystemError(target, errno);
-      ok = false;
-    }
-    return ok;
+    job.ownsFd = true;
+    return true;
   }
-  return WriteFilesWhole({{target, std::string(bytes)}}, error);
+  job.way = TargetWay::File;
+  TempFile temp;
+  if (!OpenTemp(target, temp, job.fd, job.mode, error)) return false;
+  job.ownsFd = true;
+  job.temp = temp.temp;
+  job.path = temp.target;
+  return true;
+}
+
+// A nameless temporary file for the job.
+bool OpenHeldJob(JobTarget& job, std::string& error) {
+  if (job.name.empty()) job.name = "the print job";
+  if (job.way == TargetWay::Stream) job.way = TargetWay::Held;
+  job.fd = OpenNamelessTemp();
+  if (job.fd < 0) {
+    error = SystemError("Cannot hold the print job in a temporary file", errno);
+    return false;
+  }
+  job.ownsFd = true;
+  return true;
+}
+
+// Writes into the target's descriptor, a broken pipe an error.
+bool WriteJobTarget(JobTarget& job, std::string_view bytes, std::string& error) {
+  BrokenPipeIgnored ignored;
+  if (!WriteAll(job.fd, bytes)) {
+    error = SystemError(job.name, errno);
+    return false;
+  }
+  job.written += static_cast<off_t>(bytes.size());
+  return true;
+}
+
+void MarkJobComplete(JobTarget& job) { job.complete = job.written; }
+
+bool JobTargetHeld(const JobTarget& job) { return job.way != TargetWay::Stream; }
+
+// Copies the held job (whole, or up to the mark) into `write`.
+bool CopyHeldJob(const JobTarget& job, bool whole,
+                 const std::function<bool(std::string_view)>& write) {
+  return CopyHeld(job.fd, whole ? job.written : job.complete, write);
+}
+
+// Closes a stream; renames a held file, or hands a held job to its command.
+bool FinishJobTarget(JobTarget& job, bool whole, std::string& error) {
+  const off_t length = whole ? job.written : job.complete;
+  bool ok = true;
+  switch (job.way) {
+    case TargetWay::Stream:
+      if (job.ownsFd && ::close(job.fd) != 0) {
+        error = SystemError(job.name, errno);
+        ok = false;
+      }
+      job.ownsFd = false;
+      break;
+    case TargetWay::File: {
+      const TempFile temp{job.temp, job.path};
+      if (length == 0 && !whole) {
+        AbandonJobTarget(job);
+        return true;
+      }
+      if (::ftruncate(job.fd, length) != 0) {
+        error = SystemError(job.name, errno);
+        AbandonJobTarget(job);
+        return false;
+      }
+      job.ownsFd = false;
+      ok = CloseTemp(job.fd, job.mode, temp, job.name, error) && RenameTemp(temp, job.name, error);
+      job.temp.clear();
+      break;
+    }
+    case TargetWay::Command:
+      if (length > 0 || whole)
+        ok = PipeToCommand(
+            job.command,
+            [&](int fd) {
+              return CopyHeld(job.fd, length, [&](std::string_view piece) { return WriteAll(fd, piece); });
+            },
+            error);
+      AbandonJobTarget(job);
+      break;
+    case TargetWay::Held:
+      AbandonJobTarget(job);
+      break;
+  }
+  job.fd = -1;
+  return ok;
+}
+
+// Closes the descriptor and removes a named temporary file.
+void AbandonJobTarget(JobTarget& job) {
+  if (job.ownsFd && job.fd >= 0) ::close(job.fd);
+  job.ownsFd = false;
+  job.fd = -1;
+  if (!job.temp.empty()) ::unlink(job.temp.c_str());
+  job.temp.clear();
+}
+
+// Opens the target, writes the whole output and finishes; a command gets
+// the bytes straight into its input.
+bool DeliverOutput(const std::string& target, std::string_view bytes, std::string& error) {
+  if (!target.empty() && target[0] == '|')
+    return PipeToCommand(target.substr(1), [&](int fd) { return WriteAll(fd, bytes); }, error);
+  JobTarget job;
+  if (!OpenJobTarget(target, job, error)) return false;
+  if (!WriteJobTarget(job, bytes, error)) {
+    AbandonJobTarget(job);
+    return false;
+  }
+  return FinishJobTarget(job, true, error);
 }
 
 // Draws the job, makes its PDF and delivers it.

@@ -3,6 +3,9 @@
 // to a file, standard output or the input of a command.
 #pragma once
 
+#include <sys/types.h>
+
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +46,56 @@ struct OutputFile {
 // symbolic link writes the file the link points to; an existing file that
 // may not be written is refused. False with `error` naming the file.
 bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error);
+// How a job reaches its target: written as it is made (standard output, a
+// device, a pipe), held in a temporary file beside the file it replaces,
+// held in a nameless temporary file for a command that gets it whole at the
+// end, or held for the caller to copy out (OpenHeldJob).
+enum class TargetWay { Stream, File, Command, Held };
+
+// A print job's target while the job is made.
+struct JobTarget {
+  TargetWay way = TargetWay::Stream;
+  std::string name;     // the target as messages name it
+  int fd = -1;          // written into
+  bool ownsFd = false;  // closed at the end (standard output is not)
+  std::string command;  // Command: run by /bin/sh -c
+  std::string temp;     // File: the temporary file's name ...
+  std::string path;     // ... and the file it is renamed over
+  mode_t mode = 0666;   // File: the mode the file gets
+  off_t written = 0;    // bytes written
+  off_t complete = 0;   // bytes up to the last MarkJobComplete
+};
+
+// Opens `target` for a job that is written as it is made: "-" standard
+// output and an existing device, pipe or socket get the bytes at once;
+// "|command" gets the whole job when it is finished; a file is written
+// under a temporary name next to it and renamed over it at the end. False
+// with `error` set when it cannot be opened (nothing is left behind).
+bool OpenJobTarget(const std::string& target, JobTarget& job, std::string& error);
+// Opens a nameless temporary file that holds the job for the caller, who
+// copies it out with CopyHeldJob.
+bool OpenHeldJob(JobTarget& job, std::string& error);
+// Writes the next bytes of the job; false with `error` set.
+bool WriteJobTarget(JobTarget& job, std::string_view bytes, std::string& error);
+// Marks everything written so far as a complete part of the job (the end
+// of a form): a held job that stops later keeps only this much.
+void MarkJobComplete(JobTarget& job);
+// Whether the target gets the job only when it is finished.
+bool JobTargetHeld(const JobTarget& job);
+// Copies a held job, whole or up to the last mark, into `write`; false when
+// reading it back or `write` fails.
+bool CopyHeldJob(const JobTarget& job, bool whole,
+                 const std::function<bool(std::string_view)>& write);
+// Ends the job: a stream is closed; a held file is cut to the whole job or
+// the part up to the last mark and renamed over its file (a part that is
+// empty leaves the file as it was); a command gets that part on its input
+// and is waited for; a job held for the caller is dropped. False with
+// `error` set.
+bool FinishJobTarget(JobTarget& job, bool whole, std::string& error);
+// Gives a job up: its descriptor closed, a temporary file removed, the
+// target as it was (a stream keeps what it was sent).
+void AbandonJobTarget(JobTarget& job);
+
 // Hands complete output to `target`: "-" standard output; "|command" the
 // input of `/bin/sh -c command`, started only now and failing when the
 // command fails; an existing device or pipe written into as it is; else a

@@ -423,3 +423,71 @@ std::string PngPageFileName(const std::string& path, int index, int count) {
     dot = path.size();
   return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
 }
+
+// What a PDF stream draws with: its surface, once the first page came, and
+// the fonts.
+struct PdfStream::State {
+  FontFaces fonts;
+  std::unique_ptr<Canvas> canvas;
+};
+
+namespace {
+
+// Hands what cairo writes to the stream's writer; a writer that fails makes
+// cairo stop writing.
+cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
+  auto* pdf = static_cast<PdfStream*>(closure);
+  if (pdf->write(std::string_view(reinterpret_cast<const char*>(data), length)))
+    return CAIRO_STATUS_SUCCESS;
+  pdf->writeFailed = true;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool StartPdfStream(PdfStream& pdf, const PageOptions& options, std::string& error) {
+  pdf.options = options;
+  pdf.sheets = 0;
+  pdf.writeFailed = false;
+  pdf.state = std::make_shared<PdfStream::State>();
+  return LoadFaces(pdf.state->fonts, error);
+}
+
+// Each sheet drawn on the document's surface and shown, so that cairo
+// writes the page out before the next is drawn.
+bool AddPdfPages(PdfStream& pdf, const std::vector<PageDrawing>& pages, std::string& error) {
+  PdfStream::State& st = *pdf.state;
+  for (const PageDrawing& page : pages) {
+    if (!st.canvas) {
+      st.canvas = std::make_unique<Canvas>(cairo_pdf_surface_create_for_stream(
+          WriteToStream, &pdf, page.width * kPointsPerDot, page.height * kPointsPerDot));
+      if (!CairoOk(cairo_status(st.canvas->cr), error)) return false;
+      cairo_pdf_surface_set_metadata(st.canvas->surface, CAIRO_PDF_METADATA_CREATOR, "Cobalt-K");
+      if (!pdf.options.title.empty())
+        cairo_pdf_surface_set_metadata(st.canvas->surface, CAIRO_PDF_METADATA_TITLE,
+                                       Cp437ToUtf8(pdf.options.title).c_str());
+      cairo_scale(st.canvas->cr, kPointsPerDot, kPointsPerDot);
+    }
+    for (int copy = 0; copy < page.copies; ++copy) {
+      cairo_pdf_surface_set_size(st.canvas->surface, page.width * kPointsPerDot,
+                                 page.height * kPointsPerDot);
+      DrawPage(st.canvas->cr, page, st.fonts);
+      cairo_show_page(st.canvas->cr);
+      if (!CairoOk(cairo_status(st.canvas->cr), error)) return false;
+      ++pdf.sheets;
+    }
+  }
+  return true;
+}
+
+// Writes the document's end; a document without pages writes nothing.
+bool FinishPdfStream(PdfStream& pdf, std::string& error) {
+  if (!pdf.state) return true;
+  bool ok = true;
+  if (pdf.state->canvas) {
+    cairo_surface_finish(pdf.state->canvas->surface);
+    ok = CairoOk(cairo_surface_status(pdf.state->canvas->surface), error);
+  }
+  pdf.state.reset();
+  return ok;
+}
