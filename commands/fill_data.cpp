@@ -198,7 +198,7 @@ bool HeldPortUsable(int port, FillRunResult& result) {
 
 // Sends a held job (whole, or its complete forms) to the port, opened only
 // now; false with the result refused and the port's problem in it.
-bool SendHeldToPort(int port, const JobTarget& held, bool whole, FillRunResult& result) {
+bool SendHeldToPort(int port, JobTarget& held, bool whole, FillRunResult& result) {
   PrinterChannel channel;
   FillRunResult opened;
   if (!OpenRunPort(port, channel, opened)) {
@@ -435,11 +435,18 @@ FillRunResult MakeFillJob(const FillData& data, const PrintSettings& settings,
       return result;
     }
   }
+  // The paper is looked up once for the whole job.
+  PaperSize paper;
+  if (pdf && !ResolvePaper(options.paper, paper, drawError)) {
+    result.checked = false;
+    result.message = "the PDF could not be made: " + drawError;
+    return result;
+  }
   // Draws the complete record's pages into the PDF.
   auto drawRecord = [&] {
-    std::vector<PageDrawing> drawn;
-    drawFailed = !PrintedPages(record, options, drawn, drawError) ||
-                 !AddPdfPages(document, drawn, drawError);
+    const std::vector<PageDrawing> drawn =
+        InterpretPcl(record, paper, options.paper != PaperChoice::System);
+    drawFailed = !AddPdfPages(document, drawn, drawError);
     record.clear();
     return !drawFailed && !writeFailed;
   };

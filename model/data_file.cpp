@@ -56,26 +56,33 @@ bool WellFormed(std::string_view bytes) {
 }
 
 // Converts one UTF-8 value to code page 437; false with `error` for bytes
-// that are no UTF-8, control characters and characters without a form.
-bool ToCp437(const std::string& utf8, std::string& out, const std::string& place,
-             std::string& error) {
+// that are no UTF-8, control characters and characters without a form
+// (the text after the place the caller puts before it).
+bool ToCp437(const std::string& utf8, std::string& out, std::string& error) {
   out.clear();
+  // Plain ASCII, the common case, is the same in code page 437.
+  bool plain = true;
+  for (const char c : utf8) plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  if (plain) {
+    out = utf8;
+    return true;
+  }
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x20 || lead == 0x7F) {
-      error = place + ": holds a control character (code " + std::to_string(lead) +
+      error = ": holds a control character (code " + std::to_string(lead) +
               "); a field takes one line of text";
       return false;
     }
     const size_t length = std::max<size_t>(Utf8Length(lead), 1);
     const std::string_view ch = std::string_view(utf8).substr(i, length);
     if (!WellFormed(ch)) {
-      error = place + ": is not UTF-8 text";
+      error = ": is not UTF-8 text";
       return false;
     }
     const int code = Utf8ToCp437(ch);
     if (code <= 0) {
-      error = place + ": '" + std::string(ch) + "' has no form in code page 437";
+      error = ": '" + std::string(ch) + "' has no form in code page 437";
       return false;
     }
     out += static_cast<char>(static_cast<uint8_t>(code));
@@ -131,9 +138,10 @@ void OnRecordEnd(int, void* data) {
   std::vector<std::string>& out = names ? reader->columnNames : p.values;
   out.resize(p.row.size());
   for (size_t v = 0; v < p.row.size(); ++v) {
-    const std::string place = names ? "the column names, value " + std::to_string(v + 1)
-                                    : Place(reader->records + 1, v + 1);
-    if (!ToCp437(p.row[v], out[v], place, reader->error)) {
+    if (!ToCp437(p.row[v], out[v], reader->error)) {
+      reader->error = (names ? "the column names, value " + std::to_string(v + 1)
+                             : Place(reader->records + 1, v + 1)) +
+                      reader->error;
       reader->failed = true;
       p.row.clear();
       return;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,16 +28,27 @@ int WrittenLength(const std::string& text, int col) {
 uint8_t UpperByte(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
 
 // Column (1-based) where `code` first stands in a grid row, ignoring letter
-// case; 0 when it does not. The row is read in place.
+// case; 0 when it does not. The row is read in place, the candidates found
+// by the code's first letter in either case.
 int FindCode(const GridRow& g, const std::string& code) {
   const int length = static_cast<int>(code.size());
-  if (length == 0) return 0;
-  const uint8_t first = UpperByte(static_cast<uint8_t>(code[0]));
-  for (int col = 1; col + length - 1 <= kGridCols; ++col) {
-    if (UpperByte(g[col]) != first) continue;
+  if (length == 0 || length > kGridCols) return 0;
+  const uint8_t upper = UpperByte(static_cast<uint8_t>(code[0]));
+  const uint8_t lower = upper >= 'A' && upper <= 'Z' ? static_cast<uint8_t>(upper - 'A' + 'a') : upper;
+  const uint8_t* cells = g.data() + 1;
+  const size_t last = static_cast<size_t>(kGridCols - length);  // the last start, 0-based
+  size_t at = 0;
+  while (at <= last) {
+    const auto* a = static_cast<const uint8_t*>(std::memchr(cells + at, upper, last + 1 - at));
+    const auto* b = upper == lower ? nullptr
+                                   : static_cast<const uint8_t*>(std::memchr(cells + at, lower, last + 1 - at));
+    const uint8_t* hit = !a ? b : !b ? a : std::min(a, b);
+    if (!hit) return 0;
+    at = static_cast<size_t>(hit - cells);
     int i = 1;
-    while (i < length && UpperByte(g[col + i]) == UpperByte(static_cast<uint8_t>(code[i]))) ++i;
-    if (i == length) return col;
+    while (i < length && UpperByte(cells[at + i]) == UpperByte(static_cast<uint8_t>(code[i]))) ++i;
+    if (i == length) return static_cast<int>(at) + 1;
+    ++at;
   }
   return 0;
 }

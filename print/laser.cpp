@@ -209,9 +209,19 @@ std::string LaserNumber(int value) {
   return " " + std::to_string(value) + " ";
 }
 
-// The move to a column in decipoints.
+// The move to a column in decipoints, made once for every column of a form
+// (and the one after the last).
 std::string PositionToColumn(int col) {
-  return std::string(1, kEsc) + "&a" + LaserNumber((col - 1) * 72) + "H";
+  // The command for a column, made afresh.
+  static const auto make = [](int c) {
+    return std::string(1, kEsc) + "&a" + LaserNumber((c - 1) * 72) + "H";
+  };
+  static const std::vector<std::string> made = [] {
+    std::vector<std::string> table(kGridCols + 3);
+    for (int c = 0; c < static_cast<int>(table.size()); ++c) table[c] = make(c);
+    return table;
+  }();
+  return col >= 0 && col < static_cast<int>(made.size()) ? made[col] : make(col);
 }
 
 // Both passes of one line, cut at each picture marker when there is a picture.
@@ -230,8 +240,10 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
     int run = 1;
     if (code == kPictureMarker) {
       if (pictureExists) {
-        pieces.back() += PositionToColumn(col) + Commands("&f0S");
-        pieces.emplace_back(Commands("&f1S") + PositionToColumn(col + 1));
+        pieces.back() += PositionToColumn(col);
+        pieces.back() += Commands("&f0S");
+        pieces.emplace_back(Commands("&f1S"));
+        pieces.back() += PositionToColumn(col + 1);
       }
     } else if (code == kShadeTall || code == kShadeShort) {
       shadeHeightFlag = code == kShadeTall;
@@ -255,7 +267,8 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
       if (IsRunCharacter(code)) {
         while (col + run <= length && at(col + run) == code) ++run;
       }
-      pieces.back() += PositionToColumn(col) + DrawingCommands(code, run, shadeHeightFlag);
+      pieces.back() += PositionToColumn(col);
+      pieces.back() += DrawingCommands(code, run, shadeHeightFlag);
     }
     col += run;
   }
@@ -265,12 +278,14 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
   for (int col = 1; col <= length;) {
     const int code = at(col);
     if (PrinterCodeEntry(code) != 0) {
-      pieces.back() += PositionToColumn(col) + PrinterCodeBytes(codes, code);
+      pieces.back() += PositionToColumn(col);
+      pieces.back() += PrinterCodeBytes(codes, code);
       ++col;
     } else if (code >= 33 && code <= 175) {
       const int start = col;
       while (col <= length && at(col) >= 32 && at(col) <= 175) ++col;
-      pieces.back() += PositionToColumn(start) + line.substr(start - 1, col - start);
+      pieces.back() += PositionToColumn(start);
+      pieces.back().append(line, start - 1, col - start);
     } else {
       int next = col + 1;
       while (next <= length && !IsText(at(next))) ++next;

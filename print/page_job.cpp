@@ -25,6 +25,7 @@ extern char** environ;
 namespace {
 
 constexpr double kLineDots = kDotsPerInch / 6;  // one line at 6 lines an inch
+constexpr size_t kJobPieceBytes = 1 << 16;       // a job is written in pieces this large
 
 // Writes all of `bytes` to `fd`; false with errno set when a write fails.
 bool WriteAll(int fd, std::string_view bytes) {
@@ -384,30 +385,58 @@ bool OpenHeldJob(JobTarget& job, std::string& error) {
   return true;
 }
 
-// Writes into the target's descriptor, a broken pipe an error.
-bool WriteJobTarget(JobTarget& job, std::string_view bytes, std::string& error) {
-  BrokenPipeIgnored ignored;
-  if (!WriteAll(job.fd, bytes)) {
-    error = SystemError(job.name, errno);
+// Sends what the target holds back to its descriptor, a broken pipe an
+// error; false with `error` set.
+bool FlushJobTarget(JobTarget& job, std::string& error) {
+  if (!job.failure.empty()) {
+    error = job.failure;
     return false;
   }
-  job.written += static_cast<off_t>(bytes.size());
-  return true;
+  if (job.pending.empty()) return true;
+  BrokenPipeIgnored ignored;
+  const bool ok = WriteAll(job.fd, job.pending);
+  job.pending.clear();
+  if (!ok) {
+    job.failure = SystemError(job.name, errno);
+    error = job.failure;
+  }
+  return ok;
 }
 
-void MarkJobComplete(JobTarget& job) { job.complete = job.written; }
+// Collects the bytes and writes them in large pieces.
+bool WriteJobTarget(JobTarget& job, std::string_view bytes, std::string& error) {
+  if (!job.failure.empty()) {
+    error = job.failure;
+    return false;
+  }
+  job.pending.append(bytes);
+  job.written += static_cast<off_t>(bytes.size());
+  return job.pending.size() < kJobPieceBytes || FlushJobTarget(job, error);
+}
+
+// A stream gets the complete form at once; a failure shows at the next write.
+void MarkJobComplete(JobTarget& job) {
+  job.complete = job.written;
+  std::string error;
+  if (job.way == TargetWay::Stream) FlushJobTarget(job, error);
+}
 
 bool JobTargetHeld(const JobTarget& job) { return job.way != TargetWay::Stream; }
 
 // Copies the held job (whole, or up to the mark) into `write`.
-bool CopyHeldJob(const JobTarget& job, bool whole,
-                 const std::function<bool(std::string_view)>& write) {
+bool CopyHeldJob(JobTarget& job, bool whole, const std::function<bool(std::string_view)>& write) {
+  std::string error;
+  if (!FlushJobTarget(job, error)) return false;
   return CopyHeld(job.fd, whole ? job.written : job.complete, write);
 }
 
 // Closes a stream; renames a held file, or hands a held job to its command.
 bool FinishJobTarget(JobTarget& job, bool whole, std::string& error) {
   const off_t length = whole ? job.written : job.complete;
+  if (!FlushJobTarget(job, error)) {
+    AbandonJobTarget(job);
+    return false;
+  }
   bool ok = true;
   switch (job.way) {
     case TargetWay::Stream:

@@ -64,6 +64,8 @@ struct JobTarget {
   mode_t mode = 0666;   // File: the mode the file gets
   off_t written = 0;    // bytes written
   off_t complete = 0;   // bytes up to the last MarkJobComplete
+  std::string pending;  // written, not yet sent to `fd`
+  std::string failure;  // why sending failed; the job fails from then on
 };
 
 // Opens `target` for a job that is written as it is made: "-" standard
@@ -75,16 +77,20 @@ bool OpenJobTarget(const std::string& target, JobTarget& job, std::string& error
 // Opens a nameless temporary file that holds the job for the caller, who
 // copies it out with CopyHeldJob.
 bool OpenHeldJob(JobTarget& job, std::string& error);
-// Writes the next bytes of the job; false with `error` set.
+// Writes the next bytes of the job (collected and sent in large pieces);
+// false with `error` set.
 bool WriteJobTarget(JobTarget& job, std::string_view bytes, std::string& error);
+// Sends the bytes collected so far; false with `error` set.
+bool FlushJobTarget(JobTarget& job, std::string& error);
 // Marks everything written so far as a complete part of the job (the end
-// of a form): a held job that stops later keeps only this much.
+// of a form): a held job that stops later keeps only this much, a stream
+// gets it sent at once.
 void MarkJobComplete(JobTarget& job);
 // Whether the target gets the job only when it is finished.
 bool JobTargetHeld(const JobTarget& job);
 // Copies a held job, whole or up to the last mark, into `write`; false when
 // reading it back or `write` fails.
-bool CopyHeldJob(const JobTarget& job, bool whole,
+bool CopyHeldJob(JobTarget& job, bool whole,
                  const std::function<bool(std::string_view)>& write);
 // Ends the job: a stream is closed; a held file is cut to the whole job or
 // the part up to the last mark and renamed over its file (a part that is
