@@ -1,9 +1,9 @@
 // The graphics preview of the whole form: the page drawing and paging loop,
 // the picture it draws into, its display in the terminal (sixel, kitty or
-// block characters through libchafa) and its PNG file (libpng).
+// block characters through libchafa, in the renderer module) and its PNG
+// file (libpng).
 #include "commands/preview.h"
 
-#include <chafa.h>
 #include <png.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 
 #include "commands/print_command.h"
 #include "console/console.h"
+#include "console/chafa_picture.h"
 #include "console/cp437.h"
 #include "console/keycode.h"
 #include "console/system.h"
@@ -23,6 +24,7 @@
 #include "model/form.h"
 #include "model/settings.h"
 #include "print/page_job.h"
+#include "print/render_module.h"
 
 namespace {
 
@@ -109,68 +111,6 @@ CanvasSize FitCanvas(double aspect, int cols, int rows, int cellWidth, int cellH
           cellHeight};
 }
 
-// The terminal bytes of an RGBA picture of w x h pixels shown in `mode` on
-// the canvas `size`.
-std::string CanvasBytes(const std::vector<uint8_t>& rgba, int w, int h, GraphicsMode mode,
-                        const CanvasSize& size) {
-  const int canvasCols = size.cols, canvasRows = size.rows;
-  const int cellWidth = size.cellWidth, cellHeight = size.cellHeight;
-  ChafaTermDb* db = chafa_term_db_get_default();
-  gchar** envp = g_get_environ();
-  ChafaTermInfo* info = chafa_term_db_detect(db, envp);
-  ChafaCanvasMode colours = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)
-                                ? CHAFA_CANVAS_MODE_TRUECOLOR
-                            : chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)
-                                ? CHAFA_CANVAS_MODE_INDEXED_240
-                                : CHAFA_CANVAS_MODE_INDEXED_16;
-  // Picture sequences the entry lacks come from chafa's fallback set.
-  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-  chafa_term_info_supplement(info, fallback);
-
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, canvasCols, canvasRows);
-  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
-  ChafaSymbolMap* symbols = nullptr;
-  if (mode == GraphicsMode::Sixel) {
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-  } else if (mode == GraphicsMode::Kitty) {
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
-  } else {
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_canvas_mode(config, colours);
-    symbols = chafa_symbol_map_new();
-    // The Linux console's font has the half and full blocks but not the
-    // finer eighths and quadrants.
-    const char* term = std::getenv("TERM");
-    bool linuxConsole = term && std::string_view(term).substr(0, 5) == "linux";
-    int tags = CHAFA_SYMBOL_TAG_SPACE |
-               (linuxConsole ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID : CHAFA_SYMBOL_TAG_BLOCK);
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
-    chafa_canvas_config_set_symbol_map(config, symbols);
-  }
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), w, h, w * 4);
-
-  GString* printed = chafa_canvas_print(canvas, info);
-  // Rows of symbols end in a line feed; the terminal's output is raw, so
-  // each needs a carriage return too.
-  std::string bytes;
-  bytes.reserve(printed->len + static_cast<size_t>(canvasRows));
-  for (gsize i = 0; i < printed->len; ++i) {
-    if (printed->str[i] == '\n') bytes += '\r';
-    bytes += printed->str[i];
-  }
-
-  g_string_free(printed, TRUE);
-  chafa_term_info_unref(fallback);
-  chafa_term_info_unref(info);
-  g_strfreev(envp);
-  chafa_canvas_unref(canvas);
-  if (symbols) chafa_symbol_map_unref(symbols);
-  chafa_canvas_config_unref(config);
-  return bytes;
-}
-
 // The terminal bytes of the preview picture in `mode`, fitted at the
 // screen's 4:3 shape into `cols` x `rows` cells of cellWidth x cellHeight
 // pixels.
@@ -180,7 +120,8 @@ std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode m
   // Pixel modes get the picture at the size shown; symbols 8 x 8 pixels a cell.
   int w = mode == GraphicsMode::Symbols ? size.cols * 8 : size.cols * cellWidth;
   int h = mode == GraphicsMode::Symbols ? size.rows * 8 : size.rows * cellHeight;
-  return CanvasBytes(Rgba(p, w, h, drawColour), w, h, mode, size);
+  return TerminalPictureBytes(Rgba(p, w, h, drawColour), w, h, mode, size.cols, size.rows,
+                              size.cellWidth, size.cellHeight);
 }
 
 // The terminal bytes of a printed page in `mode`, drawn at the size it is
@@ -195,7 +136,8 @@ std::string PrintedPageBytes(const PageDrawing& page, GraphicsMode mode, int col
   std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4, 255);
   for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height; i < n; ++i)
     for (int b = 0; b < 3; ++b) rgba[i * 4 + b] = image.pixels[i * 3 + b];
-  return CanvasBytes(rgba, image.width, image.height, mode, size);
+  return TerminalPictureBytes(rgba, image.width, image.height, mode, size.cols, size.rows,
+                              size.cellWidth, size.cellHeight);
 }
 
 // A picture's terminal bytes for `mode` and the cells it may take.
@@ -218,6 +160,8 @@ void ShowOnTerminal(const PictureMaker& picture, std::string_view notice) {
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   if (mode == GraphicsMode::Kitty) out += "\x1b_Ga=d\x1b\\";
   out += picture(mode, g.cols, rows, cellWidth, cellHeight);
+  // Without the renderer there is no picture; the notice says why.
+  if (!RenderModule()) notice = RenderModuleError();
   out += "\x1b[0m\x1b[" + std::to_string(g.rows) + ";1H\x1b[2K";
   out += std::string(notice.substr(0, static_cast<size_t>(g.cols - 1)));
   WriteTerminalGraphics(out);

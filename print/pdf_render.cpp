@@ -276,22 +276,6 @@ bool DpiOk(double dpi, std::string& error) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-#define COBALT_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define COBALT_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef COBALT_LEAK_CHECKED
-// The leak checker's default suppressions: fontconfig loses a few bytes
-// once while parsing its configuration files, which no caller can free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// The leak checker's default options: the suppressions it used are not
-// listed on standard error, which script commands keep for their messages.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
-
 bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<PageDrawing>& pages,
               std::string& error) {
   PaperSize paper;
