@@ -1,10 +1,9 @@
 // The graphics preview of the whole form: the page drawing and paging loop,
 // the picture it draws into, its display in the terminal (sixel, kitty or
-// block characters through libchafa, in the renderer module) and its PNG
-// file (libpng).
+// block characters through libchafa) and its PNG file (libpng), both in
+// the renderer module.
 #include "commands/preview.h"
 
-#include <png.h>
 
 #include <algorithm>
 #include <array>
@@ -24,6 +23,7 @@
 #include "model/form.h"
 #include "model/settings.h"
 #include "print/page_job.h"
+#include "print/palette_png.h"
 #include "print/render_module.h"
 
 namespace {
@@ -200,7 +200,8 @@ std::string SavePicture(const PreviewPicture& p) {
   std::string name = PreviewPngName();
   std::error_code ec;
   std::filesystem::path where = std::filesystem::current_path(ec) / name;
-  if (!WritePreviewPng(p, where.string())) return "Could not write " + where.string();
+  if (!WritePreviewPng(p, where.string()))
+    return RenderModule() ? "Could not write " + where.string() : RenderModuleError();
   return "Picture written to " + where.string();
 }
 
@@ -334,44 +335,11 @@ struct TextScreenHidden {
   bool cursor, pointer;
 };
 
-// libpng's error report: back to WritePng without printing on the screen.
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-// libpng's warnings are not shown.
-void PngWarning(png_structp, png_const_charp) {}
-
-// Writes 8-bit palette rows as a PNG file to the open `file`; false on
-// failure. Nothing here needs unwinding when libpng jumps back.
-bool WritePngRows(FILE* file, int width, int height, png_bytep* rows, png_colorp palette) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 16);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 // Writes the picture as a PNG file to the open `file`; false on failure.
 bool WritePng(const PreviewPicture& p, FILE* file) {
-  std::vector<png_bytep> rows(static_cast<size_t>(p.height));
-  for (int y = 0; y < p.height; ++y)
-    rows[y] = const_cast<png_bytep>(p.pixels.data() + static_cast<size_t>(y) * p.width);
-  std::array<png_color, 16> palette{};
-  for (int i = 0; i < 16; ++i) {
-    uint32_t rgb = ColourRgb(p, i);
-    palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                  static_cast<png_byte>(rgb)};
-  }
-  return WritePngRows(file, p.width, p.height, rows.data(), palette.data());
+  std::array<uint32_t, 16> palette{};
+  for (int i = 0; i < 16; ++i) palette[i] = ColourRgb(p, i);
+  return WritePalettePng(file, p.width, p.height, p.pixels.data(), palette);
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/print_core.h"
+#include "print/render_module.h"
 
 extern char** environ;
 
@@ -219,6 +220,7 @@ int RunPreviewCommand(const CommandLine& line) {
   if (!PreviewPage(kColourVga, line.page, state, pages))
     return Fail(line.form + ": the preview has " + std::to_string(pages) +
                 (pages == 1 ? " page" : " pages") + ", not " + std::to_string(line.page));
-  if (!WritePreviewPng(state.picture, line.png)) return Fail(line.png + ": cannot be written");
+  if (!WritePreviewPng(state.picture, line.png))
+    return Fail(RenderModule() ? line.png + ": cannot be written" : RenderModuleError());
   return 0;
 }

@@ -167,6 +167,12 @@ std::string TerminalPictureBytes(const std::vector<uint8_t>& rgba, int w, int h,
            : std::string();
 }
 
+bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* pixels,
+                     const std::array<uint32_t, 16>& palette) {
+  const RenderFunctions* m = RenderModule();
+  return m && m->writePalettePng(file, width, height, pixels, palette);
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 #define COBALT_LEAK_CHECKED 1
 #elif defined(__has_feature)

@@ -1,8 +1,9 @@
 // The renderer module: the drawing of printed pages with cairo (PDF, PNG,
-// RGB pictures, print/pdf_render.h) and terminal pictures with chafa
-// (console/chafa_picture.h) live in a shared module that is loaded with
-// dlopen the first time one of them is used, so that a program that never
-// draws a page or a picture does not load cairo, fontconfig, GLib or chafa.
+// RGB pictures, print/pdf_render.h), terminal pictures with chafa
+// (console/chafa_picture.h) and palette PNG files (print/palette_png.h)
+// live in a shared module that is loaded with dlopen the first time one of
+// them is used, so that a program that never draws a page or a picture
+// does not load cairo, fontconfig, GLib, chafa, libpng or zlib.
 // The functions of those headers are defined here as calls through the
 // module's table; when the module cannot be loaded they fail with
 // RenderModuleError's message instead.
@@ -12,6 +13,7 @@
 #include <string>
 
 #include "console/chafa_picture.h"
+#include "print/palette_png.h"
 #include "print/pdf_render.h"
 
 // The module's file name; it is looked for beside the program and in the
@@ -38,6 +40,7 @@ struct RenderFunctions {
   decltype(&AddPdfPages) addPdfPages;
   decltype(&FinishPdfStream) finishPdfStream;
   decltype(&TerminalPictureBytes) terminalPictureBytes;
+  decltype(&WritePalettePng) writePalettePng;
 };
 
 // The module's table, loaded now if it is not yet; nullptr when the module

@@ -8,7 +8,7 @@ extern "C" __attribute__((visibility("default"))) const RenderFunctions* cobalt_
       kRenderModuleVersion, sizeof(RenderFunctions), &PclPages, &RenderPclToPdf,
       &RenderPagesToPdf,    &RenderPclToPng,         &RenderPagesToPng, &DrawPageRgb,
       &DrawPageRgbFit,      &PngPageFileName,        &StartPdfStream,   &AddPdfPages,
-      &FinishPdfStream,     &TerminalPictureBytes,
+      &FinishPdfStream,     &TerminalPictureBytes,   &WritePalettePng,
   };
   return &table;
 }

@@ -284,9 +284,9 @@ TEST_F(PdfPrintTest, AMissingRendererIsReported) {
   EXPECT_EQ(OtherFiles(""), 0);
 }
 
-// A program installed without its renderer module: the page kinds and a
-// PDF fill fail with the message and exit status 1; the printer kinds and
-// the preview picture, which need no renderer, still work.
+// A program installed without its renderer module: the page kinds, a PDF
+// fill and the preview picture fail with the message and exit status 1;
+// the printer kinds, which need no renderer, still work.
 TEST(RendererModule, AProgramWithoutItFailsCleanly) {
   test::ScratchDir scratch{"no_renderer"};
   const fs::path bin = scratch.path / "bin";
@@ -306,7 +306,7 @@ TEST(RendererModule, AProgramWithoutItFailsCleanly) {
       {{"--print", "ORDER.CKF", "--printer", "png", "--output", "o.png"}, 1},
       {{"--fill", "ORDER.CKF", "--data", "orders.csv", "--printer", "pdf", "--output", "f.pdf"}, 1},
       {{"--print", "ORDER.CKF", "--printer", "laser", "--output", "o.prn"}, 0},
-      {{"--preview", "ORDER.CKF", "--png", "p.png"}, 0},
+      {{"--preview", "ORDER.CKF", "--png", "p.png"}, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 1]);
@@ -317,7 +317,7 @@ TEST(RendererModule, AProgramWithoutItFailsCleanly) {
   EXPECT_FALSE(fs::exists(scratch.path / "o.pdf"));
   EXPECT_FALSE(fs::exists(scratch.path / "f.pdf"));
   EXPECT_TRUE(fs::exists(scratch.path / "o.prn"));
-  EXPECT_TRUE(fs::exists(scratch.path / "p.png"));
+  EXPECT_FALSE(fs::exists(scratch.path / "p.png"));
   ResetForm();
 }
 
