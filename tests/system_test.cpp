@@ -2,6 +2,8 @@
 // directory, sorting and text helpers, byte reads and printer status.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -152,6 +154,30 @@ TEST_F(FilesTest, NamesAreFoundRegardlessOfCase) {
   EXPECT_EQ(ResolvePathIgnoringCase(dir.string() + "\\forms\\new.ckf"), dir.string() + "/Forms/new.ckf");
   EXPECT_EQ(NativePath("C:\\FORMS\\X.CKF"), "/FORMS/X.CKF");
   EXPECT_EQ(NativePath("a:x"), "x");
+}
+
+// The listing a look-up keeps for a directory that has not changed for a
+// while serves the next look-ups, and a file added, renamed or removed
+// afterwards is seen at once, whether the directory was settled or not.
+TEST_F(FilesTest, KeptListingFollowsChanges) {
+  const auto settle = [&] {
+    fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  for (const bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "settled" : "just changed");
+    if (settled) settle();
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "LATER.CKF");
+    EXPECT_EQ(FileExists(Spec("later.*")), 0);
+    test::WriteFile(dir / "Later.ckf", "x");
+    if (settled) settle();  // an hour back again: a change the time alone would not show
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "Later.ckf");
+    EXPECT_EQ(FileExists(Spec("later.*")), -1);
+    fs::rename(dir / "Later.ckf", dir / "Gone.ckf");
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "LATER.CKF");
+    EXPECT_EQ(CountFiles(Spec("gone.CKF")), 1);
+    fs::remove(dir / "Gone.ckf");
+    EXPECT_EQ(CountFiles(Spec("gone.CKF")), 0);
+  }
 }
 
 TEST_F(FilesTest, CurrentDirAndReadBytes) {
