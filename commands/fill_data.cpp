@@ -98,8 +98,12 @@ void RecordBox(int record, int records, int copy, int copies) {
             "Printing Record " + NumberText(record) + " of " + NumberText(records));
 }
 
-// Looks for the pause and abort keys between rows; false to abort.
+// Looks for the pause and abort keys between rows (when it is time to);
+// false to abort.
 bool CheckPause(const FillProgress& p) {
+  static KeyCheckPace pace;
+  if (p.record == 1 && p.print.row == 1) pace = KeyCheckPace{};  // a new run looks at once
+  if (!KeyCheckDue(pace)) return true;
   int row = 0, col = 0;
   const int key = PollKey(row, col);
   if (key == 0) return true;

@@ -1,9 +1,11 @@
 // Wires the hooks start-up registers between the layers, so that every test
 // runs with the program's own connections (the recovery file's bytes come
-// from the form file), and points the renderer module's loader at the
-// module the build made (the tests do not run from beside it).
+// from the form file), points the renderer module's loader at the module
+// the build made (the tests do not run from beside it), and has print jobs
+// look for keys after every row, as the scripted keys expect.
 #include <gtest/gtest.h>
 
+#include "commands/print_command.h"
 #include "model/error_trap.h"
 #include "model/form_file.h"
 #include "print/render_module.h"
@@ -16,6 +18,7 @@ class ProgramWiring : public ::testing::Environment {
   void SetUp() override {
     SetRecoveryBytes(FormFileBytes);
     SetRenderModulePathForTest(COBALT_RENDER_MODULE);
+    SetKeyCheckIntervalForTest(0);
   }
 };
 
