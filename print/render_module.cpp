@@ -49,8 +49,8 @@ bool Load(ModuleState& st) {
   const std::string path = ModulePath();
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    st.error = "The PDF and picture renderer is missing: reinstall cobalt-k (" +
-               std::string(kRenderModuleName) + ")";
+    // Short enough for the bottom line with its "Press any key.".
+    st.error = "The PDF and picture renderer is missing: reinstall cobalt-k";
     return false;
   }
   using Entry = const RenderFunctions* (*)();
