@@ -132,9 +132,12 @@ void RemoveTemps(const std::vector<TempFile>& temps) {
 
 // Creates the temporary file of `path` next to the file it will replace
 // (a link followed to the file it points to), open for writing; `mode` is
-// what the file gets. False with `error` set (nothing is left behind).
+// what the file gets. With `nameless` the file has no name until CloseTemp
+// gives it one (where the file system allows), so a program that is killed
+// meanwhile leaves nothing behind. False with `error` set (nothing is left
+// behind).
 bool OpenTemp(const std::string& path, TempFile& opened, int& fd, mode_t& mode,
-              std::string& error) {
+              std::string& error, bool nameless = false) {
   if (path.empty()) {
     error = "No output file name";
     return false;
@@ -173,6 +176,13 @@ bool OpenTemp(const std::string& path, TempFile& opened, int& fd, mode_t& mode,
     ::umask(mask);
     mode &= ~mask;
   }
+  if (nameless) {
+    fd = ::open(dir.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      opened = {"", target};
+      return true;
+    }
+  }
   std::string temp = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".XXXXXX";
   fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -183,18 +193,38 @@ bool OpenTemp(const std::string& path, TempFile& opened, int& fd, mode_t& mode,
   return true;
 }
 
-// Gives a written temporary file its mode, flushes and closes it; false
-// with `error` naming `path` (the temporary file is removed then).
-bool CloseTemp(int fd, mode_t mode, const TempFile& temp, const std::string& path,
+// Gives a nameless temporary file a name next to its target ("." + the
+// target's name + a number); false with errno set.
+bool NameTemp(int fd, TempFile& temp) {
+  std::string dir, name;
+  SplitDirAndName(temp.target, dir, name);
+  const std::string stem = (dir == "/" ? std::string("/") : dir + "/") + "." + name + ".";
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  for (unsigned n = 0; n < 100; ++n) {
+    const std::string candidate = stem + std::to_string(::getpid()) + "-" + std::to_string(n);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      temp.temp = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  errno = EEXIST;
+  return false;
+}
+
+// Gives a written temporary file its mode, flushes it, names it when it is
+// nameless and closes it; false with `error` naming `path` (the temporary
+// file is removed then).
+bool CloseTemp(int fd, mode_t mode, TempFile& temp, const std::string& path,
                std::string& error) {
-  bool ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
+  bool ok = ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0 && (!temp.temp.empty() || NameTemp(fd, temp));
   int e = ok ? 0 : errno;
   if (::close(fd) != 0 && ok) {
     ok = false;
     e = errno;
   }
   if (!ok) {
-    ::unlink(temp.temp.c_str());
+    if (!temp.temp.empty()) ::unlink(temp.temp.c_str());
     error = SystemError(path, e);
   }
   return ok;
@@ -365,7 +395,7 @@ bool OpenJobTarget(const std::string& target, JobTarget& job, std::string& error
   }
   job.way = TargetWay::File;
   TempFile temp;
-  if (!OpenTemp(target, temp, job.fd, job.mode, error)) return false;
+  if (!OpenTemp(target, temp, job.fd, job.mode, error, true)) return false;
   job.ownsFd = true;
   job.temp = temp.temp;
   job.path = temp.target;
@@ -447,7 +477,7 @@ bool FinishJobTarget(JobTarget& job, bool whole, std::string& error) {
       job.ownsFd = false;
       break;
     case TargetWay::File: {
-      const TempFile temp{job.temp, job.path};
+      TempFile temp{job.temp, job.path};
       if (length == 0 && !whole) {
         AbandonJobTarget(job);
         return true;
