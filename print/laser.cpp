@@ -319,10 +319,11 @@ std::string LaserPictureFile(const std::string& pcxName, const std::string& dir)
 
 // The directory and the picture's on-disk name.
 LaserPicture LaserPictureOf(const std::string& pcxName, const std::string& dir) {
-  LaserPicture picture{dir, LaserPictureFile(pcxName, dir)};
+  LaserPicture picture{dir, LaserPictureFile(pcxName, dir), nullptr};
   if (!picture.file.empty()) {
     const std::string path = PictureFilePath(dir, picture.file);
     picture.file = path.substr(path.rfind('/') + 1);
+    picture.raster = std::make_shared<const std::string>(PcxRasterOfFile(dir, picture.file, true));
   }
   return picture;
 }
@@ -335,7 +336,10 @@ bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPictur
   std::vector<std::string> pieces = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (!write(pieces[i])) return false;
-    if (i + 1 < pieces.size() && !PrintPcx(picture.dir, picture.file, true, write)) return false;
+    if (i + 1 < pieces.size() &&
+        !(picture.raster ? picture.raster->empty() || write(*picture.raster)
+                         : PrintPcx(picture.dir, picture.file, true, write)))
+      return false;
   }
   return true;
 }
