@@ -480,9 +480,15 @@ FillRunResult MakeFillJob(const FillData& data, const PrintSettings& settings,
     KeepCompleteForms(o);
     if (!drawFailed && !writeFailed && !FinishPdfStream(document, drawError)) drawFailed = !writeFailed;
   }
-  if (writeFailed) {
+  // A port that takes nothing more without saying why (cancelled at a
+  // device wait, its command ended) stops the job as the user's Esc does;
+  // a PDF cut short there is no document, though.
+  const bool portStopped = writeFailed && writeError.empty();
+  if (portStopped && !pdf) {
+    o.stopped = true;
+  } else if (writeFailed) {
     result.checked = false;
-    result.message = writeError;
+    result.message = portStopped ? "the job was not sent whole" : writeError;
   } else if (drawFailed) {
     result.checked = false;
     result.message = "the PDF could not be made: " + drawError;

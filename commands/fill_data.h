@@ -62,8 +62,8 @@ FillRunResult RunFillFromData(const FillData& data, const PrintSettings& setting
                               const std::function<bool(const FillProgress&)>& step);
 
 // Where a run's bytes go as they are made: `write` takes them in order
-// (false stops the job, with `error` saying why) and `formEnd` is told each
-// time a form is complete.
+// (false ends the job: a failure when it sets `error`, else a stop as by
+// the user) and `formEnd` is told each time a form is complete.
 struct FillOutput {
   std::function<bool(std::string_view bytes, std::string& error)> write;
   std::function<void()> formEnd;

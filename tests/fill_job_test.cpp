@@ -3,11 +3,16 @@
 // rewrite at the end, the refusals that print nothing, abort, and the Fill
 // Out/DB menu item driven by keys.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <thread>
+#include <iterator>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -334,7 +339,8 @@ TEST_F(FillRunTest, FilledOutFormAndMissingFileAreRefused) {
 // number. The port's file gets the job only at its end, so a record stopped
 // part-way is left out (nothing at all when it is the first), no temporary
 // file stays behind, and the file keeps what it held. Abort before any
-// record: nothing printed, nothing changed.
+// record: nothing printed, nothing changed. A command gets its job at the
+// end too; a device or a pipe gets the bytes as they are made.
 TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   const fs::path tmp = scratch.path / "tmp";
   fs::create_directory(tmp);
@@ -391,6 +397,30 @@ TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
             "Printing was stopped in record 1 of 3; 0 records printed in full, sequence number "
             "0000000004.");
   EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000004"));
+
+  // A pipe gets the bytes as they are made, the whole job when none stops.
+  const fs::path fifo = scratch.path / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string fromPipe;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    fromPipe.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  setenv("COBALT_LPT1", fifo.c_str(), 1);
+  // The reader may not have opened the pipe yet: the port waits for it.
+  for (int tries = 0; tries < 200; ++tries) {
+    result = RunFillFromData(data, AsIs(), {});
+    if (result.portProblem.empty()) break;
+    ::usleep(10000);
+  }
+  reader.join();
+  fs::remove(fifo);
+  EXPECT_EQ(result.message, "3 of 3 records printed, sequence numbers 0000000005 to 0000000007.");
+  EXPECT_EQ(fromPipe,
+            OrderPrinted("0000000005", "Smith, J", "2", "    3.50", "  say \"hi\"", "      7.00") +
+                OrderPrinted("0000000006", "M\x81ller", "10", "    1.25", "        ok",
+                             "     12.50") +
+                OrderPrinted("0000000007", "Lee", "", "", "", "      0.00"));
 
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(scratch.path))
