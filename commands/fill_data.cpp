@@ -4,11 +4,13 @@
 // pause, abort and the summary.
 #include "commands/fill_data.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <filesystem>
+#include <memory>
 #include <string_view>
 #include <system_error>
 
@@ -57,8 +59,12 @@ void RecordBox(int record, int records, int copy, int copies) {
             "Printing Record " + NumberText(record) + " of " + NumberText(records));
 }
 
-// Looks for the pause and abort keys between rows; false to abort.
+// Looks for the pause and abort keys between rows (when it is time to);
+// false to abort.
 bool CheckPause(const FillProgress& p) {
+  static KeyCheckPace pace;
+  if (p.record == 1 && p.print.row == 1) pace = KeyCheckPace{};  // a new run looks at once
+  if (!KeyCheckDue(pace)) return true;
   int row = 0, col = 0;
   const int key = PollKey(row, col);
   if (key == 0) return true;
@@ -114,23 +120,76 @@ bool OpenRunPort(int port, PrinterChannel& channel, FillRunResult& result) {
   return false;
 }
 
-// Sends a complete job to the port of the settings; false with `error`.
-bool DeliverToPort(int port, const std::string& bytes, std::string& error) {
-  FillRunResult opened;
+// A port problem as the printer-error question shows it; the run is refused.
+void PortProblem(int port, const std::string& target, const std::string& why,
+                 FillRunResult& result) {
+  result.checked = false;
+  result.portProblem = {"LPT" + std::to_string(port) + " = " + target, why};
+  result.message = JoinedProblem(result.portProblem);
+}
+
+// Whether a port's target takes a job as it is made: an existing device,
+// pipe or socket (a file or a command gets the job when it is finished).
+bool LivePort(const std::string& target) {
+  if (target.empty() || target[0] == '|') return false;
+  struct stat st;
+  return ::stat(ExistingPathIgnoringCase(target).c_str(), &st) == 0 &&
+         (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
+// Looks, before a run whose job is held, whether its port can take the job
+// at the end: a command that can be started, a file in a directory that is
+// there. False with the result's port problem.
+bool HeldPortUsable(int port, FillRunResult& result) {
+  const std::string target = PrinterPortTarget(port);
+  std::string why;
+  if (!target.empty() && target[0] == '|') {
+    PrinterStatusOf(target, &why);
+  } else {
+    std::string dir, name;
+    SplitDirAndName(ExistingPathIgnoringCase(target), dir, name);
+    struct stat st;
+    if (name.empty())
+      why = "no file name";
+    else if (::stat(dir.empty() ? "." : dir.c_str(), &st) != 0)
+      why = std::strerror(errno);
+    else if (!S_ISDIR(st.st_mode))
+      why = std::strerror(ENOTDIR);
+  }
+  if (why.empty()) return true;
+  PortProblem((port < 1 || port > 3) ? 1 : port, target, why, result);
+  return false;
+}
+
+// Sends a held job (whole, or its complete forms) to the port, opened only
+// now; false with the result refused and the port's problem in it.
+bool SendHeldToPort(int port, JobTarget& held, bool whole, FillRunResult& result) {
   PrinterChannel channel;
+  FillRunResult opened;
   if (!OpenRunPort(port, channel, opened)) {
-    error = opened.message;
+    result.checked = false;
+    result.portProblem = opened.portProblem;
+    result.message = opened.message;
     return false;
   }
+  bool copied = false;
   try {
-    WritePrinter(channel, bytes);
+    copied = CopyHeldJob(held, whole, [&](std::string_view piece) {
+      WritePrinter(channel, piece);
+      return !channel.stopped;
+    });
   } catch (...) {
     ClosePrinterPort(channel);
     throw;
   }
+  const int readError = copied || channel.stopped ? 0 : errno;
   ClosePrinterPort(channel);
-  if (channel.problem.empty() && !channel.stopped) return true;
-  error = channel.problem.empty() ? "the job was not sent whole" : JoinedProblem(channel.problem);
+  if (copied && channel.problem.empty() && !channel.stopped) return true;
+  result.checked = false;
+  result.message = !channel.problem.empty() ? JoinedProblem(channel.problem)
+                   : readError != 0 ? std::string("the held job could not be read: ") +
+                                          std::strerror(readError)
+                                    : "the job was not sent whole";
   return false;
 }
 
@@ -143,12 +202,58 @@ LockWait ScreenLockWait() {
   return [wait](int waited) { return wait->Function()(waited); };
 }
 
+// A job held until its end keeps only the forms printed in full: a record
+// stopped part-way is left out and its number is not used.
+void KeepCompleteForms(FillOutcome& o) {
+  if (!o.partial) return;
+  o.partial = false;
+  o.leftOut = true;
+  o.sequence = o.completeSequence;
+  if (o.sequence.empty()) o.firstSequence.clear();
+}
+
+// Whether a finished run hands on the whole job or only its complete forms:
+// a PDF is whole once it has a page; other kinds are whole unless stopped.
+bool WholeJob(const PrintSettings& settings, const FillOutcome& o) {
+  return settings.printerKind == kPdfKind ? o.printed > 0 : !o.stopped;
+}
+
+// Makes the job into an open target and finishes it; then the number is kept.
+FillRunResult RunIntoTarget(const FillData& data, const PrintSettings& settings,
+                            const std::function<bool(const FillProgress&)>& step,
+                            JobTarget& target, const PageOptions& pages, NumberingRun& run) {
+  FillOutput out;
+  out.write = [&](std::string_view bytes, std::string& error) {
+    return WriteJobTarget(target, bytes, error);
+  };
+  out.formEnd = [&] { MarkJobComplete(target); };
+  FillRunResult result = MakeFillJob(data, settings, step, out, pages);
+  if (!result.checked) {
+    AbandonJobTarget(target);
+    EndNumbering(run);
+    return result;
+  }
+  FillOutcome& o = result.outcome;
+  const bool held = JobTargetHeld(target);
+  if (held) KeepCompleteForms(o);
+  std::string error;
+  if (!FinishJobTarget(target, WholeJob(settings, o) || !held, error)) {
+    result.checked = false;
+    result.message = error;
+    EndNumbering(run);
+    return result;
+  }
+  FinishFillRun(result, run);
+  return result;
+}
+
 }  // namespace
 
 // The PDF kind of the menu item: one file with a page per record, named
 // after the form in the current directory as F6 names it, asked about
-// before it is replaced, written whole; the summary names it.
-void FillToPdf(const DataFile& data, PrintSettings& settings) {
+// before it is replaced, written page by page under a temporary name and
+// renamed at the end; the summary names it.
+void FillToPdf(const FillData& data, PrintSettings& settings) {
   const std::string name = ExistingPathIgnoringCase(PdfFileName());
   std::string target = name;
   if (FileExists(name)) {
@@ -169,7 +274,6 @@ void FillToPdf(const DataFile& data, PrintSettings& settings) {
   const int lines = Screen().rows;
   CellBuffer saved;
   SaveRect(1, 1, lines, 80, saved);
-  std::string bytes, error;
   NumberingRun run;
   NumberingGuard guard{run};
   FillRunResult result;
@@ -179,26 +283,26 @@ void FillToPdf(const DataFile& data, PrintSettings& settings) {
     ShowWrapped(kSummaryDialog, result.message);
     return;
   }
-  result = MakeFillJob(data, settings, ShowProgress, bytes);
-  RestoreRect(1, 1, lines, 80, saved);
-  if (result.checked && !bytes.empty() && !WriteFilesWhole({{target, bytes}}, error)) {
+  JobTarget job;
+  if (!OpenJobTarget(target, job, result.message)) {
     result.checked = false;
-    result.message = error;
-  }
-  if (!result.checked) {
     EndNumbering(run);
+  } else {
+    result = RunIntoTarget(data, settings, ShowProgress, job, {}, run);
+  }
+  RestoreRect(1, 1, lines, 80, saved);
+  if (!result.checked) {
     ErrorBeep();
     ShowWrapped(kSummaryDialog, result.message + "; nothing was written.");
     return;
   }
-  FinishFillRun(result, run);
-  if (!bytes.empty()) result.message += " The PDF file is " + name + ".";
+  if (result.outcome.printed > 0) result.message += " The PDF file is " + name + ".";
   ShowWrapped(kSummaryDialog, result.message);
 }
 
-
-// Reads, parses, maps and checks the data file for the open form.
-DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& options, DataFile& data,
+// Reads the file record by record: its columns are matched to the fields
+// by the header, each record is checked as it comes, and all are counted.
+DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& options, FillData& data,
                       std::string& error) {
   if (form.FieldTable[1][1] > 0) {
     error = "the form is filled out; load it again (F4) to fill it from a data file";
@@ -215,25 +319,60 @@ DataRead ReadFillData(const std::string& diskPath, const DataReadOptions& option
             " MB";
     return DataRead::Unreadable;
   }
-  std::string bytes;
-  if (!ReadWholeFile(diskPath, bytes)) {
+  if (size <= 3) {
+    std::string bytes;
+    if (!ReadWholeFile(diskPath, bytes)) {
+      error = "no such data file";
+      return DataRead::Unreadable;
+    }
+    if (bytes.empty() || bytes == "\xEF\xBB\xBF") {
+      error = "the data file is empty";
+      return DataRead::Unreadable;
+    }
+  }
+  const FillSettings fill = OpenFormFillSettings();
+  const RecordFields fields = DataFieldsOf(form, fill);
+  if (fields.fields.empty()) {
+    error = "the form has no Auto-Edit fields to fill";
+    return DataRead::Unreadable;
+  }
+  data = FillData{};
+  data.path = diskPath;
+  data.options = options;
+  bool fit = true;
+  ColumnMap map;
+  DataReader reader;
+  StartDataReader(
+      reader, options.header,
+      [&](size_t record, const std::vector<std::string>& values) {
+        // The header is complete before the first record.
+        if (record == 1) map = MapColumns(reader.columnNames, fields.fields);
+        // Past the limit the records are only counted, for the message.
+        if (fit && record <= kMaxDataRecords)
+          fit = CheckRecord(record, values, fields.fields, map, reader.columnNames, error,
+                            fill.config.office.numberStyle);
+        return fit;
+      },
+      options.encoding);
+  if (!ReadFileInPieces(diskPath, [&](std::string_view piece) { return FeedDataReader(reader, piece); })) {
     error = "no such data file";
     return DataRead::Unreadable;
   }
-  if (bytes.empty() || bytes == "\xEF\xBB\xBF") {
-    error = "the data file is empty";
-    return DataRead::Unreadable;
+  if (!fit) return DataRead::Refused;
+  if (!reader.failed && !reader.stopped) FinishDataReader(reader);
+  if (!fit) return DataRead::Refused;
+  if (reader.failed) {
+    error = reader.error;
+    return reader.notUtf8 ? DataRead::NotUtf8 : DataRead::Unreadable;
   }
-  if (!ParseDataFile(bytes, options.header, data, error, options.encoding))
-    return data.notUtf8 ? DataRead::NotUtf8 : DataRead::Unreadable;
-  if (data.records.size() > kMaxDataRecords) {
-    error = "the data file holds " + std::to_string(data.records.size()) +
+  if (reader.records > kMaxDataRecords) {
+    error = "the data file holds " + std::to_string(reader.records) +
             " records; one run prints at most " + std::to_string(kMaxDataRecords);
     return DataRead::Unreadable;
   }
-  bool shape = false;
-  if (!PrepareFillJob(form, data, OpenFormFillSettings(), error, &shape))
-    return shape ? DataRead::Refused : DataRead::Unreadable;
+  data.records = reader.records;
+  data.columnNames = reader.columnNames;
+  data.notes = ColumnMapNotes(map);
   return DataRead::Ready;
 }
 
@@ -245,48 +384,109 @@ std::string ColumnTemplatePath() {
   return FormDiskPath(NativePath(form.FormPath), name + "-columns.csv");
 }
 
-// The whole job in bytes: the printer's stream, or for the PDF kind the
-// laser stream drawn as pages (a record stopped part-way left out).
-FillRunResult MakeFillJob(const DataFile& data, const PrintSettings& settings,
+// The records read from the file again, each handed on as it is read.
+RecordSource RecordsOfFile(const FillData& data) {
+  RecordSource source;
+  source.count = data.records;
+  source.columnNames = data.columnNames;
+  source.read = [data](const RecordVisitor& each, std::string& error) {
+    DataReader reader;
+    StartDataReader(reader, data.options.header, each, data.options.encoding);
+    if (!ReadFileInPieces(data.path,
+                          [&](std::string_view piece) { return FeedDataReader(reader, piece); })) {
+      error = "it is gone";
+      return false;
+    }
+    if (reader.stopped) return true;
+    if (!reader.failed) FinishDataReader(reader);
+    if (reader.failed) error = reader.error;
+    return !reader.failed;
+  };
+  return source;
+}
+
+// The job made record by record into `out`: the printer's stream as it
+// comes, or for the PDF kind each record's laser stream drawn as its pages
+// once the record is complete (a record stopped part-way left out).
+FillRunResult MakeFillJob(const FillData& data, const PrintSettings& settings,
                           const std::function<bool(const FillProgress&)>& step,
-                          std::string& bytes, const PageOptions& pages) {
+                          const FillOutput& out, const PageOptions& pages) {
   FillRunResult result;
   result.checked = true;
   const bool pdf = settings.printerKind == kPdfKind;
-  const FillJob job{form, data, OpenFormFillSettings(), settings, PrinterCodeTable,
+  const FillJob job{form, RecordsOfFile(data), OpenFormFillSettings(), settings, PrinterCodeTable,
                     form.FormPath};
-  std::string stream;
-  size_t recordStart = 0;
+  PageOptions options = pages;
+  if (options.title.empty())
+    options.title = form.FormFileName.empty() ? "NONAME" : DiskNameToCp437(form.FormFileName);
+  std::string writeError, drawError;
+  bool writeFailed = false, drawFailed = false;
+  PdfStream document;
+  std::string record;  // the PDF kind: the laser stream of the record being made
+  if (pdf) {
+    document.write = [&](std::string_view bytes) {
+      writeFailed = writeFailed || !out.write(bytes, writeError);
+      return !writeFailed;
+    };
+    if (!StartPdfStream(document, options, drawError)) {
+      result.checked = false;
+      result.message = "the PDF could not be made: " + drawError;
+      return result;
+    }
+  }
+  // The paper is looked up once for the whole job.
+  PaperSize paper;
+  if (pdf && !ResolvePaper(options.paper, paper, drawError)) {
+    result.checked = false;
+    result.message = "the PDF could not be made: " + drawError;
+    return result;
+  }
+  // Draws the complete record's pages into the PDF.
+  auto drawRecord = [&] {
+    const std::vector<PageDrawing> drawn =
+        InterpretPcl(record, paper, options.paper != PaperChoice::System);
+    drawFailed = !AddPdfPages(document, drawn, drawError);
+    record.clear();
+    return !drawFailed && !writeFailed;
+  };
   FillSink sink;
   sink.write = [&](std::string_view part) {
-    stream += part;
-    return true;
+    if (pdf) {
+      record += part;
+      return true;
+    }
+    writeFailed = !out.write(part, writeError);
+    return !writeFailed;
   };
   sink.step = [&](const FillProgress& p) {
-    if (p.recordStart) recordStart = stream.size();
+    if (p.recordStart && p.record > 1) {
+      if (pdf && !drawRecord()) return false;
+      if (!pdf && out.formEnd) out.formEnd();
+    }
     return !step || step(p);
   };
   result.outcome = RunFillJob(job, sink);
   FillOutcome& o = result.outcome;
-  if (!pdf) {
-    bytes = std::move(stream);
-    return result;
+  if (!o.stopped) {
+    if (pdf) drawRecord();
+    else if (out.formEnd) out.formEnd();
   }
-  if (o.partial) {
-    stream.resize(recordStart);
-    o.partial = false;
-    o.sequence = o.completeSequence;
-    if (o.sequence.empty()) o.firstSequence.clear();
+  if (pdf) {
+    KeepCompleteForms(o);
+    if (!drawFailed && !writeFailed && !FinishPdfStream(document, drawError)) drawFailed = !writeFailed;
   }
-  bytes.clear();
-  if (o.printed == 0) return result;
-  PageOptions options = pages;
-  if (options.title.empty())
-    options.title = form.FormFileName.empty() ? "NONAME" : DiskNameToCp437(form.FormFileName);
-  std::string error;
-  if (!RenderPclToPdf(stream, options, bytes, error)) {
+  // A port that takes nothing more without saying why (cancelled at a
+  // device wait, its command ended) stops the job as the user's Esc does;
+  // a PDF cut short there is no document, though.
+  const bool portStopped = writeFailed && writeError.empty();
+  if (portStopped && !pdf) {
+    o.stopped = true;
+  } else if (writeFailed) {
     result.checked = false;
-    result.message = "the PDF could not be made: " + error;
+    result.message = portStopped ? "the job was not sent whole" : writeError;
+  } else if (drawFailed) {
+    result.checked = false;
+    result.message = "the PDF could not be made: " + drawError;
   }
   return result;
 }
@@ -320,6 +520,7 @@ void FinishFillRun(FillRunResult& result, NumberingRun& run) {
   const FillOutcome& o = result.outcome;
   if (!o.sequence.empty() && o.numbered) form.Header.SequenceNumber = o.sequence;
   result.message = FillSummary(o);
+  if (!o.readError.empty()) result.message = "Printing stopped: " + o.readError + ". " + result.message;
   if (!KeepNumbers(run)) {
     const int e = errno;
     result.kept = false;
@@ -329,44 +530,67 @@ void FinishFillRun(FillRunResult& result, NumberingRun& run) {
   EndNumbering(run);
 }
 
-// The job streamed to the port with the steps (a PDF made whole and then
-// sent), then the number kept and the header rewritten.
-FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& settings,
-                              const std::function<bool(const FillProgress&)>& step) {
+namespace {
+
+// A device or pipe port gets the job through the channel as it is made; any
+// other port gets it held, once it is finished. Then the number is kept.
+// `wait` is called while another run holds the form file.
+FillRunResult RunOnPort(const FillData& data, const PrintSettings& settings,
+                        const std::function<bool(const FillProgress&)>& step, const LockWait& wait) {
   NumberingRun run;
   NumberingGuard guard{run};
   FillRunResult result;
-  if (!BeginFillNumbering(ScreenLockWait(), run, result)) return result;
-  if (settings.printerKind == kPdfKind) {
-    std::string bytes, error;
-    result = MakeFillJob(data, settings, step, bytes);
-    if (result.checked && !bytes.empty() && !DeliverToPort(settings.port, bytes, error)) {
-      result.checked = false;
-      result.message = error;
-    }
-    if (!result.checked) {
-      EndNumbering(run);
-      return result;
-    }
-    FinishFillRun(result, run);
+  if (!BeginFillNumbering(wait, run, result)) {
+    result.lockRefused = true;
     return result;
   }
   result.checked = true;
+  if (!LivePort(PrinterPortTarget(settings.port))) {
+    if (!HeldPortUsable(settings.port, result)) {
+      EndNumbering(run);
+      return result;
+    }
+    JobTarget held;
+    if (!OpenHeldJob(held, result.message)) {
+      result.checked = false;
+      EndNumbering(run);
+      return result;
+    }
+    FillOutput out;
+    out.write = [&](std::string_view bytes, std::string& error) {
+      return WriteJobTarget(held, bytes, error);
+    };
+    out.formEnd = [&] { MarkJobComplete(held); };
+    result = MakeFillJob(data, settings, step, out);
+    FillOutcome& o = result.outcome;
+    if (result.checked) {
+      KeepCompleteForms(o);
+      const bool whole = WholeJob(settings, o);
+      if ((whole ? held.written : held.complete) > 0 &&
+          !SendHeldToPort(settings.port, held, whole, result)) {
+        AbandonJobTarget(held);
+        EndNumbering(run);
+        return result;
+      }
+      FinishFillRun(result, run);
+    } else {
+      EndNumbering(run);
+    }
+    AbandonJobTarget(held);
+    return result;
+  }
   PrinterChannel channel;
   if (!OpenRunPort(settings.port, channel, result)) {
     EndNumbering(run);
     return result;
   }
-  const FillJob job{form, data, OpenFormFillSettings(), settings, PrinterCodeTable,
-                    form.FormPath};
-  FillSink sink;
-  sink.write = [&](std::string_view bytes) {
+  FillOutput out;
+  out.write = [&](std::string_view bytes, std::string&) {
     WritePrinter(channel, bytes);
     return !channel.stopped;
   };
-  sink.step = step;
   try {
-    result.outcome = RunFillJob(job, sink);
+    result = MakeFillJob(data, settings, step, out);
     // A job given up ends its print command, as F6 does.
     if (result.outcome.stopped && !channel.stopped) channel.cancelled = true;
   } catch (...) {
@@ -374,38 +598,49 @@ FillRunResult RunFillFromData(const DataFile& data, const PrintSettings& setting
     throw;
   }
   ClosePrinterPort(channel);
+  if (!result.checked) {
+    EndNumbering(run);
+    return result;
+  }
   FinishFillRun(result, run);
   if (!channel.problem.empty())
     result.message += " The printer reported: " + JoinedProblem(channel.problem) + ".";
   return result;
 }
 
-// Reads and checks, makes the whole job, delivers it, then keeps the number.
+}  // namespace
+
+// The port's run with the editor's wait for the lock.
+FillRunResult RunFillFromData(const FillData& data, const PrintSettings& settings,
+                              const std::function<bool(const FillProgress&)>& step) {
+  return RunOnPort(data, settings, step, ScreenLockWait());
+}
+
+// Reads and checks, opens the target, makes the job into it record by
+// record, then keeps the number.
 FillRunResult FillFromDataFile(const std::string& diskPath, const DataReadOptions& options,
-                               const PrintSettings& settings, const JobDelivery& deliver,
+                               const PrintSettings& settings, const TargetOpener& open,
                                const PageOptions& pages, const LockWait& wait) {
-  DataFile data;
+  FillData data;
   FillRunResult result;
   if (ReadFillData(diskPath, options, data, result.message) != DataRead::Ready) return result;
-  NumberingRun run;
-  NumberingGuard guard{run};
-  if (!BeginFillNumbering(wait, run, result)) {
-    result.lockRefused = true;
-    return result;
+  if (!open) {
+    result = RunOnPort(data, settings, {}, wait);
+  } else {
+    NumberingRun run;
+    NumberingGuard guard{run};
+    if (!BeginFillNumbering(wait, run, result)) {
+      result.lockRefused = true;
+      return result;
+    }
+    JobTarget target;
+    if (!open(target, result.message)) {
+      EndNumbering(run);
+      return result;
+    }
+    result = RunIntoTarget(data, settings, {}, target, pages, run);
   }
-  std::string bytes;
-  result = MakeFillJob(data, settings, {}, bytes, pages);
-  std::string error;
-  if (result.checked && !(deliver ? deliver(bytes, error) : DeliverToPort(settings.port, bytes, error))) {
-    result.checked = false;
-    result.message = error;
-  }
-  if (!result.checked) {
-    EndNumbering(run);
-    return result;
-  }
-  FinishFillRun(result, run);
-  if (!data.notes.empty()) result.message += " " + data.notes;
+  if (result.checked && !data.notes.empty()) result.message += " " + data.notes;
   return result;
 }
 
@@ -422,6 +657,8 @@ std::string FillSummary(const FillOutcome& o) {
            " printed in full";
   else if (o.printed > 0)
     text = "Printing was stopped after record " + std::to_string(o.printed) + of;
+  else if (o.leftOut)
+    return "Printing was stopped in record 1" + of + "; nothing was printed.";
   else
     return "Printing was stopped before the first record; nothing was printed.";
   if (o.numbered && !o.sequence.empty()) {
@@ -477,7 +714,7 @@ void FillFromDataCommand() {
   const int answer = AskDialog(kColumnNamesDialog);
   if (answer != 1 && answer != 2) return;
 
-  DataFile data;
+  FillData data;
   std::string error;
   DataReadOptions options;
   options.header = answer == 1;

@@ -1,10 +1,9 @@
 // The graphics preview of the whole form: the page drawing and paging loop,
 // the picture it draws into, its display in the terminal (sixel, kitty or
-// block characters through libchafa) and its PNG file (libpng).
+// block characters through libchafa) and its PNG file (libpng), both in
+// the renderer module.
 #include "commands/preview.h"
 
-#include <chafa.h>
-#include <png.h>
 
 #include <langinfo.h>
 
@@ -19,6 +18,7 @@
 #include "commands/print_command.h"
 #include "commands/text_preview.h"
 #include "console/console.h"
+#include "console/chafa_picture.h"
 #include "console/cp437.h"
 #include "console/keycode.h"
 #include "console/system.h"
@@ -28,6 +28,8 @@
 #include "model/program_state.h"
 #include "model/settings.h"
 #include "print/page_job.h"
+#include "print/palette_png.h"
+#include "print/render_module.h"
 
 namespace {
 
@@ -112,37 +114,6 @@ CanvasSize FitCanvas(double aspect, int cols, int rows, int cellWidth, int cellH
           cellHeight};
 }
 
-// The chafa symbol tags of a picture symbol set.
-int SymbolTags(PictureSymbols symbols) {
-  switch (symbols) {
-    case PictureSymbols::Ascii: return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_ASCII;
-    case PictureSymbols::HalfBlocks:
-      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID;
-    case PictureSymbols::Braille:
-      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BRAILLE | CHAFA_SYMBOL_TAG_HALF |
-             CHAFA_SYMBOL_TAG_SOLID;
-    case PictureSymbols::Sextants:
-      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SEXTANT | CHAFA_SYMBOL_TAG_HALF |
-             CHAFA_SYMBOL_TAG_SOLID;
-    case PictureSymbols::Octants:
-#ifdef CHAFA_VERSION_1_16
-      return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_OCTANT | CHAFA_SYMBOL_TAG_HALF |
-             CHAFA_SYMBOL_TAG_SOLID;
-#else
-      return SymbolTags(PictureSymbols::Sextants);
-#endif
-  }
-  return CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK;
-}
-
-// Whether the picture library has the octant set.
-constexpr bool kHaveOctants =
-#ifdef CHAFA_VERSION_1_16
-    true;
-#else
-    false;
-#endif
-
 // The densest symbols this terminal shows (see DensestSymbolsFor).
 PictureSymbols TerminalDensestSymbols() {
   static const locale_t charset = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
@@ -151,78 +122,19 @@ PictureSymbols TerminalDensestSymbols() {
   const char* vte = std::getenv("VTE_VERSION");
   const char* program = std::getenv("TERM_PROGRAM");
   return DensestSymbolsFor(TerminalType(), utf8, vte ? std::atoi(vte) : 0, program ? program : "",
-                           kHaveOctants);
+                           PictureOctantsAvailable());
 }
 
-// The terminal bytes of an RGBA picture of w x h pixels shown in `mode` on
-// the canvas `size`; block characters unless `symbolTags` names others.
-// `twoTone` shows a black and white picture in the terminal's own
-// foreground (white) and background (black), reversed where that fits, so
-// that each symbol is sharp.
-std::string CanvasBytes(const std::vector<uint8_t>& rgba, int w, int h, GraphicsMode mode,
-                        const CanvasSize& size, int symbolTags = 0, bool twoTone = false) {
-  const int canvasCols = size.cols, canvasRows = size.rows;
-  const int cellWidth = size.cellWidth, cellHeight = size.cellHeight;
-  ChafaTermDb* db = chafa_term_db_get_default();
-  gchar** envp = g_get_environ();
-  ChafaTermInfo* info = chafa_term_db_detect(db, envp);
-  ChafaCanvasMode colours = chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)
-                                ? CHAFA_CANVAS_MODE_TRUECOLOR
-                            : chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)
-                                ? CHAFA_CANVAS_MODE_INDEXED_240
-                                : CHAFA_CANVAS_MODE_INDEXED_16;
-  // Picture sequences the entry lacks come from chafa's fallback set.
-  ChafaTermInfo* fallback = chafa_term_db_get_fallback_info(db);
-  chafa_term_info_supplement(info, fallback);
-
-  ChafaCanvasConfig* config = chafa_canvas_config_new();
-  chafa_canvas_config_set_geometry(config, canvasCols, canvasRows);
-  chafa_canvas_config_set_cell_geometry(config, cellWidth, cellHeight);
-  ChafaSymbolMap* symbols = nullptr;
-  if (mode == GraphicsMode::Sixel) {
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-  } else if (mode == GraphicsMode::Kitty) {
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
-  } else {
-    chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-    chafa_canvas_config_set_canvas_mode(config, twoTone ? CHAFA_CANVAS_MODE_FGBG_BGFG : colours);
-    if (twoTone) {
-      chafa_canvas_config_set_fg_color(config, 0xFFFFFF);
-      chafa_canvas_config_set_bg_color(config, 0x000000);
-    }
-    symbols = chafa_symbol_map_new();
-    // The Linux console's font has the half and full blocks but not the
-    // finer eighths and quadrants.
-    const char* term = std::getenv("TERM");
-    bool linuxConsole = term && std::string_view(term).substr(0, 5) == "linux";
-    int tags = symbolTags ? symbolTags
-                          : CHAFA_SYMBOL_TAG_SPACE | (linuxConsole
-                                                          ? CHAFA_SYMBOL_TAG_HALF | CHAFA_SYMBOL_TAG_SOLID
-                                                          : CHAFA_SYMBOL_TAG_BLOCK);
-    chafa_symbol_map_add_by_tags(symbols, static_cast<ChafaSymbolTags>(tags));
-    chafa_canvas_config_set_symbol_map(config, symbols);
+// The picture library's symbol set of a picture symbol set.
+PictureSymbolSet SymbolSetOf(PictureSymbols symbols) {
+  switch (symbols) {
+    case PictureSymbols::Ascii: return PictureSymbolSet::Ascii;
+    case PictureSymbols::HalfBlocks: return PictureSymbolSet::HalfBlocks;
+    case PictureSymbols::Braille: return PictureSymbolSet::Braille;
+    case PictureSymbols::Sextants: return PictureSymbolSet::Sextants;
+    case PictureSymbols::Octants: return PictureSymbolSet::Octants;
   }
-  ChafaCanvas* canvas = chafa_canvas_new(config);
-  chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGBA8_UNASSOCIATED, rgba.data(), w, h, w * 4);
-
-  GString* printed = chafa_canvas_print(canvas, info);
-  // Rows of symbols end in a line feed; the terminal's output is raw, so
-  // each needs a carriage return too.
-  std::string bytes;
-  bytes.reserve(printed->len + static_cast<size_t>(canvasRows));
-  for (gsize i = 0; i < printed->len; ++i) {
-    if (printed->str[i] == '\n') bytes += '\r';
-    bytes += printed->str[i];
-  }
-
-  g_string_free(printed, TRUE);
-  chafa_term_info_unref(fallback);
-  chafa_term_info_unref(info);
-  g_strfreev(envp);
-  chafa_canvas_unref(canvas);
-  if (symbols) chafa_symbol_map_unref(symbols);
-  chafa_canvas_config_unref(config);
-  return bytes;
+  return PictureSymbolSet::Blocks;
 }
 
 // The terminal bytes of the preview picture in `mode`, fitted at the
@@ -234,7 +146,8 @@ std::string PictureBytes(const PreviewPicture& p, int drawColour, GraphicsMode m
   // Pixel modes get the picture at the size shown; symbols 8 x 8 pixels a cell.
   int w = mode == GraphicsMode::Symbols ? size.cols * 8 : size.cols * cellWidth;
   int h = mode == GraphicsMode::Symbols ? size.rows * 8 : size.rows * cellHeight;
-  return CanvasBytes(Rgba(p, w, h, drawColour), w, h, mode, size);
+  return TerminalPictureBytes(Rgba(p, w, h, drawColour), w, h, mode, size.cols, size.rows,
+                              size.cellWidth, size.cellHeight);
 }
 
 // The terminal bytes of a printed page in `mode`, drawn at the size it is
@@ -249,7 +162,8 @@ std::string PrintedPageBytes(const PageDrawing& page, GraphicsMode mode, int col
   std::vector<uint8_t> rgba(static_cast<size_t>(image.width) * image.height * 4, 255);
   for (size_t i = 0, n = static_cast<size_t>(image.width) * image.height; i < n; ++i)
     for (int b = 0; b < 3; ++b) rgba[i * 4 + b] = image.pixels[i * 3 + b];
-  return CanvasBytes(rgba, image.width, image.height, mode, size);
+  return TerminalPictureBytes(rgba, image.width, image.height, mode, size.cols, size.rows,
+                              size.cellWidth, size.cellHeight);
 }
 
 // The dots a cell of a symbol set holds across and down (ASCII shapes are
@@ -314,9 +228,8 @@ std::string PrintedPageSymbolBytes(const PageDrawing& page, int cols, int rows, 
         uint8_t* out = &rgba[(static_cast<size_t>(y) * pw + x) * 4];
         out[0] = out[1] = out[2] = 0;
       }
-  return CanvasBytes(rgba, pw, ph, GraphicsMode::Symbols,
-                     CanvasSize{cols, shown, cellWidth / kScale, cellHeight / kScale},
-                     SymbolTags(symbols), true);
+  return TerminalPictureBytes(rgba, pw, ph, GraphicsMode::Symbols, cols, shown, cellWidth / kScale,
+                              cellHeight / kScale, SymbolSetOf(symbols), true);
 }
 
 // A picture's terminal bytes for `mode` and the cells it may take.
@@ -339,6 +252,8 @@ void ShowOnTerminal(const PictureMaker& picture, std::string_view notice) {
   std::string out = "\x1b[0m\x1b[?25l\x1b[H\x1b[2J";
   if (mode == GraphicsMode::Kitty) out += "\x1b_Ga=d\x1b\\";
   out += picture(mode, g.cols, rows, cellWidth, cellHeight);
+  // Without the renderer there is no picture; the notice says why.
+  if (!RenderModule()) notice = RenderModuleError();
   out += "\x1b[0m\x1b[" + std::to_string(g.rows) + ";1H\x1b[2K";
   out += std::string(notice.substr(0, static_cast<size_t>(g.cols - 1)));
   WriteTerminalGraphics(out);
@@ -381,7 +296,8 @@ std::string SavePicture(const PreviewPicture& p) {
   std::string name = PreviewPngName();
   std::error_code ec;
   std::filesystem::path where = std::filesystem::current_path(ec) / name;
-  if (!WritePreviewPng(p, where.string())) return "Could not write " + where.string();
+  if (!WritePreviewPng(p, where.string()))
+    return RenderModule() ? "Could not write " + where.string() : RenderModuleError();
   return "Picture written to " + where.string();
 }
 
@@ -532,44 +448,11 @@ struct TextScreenHidden {
   bool cursor, pointer;
 };
 
-// libpng's error report: back to WritePng without printing on the screen.
-void PngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
-// libpng's warnings are not shown.
-void PngWarning(png_structp, png_const_charp) {}
-
-// Writes 8-bit palette rows as a PNG file to the open `file`; false on
-// failure. Nothing here needs unwinding when libpng jumps back.
-bool WritePngRows(FILE* file, int width, int height, png_bytep* rows, png_colorp palette) {
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, PngError, PngWarning);
-  if (!png) return false;
-  png_infop info = png_create_info_struct(png);
-  if (!info || setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, info ? &info : nullptr);
-    return false;
-  }
-  png_init_io(png, file);
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_set_PLTE(png, info, palette, 16);
-  png_write_info(png, info);
-  png_write_image(png, rows);
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return true;
-}
-
 // Writes the picture as a PNG file to the open `file`; false on failure.
 bool WritePng(const PreviewPicture& p, FILE* file) {
-  std::vector<png_bytep> rows(static_cast<size_t>(p.height));
-  for (int y = 0; y < p.height; ++y)
-    rows[y] = const_cast<png_bytep>(p.pixels.data() + static_cast<size_t>(y) * p.width);
-  std::array<png_color, 16> palette{};
-  for (int i = 0; i < 16; ++i) {
-    uint32_t rgb = ColourRgb(p, i);
-    palette[i] = {static_cast<png_byte>(rgb >> 16), static_cast<png_byte>(rgb >> 8),
-                  static_cast<png_byte>(rgb)};
-  }
-  return WritePngRows(file, p.width, p.height, rows.data(), palette.data());
+  std::array<uint32_t, 16> palette{};
+  for (int i = 0; i < 16; ++i) palette[i] = ColourRgb(p, i);
+  return WritePalettePng(file, p.width, p.height, p.pixels.data(), palette);
 }
 
 }  // namespace

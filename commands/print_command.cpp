@@ -5,6 +5,8 @@
 
 #include "commands/number_lock.h"
 #include "commands/pdf_form_command.h"
+#include <chrono>
+#include <functional>
 
 #include <cctype>
 #include <filesystem>
@@ -105,6 +107,25 @@ void ReadPrintOptions(const DialogValues& v, PrintSettings& s) {
 
 }  // namespace
 
+namespace {
+
+int g_keyCheckMs = kKeyCheckMs;
+
+}  // namespace
+
+// Due at the first look of a job, then once the interval has passed.
+bool KeyCheckDue(KeyCheckPace& pace) {
+  if (g_keyCheckMs == 0) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < pace.next) return false;
+  pace.next = now + std::chrono::milliseconds(g_keyCheckMs);
+  return true;
+}
+
+void SetKeyCheckIntervalForTest(int milliseconds) {
+  g_keyCheckMs = milliseconds < 0 ? kKeyCheckMs : milliseconds;
+}
+
 // Asks about landscape for a wide laser print or PDF; the laser's page
 // length is kept for the next print, a PDF's starts from the system's paper
 // each time; false when the user cancels.
@@ -136,12 +157,15 @@ bool AskLandscape(PrintSettings& s) {
 
 namespace {
 
-// Looks for the pause and abort keys between rows; false to abort.
-bool CheckPause(int copy, int copies) {
+// Looks for the pause and abort keys between rows (when it is time to);
+// `flush` sends what is held before the pause box; false to abort.
+bool CheckPause(int copy, int copies, KeyCheckPace& pace, const std::function<bool()>& flush) {
+  if (!KeyCheckDue(pace)) return true;
   int row = 0, col = 0;
   int key = PollKey(row, col);
   if (key == 0) return true;
   if (key == key::Esc) return false;
+  if (flush && !flush()) return false;
   if (AskDialog(955) == -1) return false;
   PrintingBox(copy, copies);
   return true;
@@ -149,16 +173,20 @@ bool CheckPause(int copy, int copies) {
 
 // Runs the open form's job into `write`, showing the progress and taking
 // the pause and abort keys between rows; false when the user aborted. A
-// PDF is not put on paper, so its alignment dot asks nothing.
-bool PrintWithProgress(const PrintSettings& settings, const ByteWriter& write) {
+// PDF is not put on paper, so its alignment dot asks nothing. `flush`, when
+// given, sends the bytes `write` holds back before a question is asked.
+bool PrintWithProgress(const PrintSettings& settings, const ByteWriter& write,
+                       const std::function<bool()>& flush = {}) {
   const PrintJob job{form, settings, PrinterCodeTable, form.FormPath};
   PrintSink sink;
   sink.write = write;
   const bool pdf = settings.printerKind == kPdfKind;
-  sink.step = [pdf](const PrintProgress& p) {
+  KeyCheckPace pace;
+  sink.step = [pdf, &pace, &flush](const PrintProgress& p) {
     switch (p.step) {
       case PrintStep::Alignment:
-        return pdf || AskDialog(102) != -1;
+        if (pdf) return true;
+        return (!flush || flush()) && AskDialog(102) != -1;
       case PrintStep::CopyStart:
         PrintingBox(p.copy, p.copies);
         return true;
@@ -167,7 +195,7 @@ bool PrintWithProgress(const PrintSettings& settings, const ByteWriter& write) {
                   "Printing Line " + NumberText(p.row) + " of " + NumberText(p.lastRow));
         return true;
       case PrintStep::RowEnd:
-        return CheckPause(p.copy, p.copies);
+        return CheckPause(p.copy, p.copies, pace, flush);
     }
     return true;
   };
@@ -178,12 +206,27 @@ bool PrintWithProgress(const PrintSettings& settings, const ByteWriter& write) {
   return done;
 }
 
-// Sends the open form's job to the port with progress, pause and abort.
+// Sends the open form's job to the port with progress, pause and abort, in
+// pieces of up to 64 KiB (sent before a question, at the end and when the
+// job is aborted).
 bool PrintToPort(const PrintSettings& settings, PrinterChannel& channel) {
-  return PrintWithProgress(settings, [&](std::string_view bytes) {
-    WritePrinter(channel, bytes);
+  constexpr size_t kPieceBytes = 1 << 16;
+  std::string held;
+  // Sends what is held; false once the port takes nothing more.
+  const std::function<bool()> send = [&] {
+    if (!held.empty()) WritePrinter(channel, held);
+    held.clear();
     return !channel.stopped;
-  });
+  };
+  const bool printed = PrintWithProgress(
+      settings,
+      [&](std::string_view bytes) {
+        held += bytes;
+        return held.size() < kPieceBytes || send();
+      },
+      send);
+  const bool sent = send();
+  return printed && sent;
 }
 
 // Shows a message on the bottom line until a key is pressed.

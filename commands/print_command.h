@@ -3,6 +3,7 @@
 // progress, pause and abort.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,20 @@ PrintSettings PrintedPageSettings();
 // Asks for the print options and tests the printer; false when cancelled.
 // Sets ed.PrinterPort's port digit.
 bool PrintOptions(PrintSettings& settings);
+// How often (in milliseconds) a job looks for the pause and abort keys
+// between rows: each look asks the terminal for input, which costs more
+// than a fast row.
+constexpr int kKeyCheckMs = 5;
+// When a job last looked for the keys; a fresh pace looks at once.
+struct KeyCheckPace {
+  std::chrono::steady_clock::time_point next{};
+};
+// Whether it is time to look for the keys again (and, if so, the next time
+// is set kKeyCheckMs from now).
+bool KeyCheckDue(KeyCheckPace& pace);
+// Test hook: the time between two looks (0: after every row; below 0
+// restores kKeyCheckMs).
+void SetKeyCheckIntervalForTest(int milliseconds);
 // The landscape question and, on OK, the page length (kept for the run);
 // false when the user cancels.
 bool AskLandscape(PrintSettings& settings);

@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
+#include <ctime>
 
 #include "console/console.h"
 #include "console/cp437.h"
@@ -78,6 +80,45 @@ void SplitSpec(std::string_view spec, std::string& dir, std::string& pattern) {
   dir = ResolvePathIgnoringCase(dir);
 }
 
+// The names of the directory last read for a case-blind look-up or a file
+// match, kept while the directory is unchanged, so that several look-ups
+// (the settings files at start-up, a form and its picture) read it once.
+struct DirectoryNames {
+  std::string dir;
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec changed{};
+  std::vector<std::string> names;
+};
+
+// How long after its last change a directory's listing is not kept: a
+// change within the same tick of the file system's clock would not show in
+// its time.
+constexpr time_t kSettledSeconds = 2;
+
+// The names in `dir` (ending in '/'), from the kept listing while the
+// directory's identity and change time are those it was read at and that
+// time lies well in the past; false when the directory cannot be read.
+bool NamesIn(const std::string& dir, const std::vector<std::string>*& names) {
+  static DirectoryNames kept;
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return false;
+  const bool settled = ::time(nullptr) - st.st_mtim.tv_sec > kSettledSeconds;
+  if (settled && kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
+      kept.changed.tv_sec == st.st_mtim.tv_sec && kept.changed.tv_nsec == st.st_mtim.tv_nsec) {
+    names = &kept.names;
+    return true;
+  }
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  DirectoryNames read{dir, st.st_dev, st.st_ino, settled ? st.st_mtim : timespec{}, {}};
+  while (dirent* e = readdir(d)) read.names.emplace_back(e->d_name);
+  closedir(d);
+  kept = std::move(read);
+  names = &kept.names;
+  return true;
+}
+
 // Names of the files (not directories) in the directory of `spec` that match
 // its pattern, in directory order; empty when the directory cannot be read.
 std::vector<std::string> MatchingFiles(std::string_view spec) {
@@ -85,14 +126,13 @@ std::vector<std::string> MatchingFiles(std::string_view spec) {
   std::string dir, pattern;
   SplitSpec(spec, dir, pattern);
   if (pattern.empty()) return names;
-  DIR* d = opendir(dir.c_str());
-  if (!d) return names;
-  while (dirent* e = readdir(d)) {
-    std::string name = e->d_name;
+  const std::vector<std::string>* entries = nullptr;
+  const std::string base = dir.empty() ? "./" : dir.back() == '/' ? dir : dir + "/";
+  if (!NamesIn(base, entries)) return names;
+  for (const std::string& name : *entries) {
     if (name == "." || name == ".." || !WildcardMatch(pattern, name)) continue;
     if (IsRegularFile(dir + "/" + name)) names.push_back(name);
   }
-  closedir(d);
   return names;
 }
 
@@ -224,17 +264,11 @@ std::string ExistingNameIgnoringCase(const std::string& dir, const std::string& 
   std::string base = dir.empty() ? "." : dir;
   if (!base.empty() && base.back() != '/') base += '/';
   if (name.empty() || Exists(base + name)) return name;
-  DIR* d = opendir(base.c_str());
-  if (!d) return name;
-  std::string found = name;
-  while (dirent* e = readdir(d)) {
-    if (SameNameIgnoringCase(e->d_name, name)) {
-      found = e->d_name;
-      break;
-    }
-  }
-  closedir(d);
-  return found;
+  const std::vector<std::string>* names = nullptr;
+  if (!NamesIn(base, names)) return name;
+  for (const std::string& entry : *names)
+    if (SameNameIgnoringCase(entry, name)) return entry;
+  return name;
 }
 
 namespace {

@@ -2,10 +2,14 @@
 // data it points to, and where the program's data files are found.
 #include "dialogs/screen_library.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
 
 #include "console/console.h"
 #include "console/system.h"
@@ -33,14 +37,38 @@ std::string IndexName(std::string_view raw) {
   return name;
 }
 
+// Reads `length` bytes at `offset` of an open file; fewer at its end (the
+// count read is returned, -1 for a file that is not open or cannot be read).
+long ReadAt(int fd, uint8_t* into, size_t length, off_t offset) {
+  if (fd < 0) return -1;
+  size_t done = 0;
+  while (done < length) {
+    const ssize_t n = ::pread(fd, into + done, length - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<long>(done);
+}
+
 // Reads record `n` (from 1); bytes past the end of the file read as zeros.
-std::array<uint8_t, kScreenRecordSize> ReadRecord(std::ifstream& in, int n) {
+std::array<uint8_t, kScreenRecordSize> ReadRecord(int fd, int n) {
   std::array<uint8_t, kScreenRecordSize> record{};
-  in.clear();
-  in.seekg(std::streamoff(n - 1) * kScreenRecordSize);
-  if (in) in.read(reinterpret_cast<char*>(record.data()), record.size());
+  ReadAt(fd, record.data(), record.size(), static_cast<off_t>(n - 1) * kScreenRecordSize);
   return record;
 }
+
+// Closes the library file when it goes out of scope.
+struct OpenFile {
+  int fd;
+  explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
 
 // Whether `path` names an existing regular file.
 bool IsFile(const std::string& path) {
@@ -63,12 +91,14 @@ void LoadScreen(std::vector<uint16_t>& buffer, const std::string& baseName, std:
     return;
   }
   status = 0;
-  std::ifstream in(FindDataFile(baseName + ".SCL"), std::ios::binary);
+  // Plain reads: a file stream would set up the C++ locale, which start-up
+  // does not otherwise need.
+  const OpenFile in(FindDataFile(baseName + ".SCL"));
 
   std::array<uint8_t, kScreenRecordSize> entry{};
   bool found = false;
   for (int i = 2; i <= kIndexEntries + 1 && !found; ++i) {
-    entry = ReadRecord(in, i);
+    entry = ReadRecord(in.fd, i);
     std::string name = IndexName(std::string_view(reinterpret_cast<const char*>(entry.data()), 8));
     if (name.empty()) break;
     found = name == screenName;
@@ -98,10 +128,8 @@ void LoadScreen(std::vector<uint16_t>& buffer, const std::string& baseName, std:
   buffer.assign(size_t(count) + 11, 0);
   buffer[0] = static_cast<uint16_t>(value);
   std::vector<uint8_t> bytes(size_t(count) * 2);
-  in.clear();
-  in.seekg(std::streamoff(position - 1));
-  if (in) in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
-  if (!in || in.gcount() != std::streamsize(bytes.size())) {
+  if (ReadAt(in.fd, bytes.data(), bytes.size(), static_cast<off_t>(position - 1)) !=
+      static_cast<long>(bytes.size())) {
     status = -1;
     return;
   }

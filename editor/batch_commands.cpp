@@ -32,6 +32,7 @@
 #include "model/settings.h"
 #include "print/page_job.h"
 #include "print/print_core.h"
+#include "print/render_module.h"
 
 extern char** environ;
 
@@ -181,15 +182,17 @@ bool LoadFormForScript(const std::string& argument, std::string& error) {
   return true;
 }
 
-// Sends a complete job to standard output, a command, a device or a file.
-bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error) {
-  if (target == "-" || (!target.empty() && target[0] == '|'))
-    return DeliverOutput(target, bytes, error);
+// Checks the target of a job: "-" and "|command" as they are; a path
+// spelled as on disk, neither a directory nor a device that is missing or
+// not ready.
+bool CheckPrintTarget(const std::string& target, std::string& path, std::string& error) {
+  path = target;
+  if (target == "-" || (!target.empty() && target[0] == '|')) return true;
   if (target.empty()) {
     error = "the printer target is empty";
     return false;
   }
-  const std::string path = ExistingPathIgnoringCase(target);
+  path = ExistingPathIgnoringCase(target);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) {
     // A device is never created as a file; one that is not there is a
@@ -205,7 +208,13 @@ bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::s
     error = "the printer at " + ShownForMessage(path) + " is not ready (busy, out of paper or off)";
     return false;
   }
-  return DeliverOutput(path, bytes, error);
+  return true;
+}
+
+// Sends a complete job to standard output, a command, a device or a file.
+bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error) {
+  std::string path;
+  return CheckPrintTarget(target, path, error) && DeliverOutput(path, bytes, error);
 }
 
 // Loads the form, makes the print core's job for the choices, delivers it.
@@ -270,9 +279,10 @@ int RunFillCommand(const CommandLine& line) {
   options.encoding = line.encoding;
   FillRunResult result = FillFromDataFile(
       line.data, options, SettingsOf(c),
-      [&](const std::string& bytes, std::string& why) {
-        undelivered = !DeliverPrintJob(target, bytes, why);
-        return !undelivered;
+      [&](JobTarget& job, std::string& why) {
+        std::string path;
+        undelivered = true;
+        return CheckPrintTarget(target, path, why) && OpenJobTarget(path, job, why);
       },
       PageOptionsOf(c), CommandLineLockWait(form.FormFileName));
   if (!result.checked && result.message.find("is not UTF-8 text") != std::string::npos)
@@ -342,7 +352,8 @@ int RunPreviewCommand(const CommandLine& line) {
   if (!PreviewPage(kColourVga, line.page, state, pages))
     return Fail(ShownForMessage(line.form) + ": the preview has " + std::to_string(pages) +
                 (pages == 1 ? " page" : " pages") + ", not " + std::to_string(line.page));
-  if (!WritePreviewPng(state.picture, line.png)) return Fail(ShownForMessage(line.png) + ": cannot be written");
+  if (!WritePreviewPng(state.picture, line.png))
+    return Fail(RenderModule() ? ShownForMessage(line.png) + ": cannot be written" : RenderModuleError());
   return 0;
 }
 

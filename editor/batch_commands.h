@@ -42,3 +42,6 @@ bool LoadFormForScript(const std::string& argument, std::string& error);
 // set when the target is not ready, cannot be opened or written, or the
 // command fails.
 bool DeliverPrintJob(const std::string& target, const std::string& bytes, std::string& error);
+// The checks of DeliverPrintJob before a job is made: `path` is the target
+// to open (a file path spelled as it is on disk). False with `error` set.
+bool CheckPrintTarget(const std::string& target, std::string& path, std::string& error);

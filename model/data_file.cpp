@@ -19,25 +19,6 @@
 
 namespace {
 
-// What the parser's callbacks collect.
-struct Collector {
-  std::vector<std::vector<std::string>> rows;
-  std::vector<std::string> row;
-};
-
-// libcsv: one value read.
-void OnValue(void* bytes, size_t length, void* data) {
-  auto* c = static_cast<Collector*>(data);
-  c->row.emplace_back(bytes ? static_cast<const char*>(bytes) : "", bytes ? length : 0);
-}
-
-// libcsv: a record ended (a line that held nothing gives no record).
-void OnRecordEnd(int, void* data) {
-  auto* c = static_cast<Collector*>(data);
-  c->rows.push_back(std::move(c->row));
-  c->row.clear();
-}
-
 // The delimiter the first line uses outside quotes: ';' when it has more
 // semicolons than commas, a comma between two digits counting as a decimal
 // comma rather than a delimiter; ',' otherwise.
@@ -143,10 +124,17 @@ bool WellFormed(std::string_view bytes) {
 bool ToCp437(const std::string& utf8, std::string& out, const std::string& place,
              std::string& error, bool* notUtf8 = nullptr) {
   out.clear();
+  // Plain ASCII, the common case, is the same in code page 437.
+  bool plain = true;
+  for (const char c : utf8) plain = plain && static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F;
+  if (plain) {
+    out = utf8;
+    return true;
+  }
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x20 || lead == 0x7F) {
-      error = place + ": holds a control character (code " + std::to_string(lead) +
+      error = ": holds a control character (code " + std::to_string(lead) +
               "); a field takes one line of text";
       return false;
     }
@@ -296,69 +284,193 @@ std::string ColumnMapNotes(const ColumnMap& map) {
 
 void ArrangeRecords(DataFile& data, const ColumnMap& map) {
   if (!map.byName) return;
+  std::vector<std::string> arranged;
   for (std::vector<std::string>& record : data.records) {
-    std::vector<std::string> arranged(map.columnOfField.size());
-    for (size_t f = 0; f < arranged.size(); ++f) {
-      const int c = map.columnOfField[f];
-      if (c >= 0 && static_cast<size_t>(c) < record.size()) arranged[f] = std::move(record[c]);
-    }
-    record = std::move(arranged);
+    ArrangeRecord(record, map, arranged);
+    record.swap(arranged);
   }
+}
+
+void ArrangeRecord(const std::vector<std::string>& record, const ColumnMap& map,
+                   std::vector<std::string>& arranged) {
+  if (!map.byName) {
+    arranged = record;
+    return;
+  }
+  arranged.assign(map.columnOfField.size(), std::string());
+  for (size_t f = 0; f < arranged.size(); ++f) {
+    const int c = map.columnOfField[f];
+    if (c >= 0 && static_cast<size_t>(c) < record.size()) arranged[f] = record[c];
+  }
+}
+
+// The libcsv parser of a reader and the record it is collecting.
+struct DataReader::Parser {
+  csv_parser csv{};
+  bool ready = false;        // csv initialised (after the delimiter is known)
+  std::string head;          // bytes held until the first line is complete
+  size_t rows = 0;           // rows read, the column names included
+  std::vector<std::string> row, values;
+  Parser() = default;
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+  ~Parser() {
+    if (ready) csv_free(&csv);
+  }
+};
+
+namespace {
+
+// libcsv: one value read.
+void OnValue(void* bytes, size_t length, void* data) {
+  auto* reader = static_cast<DataReader*>(data);
+  if (reader->failed || reader->stopped) return;
+  reader->parser->row.emplace_back(bytes ? static_cast<const char*>(bytes) : "", bytes ? length : 0);
+}
+
+// libcsv: a row ended (a line that held nothing gives none); the column
+// names are kept, a record is converted and handed on.
+void OnRecordEnd(int, void* data) {
+  auto* reader = static_cast<DataReader*>(data);
+  DataReader::Parser& p = *reader->parser;
+  if (reader->failed || reader->stopped) {
+    p.row.clear();
+    return;
+  }
+  const bool names = reader->header && p.rows == 0;
+  ++p.rows;
+  std::vector<std::string>& out = names ? reader->columnNames : p.values;
+  out.resize(p.row.size());
+  for (size_t v = 0; v < p.row.size(); ++v) {
+    const std::string place = names ? "the column names, value " + std::to_string(v + 1)
+                                    : Place(reader->records + 1, v + 1, reader->columnNames);
+    if (!ReadValue(p.row[v], reader->encoding, out[v], place, reader->error, reader->notUtf8)) {
+      reader->failed = true;
+      p.row.clear();
+      return;
+    }
+  }
+  p.row.clear();
+  if (names) return;
+  ++reader->records;
+  if (!reader->each(reader->records, p.values)) reader->stopped = true;
+}
+
+// Whether the bytes hold the end of the first line (or are the whole file).
+bool FirstLineComplete(std::string_view bytes) {
+  return bytes.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Sets the parser up with the delimiter of the first line; false when it
+// cannot be (out of memory).
+bool ReadyParser(DataReader& reader) {
+  DataReader::Parser& p = *reader.parser;
+  std::string_view head = p.head;
+  if (head.substr(0, 3) == "\xEF\xBB\xBF") head.remove_prefix(3);
+  if (csv_init(&p.csv, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
+    reader.failed = true;
+    reader.error = "the data file cannot be read (out of memory)";
+    return false;
+  }
+  p.ready = true;
+  csv_set_delim(&p.csv, Delimiter(head));
+  p.head.erase(0, p.head.size() - head.size());
+  return true;
+}
+
+// Parses bytes; a syntax error fails the reader with the row it is in.
+bool Parse(DataReader& reader, std::string_view bytes) {
+  DataReader::Parser& p = *reader.parser;
+  if (csv_parse(&p.csv, bytes.data(), bytes.size(), OnValue, OnRecordEnd, &reader) !=
+          bytes.size() &&
+      !reader.failed && !reader.stopped) {
+    reader.failed = true;
+    reader.error = "record " + std::to_string(p.rows + (reader.header ? 0 : 1)) + ": " +
+                   csv_strerror(csv_error(&p.csv)) +
+                   " (a quote that is not closed, or text after a closing quote)";
+  }
+  return !reader.failed && !reader.stopped;
+}
+
+}  // namespace
+
+void StartDataReader(DataReader& reader, bool header, RecordVisitor each, TextEncoding encoding) {
+  reader = DataReader{};
+  reader.header = header;
+  reader.encoding = encoding;
+  reader.each = std::move(each);
+  reader.parser = std::make_shared<DataReader::Parser>();
+}
+
+// Holds the bytes until the first line is complete, then parses as they come.
+bool FeedDataReader(DataReader& reader, std::string_view bytes) {
+  if (reader.failed || reader.stopped) return false;
+  DataReader::Parser& p = *reader.parser;
+  if (!p.ready) {
+    p.head.append(bytes);
+    if (!FirstLineComplete(p.head)) return true;
+    if (!ReadyParser(reader)) return false;
+    const std::string head = std::move(p.head);
+    p.head.clear();
+    return Parse(reader, head);
+  }
+  return Parse(reader, bytes);
+}
+
+// Parses what is held, ends the last record and checks there was one.
+bool FinishDataReader(DataReader& reader) {
+  if (reader.failed || reader.stopped) return false;
+  DataReader::Parser& p = *reader.parser;
+  if (!p.ready) {
+    if (!ReadyParser(reader)) return false;
+    const std::string head = std::move(p.head);
+    p.head.clear();
+    if (!Parse(reader, head)) return false;
+  }
+  if (csv_fini(&p.csv, OnValue, OnRecordEnd, &reader) != 0 && !reader.failed && !reader.stopped) {
+    reader.failed = true;
+    reader.error = "record " + std::to_string(p.rows + (reader.header ? 0 : 1)) + ": " +
+                   csv_strerror(csv_error(&p.csv)) +
+                   " (a quote that is not closed, or text after a closing quote)";
+  }
+  if (reader.failed || reader.stopped) return false;
+  if (reader.records == 0) {
+    reader.failed = true;
+    reader.error = reader.header && p.rows > 0 ? "the data file holds column names but no records"
+                                               : "the data file holds no records";
+    return false;
+  }
+  return true;
 }
 
 bool ParseDataFile(std::string_view bytes, bool header, DataFile& data, std::string& error,
                    TextEncoding encoding) {
   data = DataFile{};
   error.clear();
-  if (bytes.substr(0, 3) == "\xEF\xBB\xBF") bytes.remove_prefix(3);
+  DataReader reader;
+  StartDataReader(
+      reader, header,
+      [&](size_t, const std::vector<std::string>& values) {
+        data.records.push_back(values);
+        return true;
+      },
+      encoding);
+  const bool ok = FeedDataReader(reader, bytes) && FinishDataReader(reader);
+  data.columnNames = std::move(reader.columnNames);
+  data.notUtf8 = reader.notUtf8;
+  if (!ok) error = reader.error;
+  return ok;
+}
 
-  csv_parser parser;
-  if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_APPEND_NULL) != 0) {
-    error = "the data file cannot be read (out of memory)";
-    return false;
-  }
-  csv_set_delim(&parser, Delimiter(bytes));
-  Collector collector;
-  const size_t parsed = csv_parse(&parser, bytes.data(), bytes.size(), OnValue, OnRecordEnd, &collector);
-  bool ok = parsed == bytes.size();
-  if (ok) ok = csv_fini(&parser, OnValue, OnRecordEnd, &collector) == 0;
-  if (!ok) {
-    const size_t record = collector.rows.size() + (header ? 0 : 1);
-    error = "record " + std::to_string(record) + ": " + csv_strerror(csv_error(&parser)) +
-            " (a quote that is not closed, or text after a closing quote)";
-    csv_free(&parser);
-    return false;
-  }
-  csv_free(&parser);
-
-  size_t first = 0;
-  if (header && !collector.rows.empty()) {
-    for (size_t v = 0; v < collector.rows[0].size(); ++v) {
-      std::string name;
-      if (!ReadValue(collector.rows[0][v], encoding, name,
-                     "the column names, value " + std::to_string(v + 1), error, data.notUtf8))
-        return false;
-      data.columnNames.push_back(name);
-    }
-    first = 1;
-  }
-  for (size_t r = first; r < collector.rows.size(); ++r) {
-    std::vector<std::string> record;
-    for (size_t v = 0; v < collector.rows[r].size(); ++v) {
-      std::string value;
-      if (!ReadValue(collector.rows[r][v], encoding, value,
-                     Place(r - first + 1, v + 1, data.columnNames), error, data.notUtf8))
-        return false;
-      record.push_back(std::move(value));
-    }
-    data.records.push_back(std::move(record));
-  }
-  if (data.records.empty()) {
-    error = header ? "the data file holds column names but no records"
-                   : "the data file holds no records";
-    return false;
-  }
-  return true;
+RecordSource RecordsOf(const DataFile& data) {
+  RecordSource source;
+  source.count = data.records.size();
+  source.read = [&data](const RecordVisitor& each, std::string&) {
+    for (size_t r = 0; r < data.records.size(); ++r)
+      if (!each(r + 1, data.records[r])) break;
+    return true;
+  };
+  return source;
 }
 
 bool IsNumbersOnlyValue(std::string_view value) {
@@ -372,47 +484,53 @@ bool IsNumbersOnlyValue(std::string_view value) {
 bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields,
                   const ColumnMap& map, std::string& error, NumberStyle style) {
   error.clear();
-  const std::vector<std::string>& names = data.columnNames;
-  for (size_t r = 0; r < data.records.size(); ++r) {
-    const std::vector<std::string>& record = data.records[r];
-    // By position a value past the last field has no field; by name one
-    // past the last column name has no name (a delimiter out of place).
-    const size_t room = map.byName ? names.size() : fields.size();
-    for (size_t v = room; v < record.size(); ++v)
-      if (!record[v].empty()) {
-        error = Place(r + 1, v + 1, names) + ": the record has " + std::to_string(record.size()) +
-                " values, but " +
-                (map.byName ? "the header names " + std::to_string(names.size()) + " columns"
-                            : "the form has " + std::to_string(fields.size()) + " fields");
+  for (size_t r = 0; r < data.records.size(); ++r)
+    if (!CheckRecord(r + 1, data.records[r], fields, map, data.columnNames, error, style))
+      return false;
+  return true;
+}
+
+bool CheckRecord(size_t r, const std::vector<std::string>& record,
+                 const std::vector<DataField>& fields, const ColumnMap& map,
+                 const std::vector<std::string>& names, std::string& error, NumberStyle style) {
+  // By position a value past the last field has no field; by name one past
+  // the last column name has no name (a delimiter out of place).
+  const size_t room = map.byName ? names.size() : fields.size();
+  for (size_t v = room; v < record.size(); ++v)
+    if (!record[v].empty()) {
+      error = Place(r, v + 1, names) + ": the record has " + std::to_string(record.size()) +
+              " values, but " +
+              (map.byName ? "the header names " + std::to_string(names.size()) + " columns"
+                          : "the form has " + std::to_string(fields.size()) + " fields");
+      return false;
+    }
+  for (size_t f = 0; f < fields.size(); ++f) {
+    const int column = f < map.columnOfField.size() ? map.columnOfField[f] : -1;
+    if (column < 0 || static_cast<size_t>(column) >= record.size()) continue;
+    const std::string& value = record[column];
+    const DataField& field = fields[f];
+    const auto place = [&] {
+      return Place(r, static_cast<size_t>(column) + 1, names) + " \u2192 " + FieldInMessage(field);
+    };
+    for (char ch : value)
+      if (IsFormMarker(static_cast<uint8_t>(ch))) {
+        error = place() + ": " + QuotedForMessage(Cp437ToUtf8(std::string(1, ch))) +
+                " marks a printer instruction in a form; it would not print as itself";
         return false;
       }
-    for (size_t f = 0; f < fields.size(); ++f) {
-      const int column = f < map.columnOfField.size() ? map.columnOfField[f] : -1;
-      if (column < 0 || static_cast<size_t>(column) >= record.size()) continue;
-      const std::string& value = record[column];
-      const DataField& field = fields[f];
-      const std::string place =
-          Place(r + 1, static_cast<size_t>(column) + 1, names) + " \u2192 " + FieldInMessage(field);
-      for (char ch : value)
-        if (IsFormMarker(static_cast<uint8_t>(ch))) {
-          error = place + ": " + QuotedForMessage(Cp437ToUtf8(std::string(1, ch))) +
-                  " marks a printer instruction in a form; it would not print as itself";
-          return false;
-        }
-      if (field.numbersOnly && !IsNumbersOnlyValue(value)) {
-        error = place + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " is not a number";
-        return false;
-      }
-      if (std::string why; field.numbersOnly && !ReadableInStyle(value, style, why)) {
-        error = place + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " " + why;
-        return false;
-      }
-      if (static_cast<int>(value.size()) > field.width) {
-        error = place + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " has " +
-                std::to_string(value.size()) + " characters, but the field holds " +
-                std::to_string(field.width);
-        return false;
-      }
+    if (field.numbersOnly && !IsNumbersOnlyValue(value)) {
+      error = place() + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " is not a number";
+      return false;
+    }
+    if (std::string why; field.numbersOnly && !ReadableInStyle(value, style, why)) {
+      error = place() + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " " + why;
+      return false;
+    }
+    if (static_cast<int>(value.size()) > field.width) {
+      error = place() + ": " + QuotedForMessage(Cp437ToUtf8(value)) + " has " +
+              std::to_string(value.size()) + " characters, but the field holds " +
+              std::to_string(field.width);
+      return false;
     }
   }
   return true;

@@ -3,6 +3,8 @@
 // fields before anything is printed.
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +77,9 @@ std::string ColumnMapNotes(const ColumnMap& map);
 // Puts each record's values in the fields' order as the map says (a field
 // without a column gets an empty value); by position the records stay.
 void ArrangeRecords(DataFile& data, const ColumnMap& map);
+// One record's values put in the fields' order into `arranged`.
+void ArrangeRecord(const std::vector<std::string>& record, const ColumnMap& map,
+                   std::vector<std::string>& arranged);
 
 // Checks every record against the fields, each value against the field the
 // map gives it: by position no more values than fields (empty values past
@@ -92,6 +97,13 @@ bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields,
 // The same by position.
 bool CheckRecords(const DataFile& data, const std::vector<DataField>& fields, std::string& error,
                   NumberStyle style = NumberStyle::Point);
+// Checks record number `record` (1..), its values as read (before
+// ArrangeRecord), as CheckRecords checks each one; `names` are the file's
+// column names.
+bool CheckRecord(size_t record, const std::vector<std::string>& values,
+                 const std::vector<DataField>& fields, const ColumnMap& map,
+                 const std::vector<std::string>& names, std::string& error,
+                 NumberStyle style = NumberStyle::Point);
 
 // The header row a form wants in its data files: the fields' names as one
 // CSV line in UTF-8, ending in a line end.
@@ -99,6 +111,51 @@ std::string ColumnTemplate(const std::vector<DataField>& fields);
 
 // A field's kind and width as messages name them ("numbers only, 5 wide").
 std::string FieldDescription(const DataField& field);
+
+// Takes one record's values (code page 437) and its number (1..); returns
+// false to stop reading.
+using RecordVisitor = std::function<bool(size_t record, const std::vector<std::string>& values)>;
+
+// Records read in file order, as often as asked: `count` of them, each
+// handed to the visitor until it returns false. `read` is false with
+// `error` set when the records could not be read.
+struct RecordSource {
+  size_t count = 0;
+  std::vector<std::string> columnNames;  // the file's header, by which columns are matched
+  std::function<bool(const RecordVisitor& each, std::string& error)> read;
+};
+// The records of a data file held in memory (which must outlive the
+// source), as they stand: without column names, so in the fields' order
+// once ArrangeRecords has put them so.
+RecordSource RecordsOf(const DataFile& data);
+
+// A data file read piece by piece with the rules of ParseDataFile, each
+// record handed on as soon as it is complete, so that no more than one
+// record is held at a time.
+struct DataReader {
+  bool header = false;
+  TextEncoding encoding = TextEncoding::Utf8;
+  RecordVisitor each;
+  std::vector<std::string> columnNames;  // the first row, with `header`
+  size_t records = 0;                    // records handed on so far
+  bool failed = false;                   // `error` says why
+  bool stopped = false;                  // `each` returned false
+  bool notUtf8 = false;                  // read as UTF-8, and a value was not UTF-8 text
+  std::string error;
+  struct Parser;
+  std::shared_ptr<Parser> parser;
+};
+
+// Starts a reader of a file in `encoding`; `each` gets the records in file
+// order.
+void StartDataReader(DataReader& reader, bool header, RecordVisitor each,
+                     TextEncoding encoding = TextEncoding::Utf8);
+// Reads the next bytes of the file; false once the reader failed or was
+// stopped (the rest of the file need not be fed).
+bool FeedDataReader(DataReader& reader, std::string_view bytes);
+// Ends the file: the last record is handed on; false when the reader
+// failed (a file without records included) or was stopped.
+bool FinishDataReader(DataReader& reader);
 
 // The value as a numbers-only field holds it: true when every character is
 // one that fill-out lets a user type there (digits, "-", "+", ".", "E", "e",

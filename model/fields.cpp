@@ -5,19 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
 
 constexpr uint8_t kPlaceholder = 250;
-
-// The ASCII capitals of a text; other bytes unchanged.
-std::string Upper(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
 
 // The text without trailing blanks.
 std::string WithoutTrailingBlanks(std::string text) {
@@ -30,13 +24,33 @@ int WrittenLength(const std::string& text, int col) {
   return std::max(0, std::min(static_cast<int>(text.size()), kGridCols + 1 - col));
 }
 
+// An ASCII letter as a capital; other bytes unchanged.
+uint8_t UpperByte(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
+
 // Column (1-based) where `code` first stands in a grid row, ignoring letter
-// case; 0 when it does not.
+// case; 0 when it does not. The row is read in place, the candidates found
+// by the code's first letter in either case.
 int FindCode(const GridRow& g, const std::string& code) {
-  if (code.empty()) return 0;
-  const std::string text(g.begin() + 1, g.end());
-  size_t at = Upper(text).find(Upper(code));
-  return at == std::string::npos ? 0 : static_cast<int>(at) + 1;
+  const int length = static_cast<int>(code.size());
+  if (length == 0 || length > kGridCols) return 0;
+  const uint8_t upper = UpperByte(static_cast<uint8_t>(code[0]));
+  const uint8_t lower = upper >= 'A' && upper <= 'Z' ? static_cast<uint8_t>(upper - 'A' + 'a') : upper;
+  const uint8_t* cells = g.data() + 1;
+  const size_t last = static_cast<size_t>(kGridCols - length);  // the last start, 0-based
+  size_t at = 0;
+  while (at <= last) {
+    const auto* a = static_cast<const uint8_t*>(std::memchr(cells + at, upper, last + 1 - at));
+    const auto* b = upper == lower ? nullptr
+                                   : static_cast<const uint8_t*>(std::memchr(cells + at, lower, last + 1 - at));
+    const uint8_t* hit = !a ? b : !b ? a : std::min(a, b);
+    if (!hit) return 0;
+    at = static_cast<size_t>(hit - cells);
+    int i = 1;
+    while (i < length && UpperByte(cells[at + i]) == UpperByte(static_cast<uint8_t>(code[i]))) ++i;
+    if (i == length) return static_cast<int>(at) + 1;
+    ++at;
+  }
+  return 0;
 }
 
 // One placeholder run of a row as the scan reads it.
@@ -75,14 +89,39 @@ std::vector<PlaceholderRun> ReadPlaceholderRuns(GridRow& g, int letterRuns) {
   return runs;
 }
 
+// The number of placeholder runs of a grid row, every run's kind letters
+// counted as part of it (as ReadPlaceholderRuns reads them), the row read in
+// place.
+int CountPlaceholderRuns(const GridRow& g) {
+  int runs = 0;
+  int col = 1;
+  while (col <= kGridCols) {
+    if (g[col] != kPlaceholder) {
+      ++col;
+      continue;
+    }
+    int width = 1;
+    if (col + 1 < kGridCols) {
+      const uint8_t a = g[col + 1], b = g[col + 2];
+      if ((a == 'N' || a == 'T') && b == 'R')
+        width = 3;
+      else if (a == 'N' || a == 'R' || a == 'T')
+        width = 2;
+    }
+    while (col + width <= kGridCols && g[col + width] == kPlaceholder) ++width;
+    ++runs;
+    col += width;
+  }
+  return runs;
+}
+
 // How many fields the scan would take from a grid row: its stamp codes (the
 // first of each kind) and its placeholder runs.
 int FieldsInRow(const GridRow& row, const StampCodes& codes) {
-  GridRow g = row;
   int n = 0;
   for (const std::string* code : {&codes.seq, &codes.date, &codes.time})
-    if (FindCode(g, *code) > 0) ++n;
-  return n + static_cast<int>(ReadPlaceholderRuns(g, kGridCols).size());
+    if (FindCode(row, *code) > 0) ++n;
+  return n + CountPlaceholderRuns(row);
 }
 
 // Whether any row from `row` to the form's last holds a field or a stamp code.

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <vector>
 
 #include "console/console.h"
@@ -364,14 +363,21 @@ std::string ExistingPathIgnoringCase(const std::string& path) {
 // Reads the whole file into `bytes`; false when the file does not exist.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
   bytes.clear();
+  return ReadFileInPieces(path, [&](std::string_view piece) {
+    bytes.append(piece);
+    return true;
+  });
+}
+
+// Reads the file piece by piece until its end or until `each` says stop.
+bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& each) {
   const std::string p = ExistingPathIgnoringCase(path);
   int fd = OpenForReading(p);
   if (fd < 0) return false;
-  char buf[65536];
+  std::vector<char> buf(65536);
   for (;;) {
-    ssize_t n = Trapped([&] { return ::read(fd, buf, sizeof buf); });
-    if (n == 0) break;
-    bytes.append(buf, static_cast<size_t>(n));
+    ssize_t n = Trapped([&] { return ::read(fd, buf.data(), buf.size()); });
+    if (n == 0 || !each(std::string_view(buf.data(), static_cast<size_t>(n)))) break;
   }
   ::close(fd);
   return true;

@@ -2,6 +2,7 @@
 // trap, and where the settings files live.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ std::string SettingsPath(std::string_view fileName);
 // Wrappers: each failure goes to the trap; Continue repeats the call.
 // Reads a whole file; false when it does not exist.
 bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Reads a file from its start in pieces of at most 64 KiB, each handed to
+// `each` until it returns false; false when the file does not exist.
+bool ReadFileInPieces(const std::string& path, const std::function<bool(std::string_view)>& each);
 // Replaces a file: temporary file in the same directory, flushed, renamed.
 // With `directoryRefused` given, a directory in which no file may be made
 // (EACCES, EPERM, EROFS) is not trapped: false, and the flag set.

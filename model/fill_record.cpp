@@ -17,6 +17,25 @@ std::vector<int> TypedSlots(const FormData& form, const FieldScan& scan) {
   return slots;
 }
 
+// Makes `filled` the design without its undo grid, which filling and
+// printing never read (so a run copies half as much per record).
+void CopyForFilling(const FormData& design, FormData& filled) {
+  filled.FormGrid = design.FormGrid;
+  filled.FormRows = design.FormRows;
+  filled.FormCols = design.FormCols;
+  filled.SizeCode = design.SizeCode;
+  filled.FormulaTable = design.FormulaTable;
+  filled.FormulaCount = design.FormulaCount;
+  filled.FieldTable = design.FieldTable;
+  filled.Header = design.Header;
+  filled.FormFileName = design.FormFileName;
+  filled.FormPath = design.FormPath;
+  filled.FormChanged = design.FormChanged;
+  filled.FilledOut = design.FilledOut;
+  filled.FillOutTyped = design.FillOutTyped;
+  filled.DiskStamp = design.DiskStamp;
+}
+
 }  // namespace
 
 // Scans a copy of the design for the fields a record fills.
@@ -47,7 +66,7 @@ RecordFields DataFieldsOf(const FormData& design, const FillSettings& settings) 
 void FillFromRecord(const FormData& design, const std::string& sequence,
                     const std::vector<std::string>& record, const FillSettings& settings,
                     FormData& filled) {
-  filled = design;
+  CopyForFilling(design, filled);
   filled.Header.SequenceNumber = sequence;
   const FieldScan scan = ScanFormFields(filled, settings.maxFields, settings.codes, settings.texts);
   const std::vector<int> slots = TypedSlots(filled, scan);

@@ -222,9 +222,19 @@ std::string LaserNumber(int value) {
   return " " + std::to_string(value) + " ";
 }
 
-// The move to a column in decipoints.
+// The move to a column in decipoints, made once for every column of a form
+// (and the one after the last).
 std::string PositionToColumn(int col) {
-  return std::string(1, kEsc) + "&a" + LaserNumber((col - 1) * 72) + "H";
+  // The command for a column, made afresh.
+  static const auto make = [](int c) {
+    return std::string(1, kEsc) + "&a" + LaserNumber((c - 1) * 72) + "H";
+  };
+  static const std::vector<std::string> made = [] {
+    std::vector<std::string> table(kGridCols + 3);
+    for (int c = 0; c < static_cast<int>(table.size()); ++c) table[c] = make(c);
+    return table;
+  }();
+  return col >= 0 && col < static_cast<int>(made.size()) ? made[col] : make(col);
 }
 
 // Both passes of one line, cut at each picture marker when there is a picture.
@@ -243,8 +253,10 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
     int run = 1;
     if (code == kPictureMarker) {
       if (pictureExists) {
-        pieces.back() += PositionToColumn(col) + Commands("&f0S");
-        pieces.emplace_back(Commands("&f1S") + PositionToColumn(col + 1));
+        pieces.back() += PositionToColumn(col);
+        pieces.back() += Commands("&f0S");
+        pieces.emplace_back(Commands("&f1S"));
+        pieces.back() += PositionToColumn(col + 1);
       }
     } else if (code == kShadeTall || code == kShadeShort) {
       shadeHeightFlag = code == kShadeTall;
@@ -268,7 +280,8 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
       if (IsRunCharacter(code)) {
         while (col + run <= length && at(col + run) == code) ++run;
       }
-      pieces.back() += PositionToColumn(col) + DrawingCommands(code, run, shadeHeightFlag);
+      pieces.back() += PositionToColumn(col);
+      pieces.back() += DrawingCommands(code, run, shadeHeightFlag);
     }
     col += run;
   }
@@ -278,13 +291,14 @@ std::vector<std::string> LaserLinePieces(const std::string& text, bool& shadeHei
   for (int col = 1; col <= length;) {
     const int code = at(col);
     if (PrinterCodeEntry(code) != 0) {
-      pieces.back() += PositionToColumn(col) + PrinterCodeBytes(codes, code);
+      pieces.back() += PositionToColumn(col);
+      pieces.back() += PrinterCodeBytes(codes, code);
       ++col;
     } else if (IsText(code)) {
       const int start = col;
       while (col <= length && InTextRun(at(col))) ++col;
-      pieces.back() += PositionToColumn(start) +
-                       Roman8Text(std::string_view(line).substr(start - 1, col - start));
+      pieces.back() += PositionToColumn(start);
+      pieces.back() += Roman8Text(std::string_view(line).substr(start - 1, col - start));
     } else {
       int next = col + 1;
       while (next <= length && !IsText(at(next))) ++next;
@@ -325,6 +339,17 @@ std::string LaserPictureFile(const std::string& pcxName, const std::string& dir)
   return name;
 }
 
+// The directory and the picture's on-disk name.
+LaserPicture LaserPictureOf(const std::string& pcxName, const std::string& dir) {
+  LaserPicture picture{dir, LaserPictureFile(pcxName, dir), nullptr};
+  if (!picture.file.empty()) {
+    const std::string path = PictureFilePath(dir, picture.file);
+    picture.file = path.substr(path.rfind('/') + 1);
+    picture.raster = std::make_shared<const std::string>(PcxRasterOfFile(dir, picture.file, true));
+  }
+  return picture;
+}
+
 // Sends the pieces of a line with the picture between them.
 bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPicture& picture,
                const PrinterCodes& codes, const ByteWriter& write) {
@@ -333,7 +358,10 @@ bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPictur
   std::vector<std::string> pieces = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
   for (size_t i = 0; i < pieces.size(); ++i) {
     if (!write(pieces[i])) return false;
-    if (i + 1 < pieces.size() && !PrintPcx(picture.dir, picture.file, true, write)) return false;
+    if (i + 1 < pieces.size() &&
+        !(picture.raster ? picture.raster->empty() || write(*picture.raster)
+                         : PrintPcx(picture.dir, picture.file, true, write)))
+      return false;
   }
   return true;
 }

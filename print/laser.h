@@ -2,6 +2,7 @@
 // raster images, shading, printer codes and the picture marker.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,9 @@
 struct LaserPicture {
   std::string dir;
   std::string file;
+  // What the picture prints as, read once by LaserPictureOf; null: read at
+  // each marker.
+  std::shared_ptr<const std::string> raster;
 };
 
 // Prints one prepared line: the pieces of LaserLinePieces with the picture
@@ -41,3 +45,7 @@ std::string PictureFileName(const std::string& pcxName);
 // The form's picture file: PictureFileName of `pcxName`, when that names a
 // plain file in directory `dir` that exists; else "".
 std::string LaserPictureFile(const std::string& pcxName, const std::string& dir);
+// The picture of a form whose PcxName is `pcxName` in directory `dir`, its
+// file named as it is spelled on disk and its raster read, so that a job
+// printing it at many markers (or a run of many forms) reads it once.
+LaserPicture LaserPictureOf(const std::string& pcxName, const std::string& dir);

@@ -3,6 +3,8 @@
 // renamed), standard output or a command's input (console/output_target).
 #include "print/page_job.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 #include "console/file_write.h"
 #include "console/output_target.h"
@@ -18,6 +21,7 @@
 namespace {
 
 constexpr double kLineDots = kDotsPerInch / 6;  // one line at 6 lines an inch
+constexpr size_t kJobPieceBytes = 1 << 16;       // a job is written in pieces this large
 
 // A system error on `what` as an error text.
 std::string SystemError(const std::string& what, int errorNumber) {
@@ -183,6 +187,185 @@ bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
     }
   }
   return true;
+}
+
+namespace {
+
+// A scratch file without a name (in $TMPDIR or /tmp), open for reading and
+// writing and gone when it is closed, that holds a job until its end; -1
+// with errno set. It never has a name anyone could reach, so no link rule
+// applies and nothing is left behind, not even by a killed program.
+int OpenNamelessTemp() {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  return ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+}
+
+// Copies the first `length` bytes of a held job's file into `write`;
+// false when reading fails (errno set) or `write` does.
+bool CopyHeld(int fd, off_t length, const std::function<bool(std::string_view)>& write) {
+  std::string buffer(kJobPieceBytes, '\0');
+  off_t at = 0;
+  while (at < length) {
+    const size_t want = static_cast<size_t>(std::min<off_t>(length - at, static_cast<off_t>(buffer.size())));
+    const ssize_t n = ::pread(fd, buffer.data(), want, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    if (!write(std::string_view(buffer.data(), static_cast<size_t>(n)))) return false;
+    at += n;
+  }
+  return true;
+}
+
+// Closes the held file of a job.
+void CloseHeld(JobTarget& job) {
+  if (job.heldFd >= 0) ::close(job.heldFd);
+  job.heldFd = -1;
+}
+
+}  // namespace
+
+// Opens the target by its form: "-", "|command", device or pipe, file.
+bool OpenJobTarget(const std::string& target, JobTarget& job, std::string& error) {
+  job = JobTarget{};
+  job.name = target;
+  if (!target.empty() && target[0] == '|') {
+    job.way = TargetWay::Command;
+    job.command = target;
+    if (target.find_first_not_of(" \t", 1) == std::string::npos) {
+      error = "the print command is empty";
+      return false;
+    }
+    return OpenHeldJob(job, error);
+  }
+  if (!OpenOutputTarget(target, job.out, error)) return false;
+  job.way = job.out.toStandardOutput || job.out.file.special ? TargetWay::Stream : TargetWay::File;
+  if (job.out.toStandardOutput) job.name = "standard output";
+  return true;
+}
+
+// A nameless temporary file for the job.
+bool OpenHeldJob(JobTarget& job, std::string& error) {
+  if (job.name.empty()) job.name = "the print job";
+  if (job.way == TargetWay::Stream) job.way = TargetWay::Held;
+  job.heldFd = OpenNamelessTemp();
+  if (job.heldFd < 0) {
+    error = "Cannot hold the print job in a temporary file: " + std::string(std::strerror(errno));
+    return false;
+  }
+  return true;
+}
+
+// Sends the bytes collected so far to the target or the held file; false
+// with `error` set (and kept: the job fails from then on).
+bool FlushJobTarget(JobTarget& job, std::string& error) {
+  if (!job.failure.empty()) {
+    error = job.failure;
+    return false;
+  }
+  if (job.pending.empty()) return true;
+  bool ok = true;
+  if (job.heldFd >= 0) {
+    if (const int e = WriteAll(job.heldFd, job.pending); e != 0) {
+      job.failure = "Cannot hold the print job in a temporary file: " + std::string(std::strerror(e));
+      ok = false;
+    }
+  } else {
+    ok = WriteOutputTarget(job.out, job.pending, job.failure);
+  }
+  job.pending.clear();
+  if (!ok) error = job.failure;
+  return ok;
+}
+
+// Collects the bytes and writes them in large pieces.
+bool WriteJobTarget(JobTarget& job, std::string_view bytes, std::string& error) {
+  if (!job.failure.empty()) {
+    error = job.failure;
+    return false;
+  }
+  job.pending.append(bytes);
+  job.written += static_cast<off_t>(bytes.size());
+  return job.pending.size() < kJobPieceBytes || FlushJobTarget(job, error);
+}
+
+// A stream gets the complete form at once; a failure shows at the next write.
+void MarkJobComplete(JobTarget& job) {
+  job.complete = job.written;
+  std::string error;
+  if (job.way == TargetWay::Stream) FlushJobTarget(job, error);
+}
+
+bool JobTargetHeld(const JobTarget& job) { return job.way != TargetWay::Stream; }
+
+// Copies the held job (whole, or up to the mark) into `write`.
+bool CopyHeldJob(JobTarget& job, bool whole, const std::function<bool(std::string_view)>& write) {
+  std::string error;
+  if (job.heldFd < 0 || !FlushJobTarget(job, error)) return false;
+  return CopyHeld(job.heldFd, whole ? job.written : job.complete, write);
+}
+
+// Closes a stream; names a held file, or hands a held job to its command.
+bool FinishJobTarget(JobTarget& job, bool whole, std::string& error) {
+  const off_t length = whole ? job.written : job.complete;
+  if (!FlushJobTarget(job, error)) {
+    AbandonJobTarget(job);
+    return false;
+  }
+  switch (job.way) {
+    case TargetWay::Stream:
+      return CloseOutputTarget(job.out, error);
+    case TargetWay::File:
+      if (length == 0 && !whole) {
+        AbandonJobTarget(job);
+        return true;
+      }
+      if (::ftruncate(job.out.fd, length) != 0) {
+        error = SystemError(job.name, errno);
+        AbandonJobTarget(job);
+        return false;
+      }
+      return CloseOutputTarget(job.out, error);
+    case TargetWay::Command: {
+      bool ok = true;
+      if (length > 0 || whole) {
+        // The command starts only now and takes the held job under the
+        // stall limit, as a complete job would be delivered.
+        OutputTarget out;
+        ok = OpenOutputTarget(job.command, out, error);
+        if (ok) {
+          int readError = 0;
+          ok = CopyHeld(job.heldFd, length, [&](std::string_view piece) {
+            return WriteOutputTarget(out, piece, error);
+          });
+          if (!ok && error.empty()) readError = errno;
+          if (ok)
+            ok = CloseOutputTarget(out, error);
+          else
+            AbandonOutputTarget(out);
+          if (readError != 0)
+            error = "Cannot read the print job back: " + std::string(std::strerror(readError));
+        }
+      }
+      CloseHeld(job);
+      return ok;
+    }
+    case TargetWay::Held:
+      CloseHeld(job);
+      return true;
+  }
+  return true;
+}
+
+// Gives the target up as it was; a held file is closed and gone.
+void AbandonJobTarget(JobTarget& job) {
+  if (job.heldFd >= 0)
+    CloseHeld(job);
+  else if (job.out.fd >= 0 || job.out.command > 0)
+    AbandonOutputTarget(job.out);
 }
 
 // Hands the bytes to the target under the stall limit.

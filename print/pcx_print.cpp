@@ -348,6 +348,19 @@ std::string PictureFilePath(const std::string& dir, const std::string& name) {
   return d + ExistingNameIgnoringCase(d.empty() ? "." : d, name);
 }
 
+// Reads the picture file and collects every piece PrintPcx would send.
+std::string PcxRasterOfFile(const std::string& dir, const std::string& fileName,
+                            bool combineWithOr) {
+  std::string raster, file;
+  if (!IsPlainFileName(fileName) || !ReadPictureFile(PictureFilePath(dir, fileName), file))
+    return raster;
+  BuildPcxRaster(file, combineWithOr, [&](std::string_view piece) {
+    raster += piece;
+    return true;
+  });
+  return raster;
+}
+
 // Reads the picture file and sends its raster in blocks.
 bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineWithOr,
               const ByteWriter& write) {

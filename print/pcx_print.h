@@ -20,6 +20,11 @@ std::string PictureFilePath(const std::string& dir, const std::string& name);
 bool PrintPcx(const std::string& dir, const std::string& fileName, bool combineWithOr,
               const ByteWriter& write);
 
+// The bytes PrintPcx sends for the picture file, made once (a job that
+// prints the picture many times keeps them).
+std::string PcxRasterOfFile(const std::string& dir, const std::string& fileName,
+                            bool combineWithOr);
+
 // The PCL raster graphics for the bytes of a PCX file: resolution, raster
 // start, one row command and row per scan line of the picture's height,
 // raster end. False (and `out` empty) when the header is unusable: shorter

@@ -400,22 +400,6 @@ bool DpiOk(double dpi, std::string& error) {
 
 }  // namespace
 
-#if defined(__SANITIZE_ADDRESS__)
-#define COBALT_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define COBALT_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef COBALT_LEAK_CHECKED
-// The leak checker's default suppressions: fontconfig loses a few bytes
-// once while parsing its configuration files, which no caller can free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-// The leak checker's default options: the suppressions it used are not
-// listed on standard error, which script commands keep for their messages.
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-#endif
-
 bool PclPages(std::string_view pcl, const PageOptions& options, std::vector<PageDrawing>& pages,
               std::string& error) {
   PaperSize paper;
@@ -559,4 +543,81 @@ std::string PngPageFileName(const std::string& path, int index, int count) {
       dot == (slash == std::string::npos ? 0 : slash + 1))
     dot = path.size();
   return path.substr(0, dot) + "-" + std::to_string(index + 1) + path.substr(dot);
+}
+
+// What a PDF stream draws with: its surface, once the first page came, and
+// the fonts.
+struct PdfStream::State {
+  FontFaces fonts;
+  std::unique_ptr<Canvas> canvas;
+};
+
+namespace {
+
+// Hands what cairo writes to the stream's writer; a writer that fails makes
+// cairo stop writing.
+cairo_status_t WriteToStream(void* closure, const unsigned char* data, unsigned int length) {
+  auto* pdf = static_cast<PdfStream*>(closure);
+  if (pdf->write(std::string_view(reinterpret_cast<const char*>(data), length)))
+    return CAIRO_STATUS_SUCCESS;
+  pdf->writeFailed = true;
+  return CAIRO_STATUS_WRITE_ERROR;
+}
+
+}  // namespace
+
+bool StartPdfStream(PdfStream& pdf, const PageOptions& options, std::string& error) {
+  pdf.options = options;
+  pdf.sheets = 0;
+  pdf.writeFailed = false;
+  pdf.state = std::make_shared<PdfStream::State>();
+  return LoadFaces(pdf.state->fonts, error);
+}
+
+// Each sheet drawn on the document's surface and shown, so that cairo
+// writes the page out before the next is drawn.
+bool AddPdfPages(PdfStream& pdf, const std::vector<PageDrawing>& pages, std::string& error) {
+  PdfStream::State& st = *pdf.state;
+  for (const PageDrawing& page : pages) {
+    if (!st.canvas) {
+      // The text is drawn one way through the whole document: as outlines
+      // when the caller asks or the first pages need them.
+      if (pdf.outlines || NeedsComposite(pages)) {
+        if (!UseOutlines(st.fonts, error)) return false;
+        pdf.outlines = true;
+      }
+      st.canvas = std::make_unique<Canvas>(cairo_pdf_surface_create_for_stream(
+          WriteToStream, &pdf, page.width * kPointsPerDot * page.scale,
+          page.height * kPointsPerDot * page.scale));
+      if (!CairoOk(cairo_status(st.canvas->cr), error)) return false;
+      cairo_pdf_surface_set_metadata(st.canvas->surface, CAIRO_PDF_METADATA_CREATOR, "Cobalt-K");
+      if (!pdf.options.title.empty())
+        cairo_pdf_surface_set_metadata(st.canvas->surface, CAIRO_PDF_METADATA_TITLE,
+                                       Cp437ToUtf8(pdf.options.title).c_str());
+    }
+    for (int copy = 0; copy < page.copies; ++copy) {
+      const double scale = kPointsPerDot * page.scale;
+      cairo_pdf_surface_set_size(st.canvas->surface, page.width * scale, page.height * scale);
+      cairo_save(st.canvas->cr);
+      cairo_scale(st.canvas->cr, scale, scale);
+      DrawPage(st.canvas->cr, page, st.fonts, DrawMode{});
+      cairo_restore(st.canvas->cr);
+      cairo_show_page(st.canvas->cr);
+      if (!CairoOk(cairo_status(st.canvas->cr), error)) return false;
+      ++pdf.sheets;
+    }
+  }
+  return true;
+}
+
+// Writes the document's end; a document without pages writes nothing.
+bool FinishPdfStream(PdfStream& pdf, std::string& error) {
+  if (!pdf.state) return true;
+  bool ok = true;
+  if (pdf.state->canvas) {
+    cairo_surface_finish(pdf.state->canvas->surface);
+    ok = CairoOk(cairo_surface_status(pdf.state->canvas->surface), error);
+  }
+  pdf.state.reset();
+  return ok;
 }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,3 +51,24 @@ bool DrawPageRgbFit(const PageDrawing& page, int maxWidth, int maxHeight, RgbIma
 // for a single picture, else the number before the extension
 // ("page.png" -> "page-1.png", "page-2.png", ...).
 std::string PngPageFileName(const std::string& path, int index, int count);
+
+// A PDF document written page by page: each sheet goes to `write` once it
+// is drawn, so a document of any length holds one page at a time.
+struct PdfStream {
+  std::function<bool(std::string_view bytes)> write;  // set by the caller
+  PageOptions options;
+  int sheets = 0;            // sheets written so far
+  // Text drawn as glyph outlines (each font embedded once): set before the
+  // first page to ask for it, else chosen by the first pages' text.
+  bool outlines = false;
+  bool writeFailed = false;  // `write` returned false
+  struct State;
+  std::shared_ptr<State> state;
+};
+// Starts a document with the options' title (`pdf.write` set first); false
+// with `error` when the fonts cannot be found.
+bool StartPdfStream(PdfStream& pdf, const PageOptions& options, std::string& error);
+// Draws the pages, one PDF page per printed sheet, and writes them.
+bool AddPdfPages(PdfStream& pdf, const std::vector<PageDrawing>& pages, std::string& error);
+// Writes the end of the document (nothing when no page was added).
+bool FinishPdfStream(PdfStream& pdf, std::string& error);

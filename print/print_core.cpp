@@ -176,7 +176,7 @@ bool RunPrintJob(const PrintJob& job, const PrintSink& sink) {
   }
 
   LaserPicture picture;
-  if (laser) picture = {job.pictureDir, LaserPictureFile(job.form.Header.PcxName, job.pictureDir)};
+  if (laser) picture = job.picture ? *job.picture : LaserPictureOf(job.form.Header.PcxName, job.pictureDir);
   LineSpacingPair spacing = InitialLineSpacing(kind);
   for (progress.copy = 1; progress.copy <= progress.copies; ++progress.copy) {
     bool shadeHeight = false;

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "model/form.h"
+#include "print/laser.h"
 #include "print/print_output.h"
 
 // How one form is printed.
@@ -31,6 +32,9 @@ struct PrintJob {
   PrintSettings settings;
   const PrinterCodes& printerCodes;
   std::string pictureDir;        // the directory of the form's picture ("" = current)
+  // The picture as a run of jobs looked it up once (LaserPictureOf); null:
+  // the job looks it up itself.
+  const LaserPicture* picture = nullptr;
 };
 
 // The points of a job at which the sink is asked whether to go on.

@@ -3,11 +3,16 @@
 // rewrite at the end, the refusals that print nothing, abort, and the Fill
 // Out/DB menu item driven by keys.
 #include <gtest/gtest.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <thread>
+#include <iterator>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +20,7 @@
 #include "commands/fill_data.h"
 #include "commands/print_command.h"
 #include "console/console.h"
+#include "console/cp437.h"
 #include "console/keycode.h"
 #include "console/memory_backend.h"
 #include "dialogs/dialog.h"
@@ -28,6 +34,8 @@
 #include "model/program_state.h"
 #include "model/settings.h"
 #include "print/fill_job.h"
+#include "print/page_job.h"
+#include "print/pdf_render.h"
 #include "run_program.h"
 #include "support.h"
 
@@ -124,7 +132,7 @@ TEST(FillJob, EachRecordPrintsItsFilledNumberedCalculatedForm) {
   PrinterCodes codes{};
   PrintSettings settings;
   settings.printerKind = 'O';
-  const FillJob job{*design, data, OrderSettings(), settings, codes, ""};
+  const FillJob job{*design, RecordsOf(data), OrderSettings(), settings, codes, ""};
   std::string printed;
   std::vector<int> recordsStarted;
   FillSink sink;
@@ -193,7 +201,7 @@ TEST(FillJob, EveryKindMakesOneJobOfAllRecords) {
     PrinterCodes codes{};
     PrintSettings settings;
     settings.printerKind = c.kind;
-    const FillJob job{*design, data, OrderSettings(), settings, codes, ""};
+    const FillJob job{*design, RecordsOf(data), OrderSettings(), settings, codes, ""};
     std::string printed;
     const FillOutcome outcome =
         RunFillJob(job, {[&](std::string_view b) { return printed += b, true; }, {}});
@@ -304,8 +312,8 @@ TEST_F(FillRunTest, RefusalsPrintNothingAndChangeNothing) {
       {"a byte-order mark only", "\xEF\xBB\xBF", true, "the data file is empty"},
       {"column names but no records", head, true, "the data file holds column names but no records"},
       {"a quote not closed", "a,1,2,\"x\n", false, "record 1:"},
-      {"more records than one run prints", Repeated("a\n", 10001), false,
-       "the data file holds 10001 records; one run prints at most 10000"},
+      {"more records than one run prints", Repeated("a\n", 1000001), false,
+       "the data file holds 1000001 records; one run prints at most 1000000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -425,9 +433,16 @@ TEST_F(FillRunTest, FilledOutFormAndMissingFileAreRefused) {
 }
 
 // Abort after the first record: that record printed, the header holds its
-// number. Abort before any record: nothing printed, nothing changed.
+// number. The port's file gets the job only at its end, so a record stopped
+// part-way is left out (nothing at all when it is the first), no temporary
+// file stays behind, and the file keeps what it held. Abort before any
+// record: nothing printed, nothing changed. A command gets its job at the
+// end too; a device or a pipe gets the bytes as they are made.
 TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
-  DataFile data;
+  const fs::path tmp = scratch.path / "tmp";
+  fs::create_directory(tmp);
+  setenv("TMPDIR", tmp.c_str(), 1);
+  FillData data;
   std::string error;
   ASSERT_EQ(ReadFillData(dataPath, {true}, data, error), DataRead::Ready) << error;
   FillRunResult result =
@@ -439,24 +454,121 @@ TEST_F(FillRunTest, AbortKeepsTheNumberOfTheLastRecordPrinted) {
   EXPECT_EQ(form.Header.SequenceNumber, "0000000002");
   EXPECT_EQ(result.message, "Printing was stopped after record 1 of 3, sequence number 0000000002.");
 
-  // Stopped within record 2 after its first row: its number counts as used.
-  result = RunFillFromData(data, AsIs(), [](const FillProgress& p) {
+  // Stopped within the first record after its first row: nothing reaches
+  // the port, the number is not used.
+  const auto inFirstRecord = [](const FillProgress& p) {
     return !(p.print.step == PrintStep::RowEnd && p.print.row == 1);
-  });
+  };
+  result = RunFillFromData(data, AsIs(), inFirstRecord);
   EXPECT_EQ(result.outcome.printed, 0);
-  EXPECT_EQ(Printed(), Line("Order 0000000003"));
-  EXPECT_EQ(result.message,
-            "Printing was stopped in record 1 of 3; 0 records printed in full, sequence number "
-            "0000000003.");
-  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000003"));
+  EXPECT_EQ(Printed(), kRecord1);
+  EXPECT_EQ(result.message, "Printing was stopped in record 1 of 3; nothing was printed.");
+  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000002"));
 
   // Stopped before anything printed.
   const std::string stored = test::ReadFile(formPath);
   result = RunFillFromData(data, AsIs(), [](const FillProgress&) { return false; });
-  EXPECT_EQ(Printed(), "");
+  EXPECT_EQ(Printed(), kRecord1);
   EXPECT_EQ(test::ReadFile(formPath), stored);
-  EXPECT_EQ(form.Header.SequenceNumber, "0000000003");
+  EXPECT_EQ(form.Header.SequenceNumber, "0000000002");
   EXPECT_EQ(result.message, "Printing was stopped before the first record; nothing was printed.");
+
+  // A command gets the forms printed in full once the job ends; stopped
+  // within the first record it is not started at all.
+  const fs::path piped = scratch.path / "piped";
+  setenv("COBALT_LPT1", ("|cat > '" + piped.string() + "'").c_str(), 1);
+  result = RunFillFromData(data, AsIs(), inFirstRecord);
+  EXPECT_FALSE(fs::exists(piped));
+  result = RunFillFromData(data, AsIs(), [](const FillProgress& p) {
+    return !(p.record == 2 && p.print.step == PrintStep::RowEnd && p.print.row == 2);
+  });
+  EXPECT_EQ(result.message, "Printing was stopped after record 1 of 3, sequence number 0000000003.");
+  EXPECT_EQ(test::ReadFile(piped),
+            OrderPrinted("0000000003", "Smith, J", "2", "    3.50", "  say \"hi\"", "      7.00"));
+
+  // A device takes the bytes as they are made: a record stopped part-way
+  // has used its number.
+  setenv("COBALT_LPT1", "/dev/null", 1);
+  result = RunFillFromData(data, AsIs(), inFirstRecord);
+  EXPECT_EQ(result.message,
+            "Printing was stopped in record 1 of 3; 0 records printed in full, sequence number "
+            "0000000004.");
+  EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000004"));
+
+  // A pipe gets the bytes as they are made, the whole job when none stops.
+  const fs::path fifo = scratch.path / "fifo";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string fromPipe;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    fromPipe.assign(std::istreambuf_iterator<char>(in), {});
+  });
+  setenv("COBALT_LPT1", fifo.c_str(), 1);
+  // The reader may not have opened the pipe yet: the port waits for it.
+  for (int tries = 0; tries < 200; ++tries) {
+    result = RunFillFromData(data, AsIs(), {});
+    if (result.portProblem.empty()) break;
+    ::usleep(10000);
+  }
+  reader.join();
+  fs::remove(fifo);
+  EXPECT_EQ(result.message, "3 of 3 records printed, sequence numbers 0000000005 to 0000000007.");
+  EXPECT_EQ(fromPipe,
+            OrderPrinted("0000000005", "Smith, J", "2", "    3.50", "  say \"hi\"", "      7.00") +
+                OrderPrinted("0000000006", "M\x81ller", "10", "    1.25", "        ok",
+                             "     12.50") +
+                OrderPrinted("0000000007", "Lee", "", "", "", "      0.00"));
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(scratch.path))
+    if (entry.path().filename().string()[0] == '.') left.push_back(entry.path().filename());
+  EXPECT_TRUE(left.empty()) << left.front();
+  EXPECT_TRUE(fs::is_empty(tmp));
+  unsetenv("TMPDIR");
+}
+
+// A PDF without its creation date, which cairo stamps with the clock.
+std::string WithoutCreationDate(std::string pdf) {
+  const size_t at = pdf.find("/CreationDate (");
+  if (at != std::string::npos) pdf.erase(at, pdf.find(')', at) - at + 1);
+  return pdf;
+}
+
+// The job streamed record by record into a file or a command is, byte for
+// byte, the job made whole in memory from the same records, for every kind.
+TEST_F(FillRunTest, StreamedJobIsTheWholeJobOfEveryKind) {
+  DataFile data;
+  std::string error;
+  ASSERT_TRUE(ParseDataFile(kOrders, true, data, error)) << error;
+  for (const char kind : {'L', 'Q', 'F', 'O', 'T', kPdfKind}) {
+    for (const bool command : {false, true}) {
+      SCOPED_TRACE(std::string(1, kind) + (command ? " to a command" : " to a file"));
+      PrintSettings settings;
+      settings.printerKind = kind;
+      const std::string sequence = form.Header.SequenceNumber;
+      // The whole job as one string, the data held in memory.
+      const FillJob job{form, RecordsOf(data), OpenFormFillSettings(), settings, PrinterCodeTable,
+                        form.FormPath};
+      std::string whole;
+      RunFillJob(job, {[&](std::string_view b) { return whole += b, true; }, {}});
+      if (kind == kPdfKind) {
+        PageOptions options;
+        options.title = DiskNameToCp437(form.FormFileName);
+        std::string pdf;
+        ASSERT_TRUE(RenderPclToPdf(whole, options, pdf, error)) << error;
+        whole = pdf;
+      }
+      const fs::path out = scratch.path / "job.out";
+      fs::remove(out);
+      const std::string target = command ? "|cat > '" + out.string() + "'" : out.string();
+      const FillRunResult result = FillFromDataFile(
+          dataPath, {true}, settings,
+          [&](JobTarget& t, std::string& why) { return OpenJobTarget(target, t, why); });
+      ASSERT_TRUE(result.checked) << result.message;
+      EXPECT_EQ(WithoutCreationDate(test::ReadFile(out)), WithoutCreationDate(whole));
+      form.Header.SequenceNumber = sequence;
+    }
+  }
 }
 
 // The page count pdfinfo reads from a PDF file (0 when it reads none).
@@ -487,7 +599,7 @@ TEST_F(FillRunTest, PdfIsOneFileWithAPagePerRecord) {
   EXPECT_GT(text.find("Lee"), page3);
   EXPECT_EQ(test::ReadFile(formPath), SavedWithSequence("0000000004"));
 
-  DataFile data;
+  FillData data;
   std::string error;
   ASSERT_EQ(ReadFillData(dataPath, {true}, data, error), DataRead::Ready) << error;
   result = RunFillFromData(data, pdf, [](const FillProgress& p) {
@@ -504,7 +616,7 @@ TEST_F(FillRunTest, PortThatCannotBeOpenedChangesNothing) {
   FillRunResult result = FillFromDataFile(dataPath, {true}, AsIs());
   EXPECT_FALSE(result.checked);
   EXPECT_NE(result.message.find("no-such-dir"), std::string::npos) << result.message;
-  DataFile data;
+  FillData data;
   std::string error;
   ASSERT_EQ(ReadFillData(dataPath, {true}, data, error), DataRead::Ready) << error;
   result = RunFillFromData(data, AsIs(), {});

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <memory>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "editor/editor_commands.h"
 #include "editor/main_loop.h"
 #include "model/editor_state.h"
+#include "model/fields.h"
 #include "model/form.h"
 #include "model/fields.h"
 #include "commands/fill_out.h"
@@ -133,6 +135,31 @@ TEST_F(FillOutTest, ScanFindsStampsAndFieldsAndRemovesKindLetters) {
   EXPECT_EQ(Cells(6, 8, 10), Dots(9) + " ");
   EXPECT_EQ(Cells(7, 8, 11), Dots(10) + " ");
   EXPECT_EQ(Cells(8, 195, 6), "15:35:");
+}
+
+// A stamp code is found in any case wherever it starts, also after a false
+// start of its first letters and at the row's end; one cut by column 200 is
+// none.
+TEST_F(FillOutTest, StampCodesAreFoundWhereverTheyStart) {
+  struct Case {
+    const char* text;
+    int col;    // where the text is put
+    int found;  // the date stamp's column, 0 for none
+  } cases[] = {
+      {"&DATE", 1, 1},          {"&&date", 10, 11},    {"&DA &Date", 10, 14},
+      {"x&dAtE", 100, 101},     {"&DATE", 196, 196},   {"&DAT", 197, 0},
+      {"& DATE", 10, 0},        {"DATE&", 10, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto scanned = std::make_unique<FormData>();
+    ClearGrid(scanned->FormGrid);
+    scanned->FormRows = 3;
+    scanned->FormCols = 200;
+    PutGridText(scanned->FormGrid, 2, c.col, c.text);
+    ScanFormFields(*scanned, 25, StampCodes{}, StampTexts{"May 25", "3:35"});
+    EXPECT_EQ(scanned->FieldTable[1][1], c.found ? 2 * 256 + c.found : 0);
+  }
 }
 
 TEST_F(FillOutTest, KindLettersAfterTheFirstPlaceholder) {

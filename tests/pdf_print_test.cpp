@@ -21,7 +21,9 @@
 #include "model/form.h"
 #include "model/program_state.h"
 #include "model/settings.h"
+#include "model/form_file.h"
 #include "print/page_job.h"
+#include "print/render_module.h"
 #include "run_program.h"
 #include "support.h"
 
@@ -329,6 +331,58 @@ TEST_F(PdfPrintTest, AFailedWriteIsReported) {
   EXPECT_TRUE(fs::is_directory("INVOICE.pdf"));
   EXPECT_NE(BottomLine().find("INVOICE.pdf: Is a directory"), std::string::npos) << BottomLine();
   EXPECT_EQ(OtherFiles("INVOICE.pdf"), 0);
+}
+
+// Without the renderer module the PDF kind says so on the bottom line and
+// writes nothing; the program goes on.
+TEST_F(PdfPrintTest, AMissingRendererIsReported) {
+  PutGridText(form.FormGrid, 1, 1, "x");
+  SetRenderModulePathForTest((scratch.path / "gone" / kRenderModuleName).string());
+  ChoosePdf("1");
+  CloseMessage();
+  Print();
+  SetRenderModulePathForTest(COBALT_RENDER_MODULE);
+  EXPECT_NE(BottomLine().find("The PDF and picture renderer is missing: reinstall cobalt-k"),
+            std::string::npos)
+      << BottomLine();
+  EXPECT_EQ(OtherFiles(""), 0);
+}
+
+// A program installed without its renderer module: the page kinds, a PDF
+// fill and the preview picture fail with the message and exit status 1;
+// the printer kinds, which need no renderer, still work.
+TEST(RendererModule, AProgramWithoutItFailsCleanly) {
+  test::ScratchDir scratch{"no_renderer"};
+  const fs::path bin = scratch.path / "bin";
+  fs::create_directory(bin);
+  fs::copy_file(COBALT_BINARY, bin / "cobalt-k");
+  const std::string program = (bin / "cobalt-k").string();
+  PutGridText(form.FormGrid, 1, 1, "Order \xFA\xFA\xFA\xFA");
+  form.FormRows = 2;
+  test::WriteFile(scratch.path / "ORDER.CKF", FormFileBytes());
+  test::WriteFile(scratch.path / "orders.csv", "a\nb\n");
+  const std::string message = "The PDF and picture renderer is missing: reinstall cobalt-k";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+  } cases[] = {
+      {{"--print", "ORDER.CKF", "--printer", "pdf", "--output", "o.pdf"}, 1},
+      {{"--print", "ORDER.CKF", "--printer", "png", "--output", "o.png"}, 1},
+      {{"--fill", "ORDER.CKF", "--data", "orders.csv", "--printer", "pdf", "--output", "f.pdf"}, 1},
+      {{"--print", "ORDER.CKF", "--printer", "laser", "--output", "o.prn"}, 0},
+      {{"--preview", "ORDER.CKF", "--png", "p.png"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[c.args.size() - 1]);
+    const test::RunResult run = test::RunBinary(c.args, scratch.path, {}, program);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(run.err.find(message) != std::string::npos, c.status == 1) << run.err;
+  }
+  EXPECT_FALSE(fs::exists(scratch.path / "o.pdf"));
+  EXPECT_FALSE(fs::exists(scratch.path / "f.pdf"));
+  EXPECT_TRUE(fs::exists(scratch.path / "o.prn"));
+  EXPECT_FALSE(fs::exists(scratch.path / "p.png"));
+  ResetForm();
 }
 
 // ---- page jobs as the command line uses them --------------------------------

@@ -29,10 +29,12 @@ struct RunResult {
   std::string out, err;
 };
 
-// Runs the built program with `args` in directory `dir`, standard input
-// from /dev/null (no terminal), standard output and error into files.
+// Runs the built program (or `program`) with `args` in directory `dir`,
+// standard input from /dev/null (no terminal), standard output and error
+// into files.
 inline RunResult RunBinary(const std::vector<std::string>& args, const fs::path& dir,
-                           const std::vector<std::string>& extraEnv = {}) {
+                           const std::vector<std::string>& extraEnv = {},
+                           const std::string& program = COBALT_BINARY) {
   const fs::path outFile = dir / ".run.out", errFile = dir / ".run.err";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
@@ -40,7 +42,7 @@ inline RunResult RunBinary(const std::vector<std::string>& args, const fs::path&
   posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  std::vector<std::string> all = {COBALT_BINARY};
+  std::vector<std::string> all = {program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : all) argv.push_back(a.data());

@@ -2,6 +2,8 @@
 // directory, sorting and text helpers, byte reads and printer status.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +169,30 @@ TEST_F(FilesTest, LettersBeyondAsciiMatchInEitherCase) {
   EXPECT_EQ(Cp437Lower(154), 129);
   EXPECT_EQ(Cp437Lower(129), 129);
   EXPECT_EQ(Cp437Lower('Q'), 'q');
+}
+
+// The listing a look-up keeps for a directory that has not changed for a
+// while serves the next look-ups, and a file added, renamed or removed
+// afterwards is seen at once, whether the directory was settled or not.
+TEST_F(FilesTest, KeptListingFollowsChanges) {
+  const auto settle = [&] {
+    fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  for (const bool settled : {true, false}) {
+    SCOPED_TRACE(settled ? "settled" : "just changed");
+    if (settled) settle();
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "LATER.CKF");
+    EXPECT_EQ(FileExists(Spec("later.*")), 0);
+    test::WriteFile(dir / "Later.ckf", "x");
+    if (settled) settle();  // an hour back again: a change the time alone would not show
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "Later.ckf");
+    EXPECT_EQ(FileExists(Spec("later.*")), -1);
+    fs::rename(dir / "Later.ckf", dir / "Gone.ckf");
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "LATER.CKF");
+    EXPECT_EQ(CountFiles(Spec("gone.CKF")), 1);
+    fs::remove(dir / "Gone.ckf");
+    EXPECT_EQ(CountFiles(Spec("gone.CKF")), 0);
+  }
 }
 
 TEST_F(FilesTest, CurrentDirAndReadBytes) {
