@@ -134,7 +134,7 @@ bool ToCp437(const std::string& utf8, std::string& out, const std::string& place
   for (size_t i = 0; i < utf8.size();) {
     const auto lead = static_cast<unsigned char>(utf8[i]);
     if (lead < 0x20 || lead == 0x7F) {
-      error = ": holds a control character (code " + std::to_string(lead) +
+      error = place + ": holds a control character (code " + std::to_string(lead) +
               "); a field takes one line of text";
       return false;
     }

@@ -1,6 +1,6 @@
 // The loader of the renderer module and the program's side of its
 // functions: each call goes through the module's table, loaded with dlopen
-// on first use from beside the program or its lib/cobalt-k directory.
+// on first use from beside the program or its libexec/cobalt-k directory.
 #include "print/render_module.h"
 
 #include <dlfcn.h>
@@ -35,13 +35,13 @@ std::string ProgramDir() {
 }
 
 // Where the module is: beside the program (the build tree), else in the
-// program's lib/cobalt-k directory (an installed program).
+// program's libexec/cobalt-k directory (an installed program).
 std::string ModulePath() {
   if (!State().testPath.empty()) return State().testPath;
   const std::string dir = ProgramDir();
   const std::string beside = dir + "/" + kRenderModuleName;
   if (::access(beside.c_str(), F_OK) == 0) return beside;
-  return dir + "/../lib/cobalt-k/" + kRenderModuleName;
+  return dir + "/../libexec/cobalt-k/" + kRenderModuleName;
 }
 
 // Loads the module and checks its table; false with the state's error.

@@ -19,7 +19,7 @@
 #include "print/pdf_render.h"
 
 // The module's file name; it is looked for beside the program and in the
-// program's lib/cobalt-k directory (bin/../lib/cobalt-k).
+// program's libexec/cobalt-k directory (bin/../libexec/cobalt-k).
 constexpr const char* kRenderModuleName = "cobalt-k-render.so";
 // The name of the module's one exported function, which returns its table.
 constexpr const char* kRenderModuleEntry = "cobalt_k_render_functions";

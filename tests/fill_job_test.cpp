@@ -540,9 +540,13 @@ TEST_F(FillRunTest, StreamedJobIsTheWholeJobOfEveryKind) {
   DataFile data;
   std::string error;
   ASSERT_TRUE(ParseDataFile(kOrders, true, data, error)) << error;
+  // Each run starts from the same stored number (a run continues from the
+  // larger of the open form's and the file's).
+  const std::string stored = test::ReadFile(formPath);
   for (const char kind : {'L', 'Q', 'F', 'O', 'T', kPdfKind}) {
     for (const bool command : {false, true}) {
       SCOPED_TRACE(std::string(1, kind) + (command ? " to a command" : " to a file"));
+      test::WriteFile(formPath, stored);
       PrintSettings settings;
       settings.printerKind = kind;
       const std::string sequence = form.Header.SequenceNumber;

@@ -18,7 +18,7 @@ fail() { echo "FAIL: $*"; exit 1; }
 (cd "$build" && cpack -G DEB -B "$out/pkg" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$out"/pkg/cobalt-k_*.deb)
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/cobalt-k ./usr/lib/cobalt-k/cobalt-k-render.so ./usr/share/cobalt-k/COBALT-K.SCL \
+for f in ./usr/bin/cobalt-k ./usr/libexec/cobalt-k/cobalt-k-render.so ./usr/share/cobalt-k/COBALT-K.SCL \
          ./usr/share/cobalt-k/QuickRef.CBF ./usr/share/man/man1/cobalt-k.1.gz \
          ./usr/share/doc/cobalt-k/copyright ./usr/share/doc/cobalt-k/changelog.gz; do
   grep -qx -- "$f" <<<"$files" || fail "the package lacks $f"
