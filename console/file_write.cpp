@@ -243,6 +243,20 @@ std::string WriteTargetOf(const std::string& path) {
 }
 
 // Resolves the name by the link rule, then opens the device, the file itself or a temporary file beside it.
+// O_TMPFILE where the file system has it, else a file removed at once.
+int OpenScratchFile(int& fd) {
+  const char* tmp = std::getenv("TMPDIR");
+  const std::string dir = tmp && *tmp ? tmp : "/tmp";
+  fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd >= 0) return 0;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
+  std::string path = dir + "/.cobalt-k-scratch-XXXXXX";
+  fd = ::mkostemp(path.data(), O_CLOEXEC);
+  if (fd < 0) return errno;
+  ::unlink(path.c_str());
+  return 0;
+}
+
 int OpenFileWrite(const std::string& path, WriteWay way, FileWrite& w) {
   w = FileWrite{};
   w.way = way;

@@ -52,6 +52,12 @@ int FinishFileWrite(FileWrite& w);
 // Gives the write up: closed, its temporary file removed.
 void AbandonFileWrite(FileWrite& w);
 
+// Opens a scratch file without a name in $TMPDIR (else /tmp), for reading
+// and writing, that is gone once `fd` is closed: no link is on its way and
+// nothing is left behind, not even by a program that is killed. 0, or the
+// errno.
+int OpenScratchFile(int& fd);
+
 // Whether `name` is a temporary file this program makes for the file
 // `target` (a bare name): "." + target + ".cobalt-tmp-" + six characters.
 bool IsTempFileNameOf(const std::string& name, const std::string& target);

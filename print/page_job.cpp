@@ -3,8 +3,6 @@
 // renamed), standard output or a command's input (console/output_target).
 #include "print/page_job.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -191,16 +189,6 @@ bool WriteFilesWhole(const std::vector<OutputFile>& files, std::string& error) {
 
 namespace {
 
-// A scratch file without a name (in $TMPDIR or /tmp), open for reading and
-// writing and gone when it is closed, that holds a job until its end; -1
-// with errno set. It never has a name anyone could reach, so no link rule
-// applies and nothing is left behind, not even by a killed program.
-int OpenNamelessTemp() {
-  const char* tmp = std::getenv("TMPDIR");
-  const std::string dir = tmp && *tmp ? tmp : "/tmp";
-  return ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-}
-
 // Copies the first `length` bytes of a held job's file into `write`;
 // false when reading fails (errno set) or `write` does.
 bool CopyHeld(int fd, off_t length, const std::function<bool(std::string_view)>& write) {
@@ -251,9 +239,9 @@ bool OpenJobTarget(const std::string& target, JobTarget& job, std::string& error
 bool OpenHeldJob(JobTarget& job, std::string& error) {
   if (job.name.empty()) job.name = "the print job";
   if (job.way == TargetWay::Stream) job.way = TargetWay::Held;
-  job.heldFd = OpenNamelessTemp();
-  if (job.heldFd < 0) {
-    error = "Cannot hold the print job in a temporary file: " + std::string(std::strerror(errno));
+  if (const int e = OpenScratchFile(job.heldFd); e != 0) {
+    job.heldFd = -1;
+    error = "Cannot hold the print job in a temporary file: " + std::string(std::strerror(e));
     return false;
   }
   return true;
