@@ -535,17 +535,23 @@ std::string WithoutCreationDate(std::string pdf) {
 }
 
 // The job streamed record by record into a file or a command is, byte for
-// byte, the job made whole in memory from the same records, for every kind.
+// byte, the job made whole in memory from the same records, for every kind;
+// also when the first record's text (a black square) has the PDF draw its text as
+// outlines.
 TEST_F(FillRunTest, StreamedJobIsTheWholeJobOfEveryKind) {
-  DataFile data;
-  std::string error;
-  ASSERT_TRUE(ParseDataFile(kOrders, true, data, error)) << error;
   // Each run starts from the same stored number (a run continues from the
   // larger of the open form's and the file's).
   const std::string stored = test::ReadFile(formPath);
+  const std::string square = "Name,Qty,Price,Note\r\n\xE2\x96\xA0 Ltd,1,2.00,x\r\nLee,,,\r\n";
+  for (const std::string& orders : {kOrders, square})
   for (const char kind : {'L', 'Q', 'F', 'O', 'T', kPdfKind}) {
     for (const bool command : {false, true}) {
-      SCOPED_TRACE(std::string(1, kind) + (command ? " to a command" : " to a file"));
+      SCOPED_TRACE(std::string(1, kind) + (command ? " to a command" : " to a file") +
+                   (orders == square ? ", square" : ""));
+      test::WriteFile(dataPath, orders);
+      DataFile data;
+      std::string error;
+      ASSERT_TRUE(ParseDataFile(orders, true, data, error)) << error;
       test::WriteFile(formPath, stored);
       PrintSettings settings;
       settings.printerKind = kind;
