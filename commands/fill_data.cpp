@@ -441,12 +441,20 @@ FillRunResult MakeFillJob(const FillData& data, const PrintSettings& settings,
     result.message = "the PDF could not be made: " + drawError;
     return result;
   }
-  // Draws the complete record's pages into the PDF.
+  // Draws the complete record's pages into the PDF, laid out on the paper
+  // as a whole job is (scaled down onto it with options.fit, else refused
+  // when the paper cuts the form).
   auto drawRecord = [&] {
+    PaperFit fit;
     const std::vector<PageDrawing> drawn =
-        InterpretPcl(record, paper, options.paper != PaperChoice::System);
-    drawFailed = !AddPdfPages(document, drawn, drawError);
+        LayOutPcl(record, paper, options.paper != PaperChoice::System, options.fit, fit);
     record.clear();
+    if (fit.cut && !options.fit) {
+      drawError = PaperTooSmallText(fit);
+      drawFailed = true;
+      return false;
+    }
+    drawFailed = !AddPdfPages(document, drawn, drawError);
     return !drawFailed && !writeFailed;
   };
   FillSink sink;

@@ -588,6 +588,34 @@ int PdfPages(const std::string& file) {
   return at == std::string::npos ? 0 : std::atoi(info.c_str() + at + 6);
 }
 
+// A fill run's PDF is laid out on the paper as a whole job is: a paper that
+// cuts the form refuses the run before anything is written, and the fit
+// option scales each record's page down onto it.
+TEST_F(FillRunTest, PdfOnPaperThatCutsTheFormIsRefusedUnlessFitted) {
+  form.FormCols = 62;
+  PutGridText(form.FormGrid, 8, 55, "Signed");
+  setenv("PAPERSIZE", "a5", 1);
+  PrintSettings pdf;
+  pdf.printerKind = kPdfKind;
+  const std::string out = (scratch.path / "orders.pdf").string();
+  const TargetOpener toFile = [&](JobTarget& t, std::string& why) {
+    return OpenJobTarget(out, t, why);
+  };
+  FillRunResult result = FillFromDataFile(dataPath, {true}, pdf, toFile);
+  EXPECT_FALSE(result.checked);
+  EXPECT_EQ(result.message,
+            "the PDF could not be made: A5 paper is too narrow for the form: 53 of its 61 "
+            "columns fit across it");
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_EQ(test::ReadFile(formPath), savedForm);
+  PageOptions fit;
+  fit.fit = true;
+  result = FillFromDataFile(dataPath, {true}, pdf, toFile, fit);
+  unsetenv("PAPERSIZE");
+  ASSERT_TRUE(result.checked) << result.message;
+  EXPECT_EQ(PdfPages(out), 3);
+}
+
 // The PDF kind: one file on the port with a page per record, each page the
 // record's filled-out form; a record stopped part-way is left out of the
 // file and its number is not used.
