@@ -1,6 +1,7 @@
 // The loader of the renderer module and the program's side of its
 // functions: each call goes through the module's table, loaded with dlopen
-// on first use from beside the program or its libexec/cobalt-k directory.
+// on first use from beside the program or its libexec/cobalt-k directory;
+// and the same for the fillable-PDF module.
 #include "print/render_module.h"
 
 #include <dlfcn.h>
@@ -11,15 +12,26 @@
 
 namespace {
 
-// What the loader knows: the table once loaded, why it failed, and the path
-// a test set.
+// What the loader knows of a module: its handle once loaded, why it
+// failed, and whether it was tried.
 struct ModuleState {
-  const RenderFunctions* table = nullptr;
+  const void* table = nullptr;
   bool tried = false;
-  std::string error, testPath;
+  std::string error;
 };
 
-ModuleState& State() {
+// The directory a test set for the modules ("" when none).
+std::string& TestDir() {
+  static std::string dir;
+  return dir;
+}
+
+ModuleState& RenderState() {
+  static ModuleState state;
+  return state;
+}
+
+ModuleState& PdfFormState() {
   static ModuleState state;
   return state;
 }
@@ -34,64 +46,71 @@ std::string ProgramDir() {
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-// Where the module is: beside the program (the build tree), else in the
-// program's libexec/cobalt-k directory (an installed program).
-std::string ModulePath() {
-  if (!State().testPath.empty()) return State().testPath;
+// Where a module is: in the test's directory, beside the program (the build
+// tree), else in the program's libexec/cobalt-k directory (an installed
+// program).
+std::string ModulePath(const char* name) {
+  if (!TestDir().empty()) return TestDir() + "/" + name;
   const std::string dir = ProgramDir();
-  const std::string beside = dir + "/" + kRenderModuleName;
+  const std::string beside = dir + "/" + name;
   if (::access(beside.c_str(), F_OK) == 0) return beside;
-  return dir + "/../libexec/cobalt-k/" + kRenderModuleName;
+  return dir + "/../libexec/cobalt-k/" + name;
 }
 
-// Loads the module and checks its table; false with the state's error.
-bool Load(ModuleState& st) {
-  const std::string path = ModulePath();
+// Loads a module once and keeps its entry's table in the state, which is
+// checked to be a `Table` of this program's version; nullptr with the
+// state's error.
+template <typename Table>
+const Table* Load(ModuleState& st, const char* name, const char* entryName) {
+  if (st.tried) return static_cast<const Table*>(st.table);
+  st.tried = true;
+  const std::string path = ModulePath(name);
   void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     // Short enough for the bottom line with its "Press any key.".
     st.error = "The PDF and picture renderer is missing: reinstall cobalt-k";
-    return false;
+    return nullptr;
   }
-  using Entry = const RenderFunctions* (*)();
-  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, kRenderModuleEntry));
-  const RenderFunctions* table = entry ? entry() : nullptr;
-  if (!table || table->version != kRenderModuleVersion || table->size != sizeof(RenderFunctions)) {
+  using Entry = const void* (*)();
+  const auto entry = reinterpret_cast<Entry>(::dlsym(handle, entryName));
+  const auto* table = entry ? static_cast<const Table*>(entry()) : nullptr;
+  if (!table || table->version != kRenderModuleVersion || table->size != sizeof(Table)) {
     ::dlclose(handle);
     st.error = "The PDF and picture renderer is of another version: reinstall cobalt-k";
-    return false;
+    return nullptr;
   }
   st.table = table;  // the module stays loaded for the rest of the run
   st.error.clear();
-  return true;
+  return table;
 }
 
-// The table, or nullptr with `error` set to the loader's message.
+// The render table, or nullptr with `error` set to the loader's message.
 const RenderFunctions* Module(std::string& error) {
   const RenderFunctions* table = RenderModule();
   if (!table) error = RenderModuleError();
   return table;
 }
 
+// The fillable-PDF table, or nullptr with `error` set to the loader's message.
+const PdfFormFunctions* FormModule(std::string& error) {
+  ModuleState& st = PdfFormState();
+  const auto* table = Load<PdfFormFunctions>(st, kPdfFormModuleName, kPdfFormModuleEntry);
+  if (!table) error = st.error;
+  return table;
+}
+
 }  // namespace
 
 const RenderFunctions* RenderModule() {
-  ModuleState& st = State();
-  if (!st.table && !st.tried) {
-    st.tried = true;
-    Load(st);
-  }
-  return st.table;
+  return Load<RenderFunctions>(RenderState(), kRenderModuleName, kRenderModuleEntry);
 }
 
-const std::string& RenderModuleError() { return State().error; }
+const std::string& RenderModuleError() { return RenderState().error; }
 
 void SetRenderModulePathForTest(const std::string& path) {
-  ModuleState& st = State();
-  st.testPath = path;
-  st.tried = false;
-  st.table = nullptr;
-  st.error.clear();
+  TestDir() = path.empty() ? std::string() : path.substr(0, path.rfind('/'));
+  RenderState() = ModuleState{};
+  PdfFormState() = ModuleState{};
 }
 
 // ---- the functions of the module's headers, through the table ----
@@ -182,14 +201,14 @@ bool WritePalettePng(std::FILE* file, int width, int height, const uint8_t* pixe
 
 bool AddPdfFormFields(const std::string& flatPdf, const PdfFormFields& form, std::string& pdf,
                       std::string& error) {
-  const RenderFunctions* m = Module(error);
+  const PdfFormFunctions* m = FormModule(error);
   return m && m->addPdfFormFields(flatPdf, form, pdf, error);
 }
 
 bool ReadPdfFormValues(const std::string& path, PdfFormIdentity& identity,
                        std::vector<std::pair<std::string, std::string>>& values,
                        std::string& error) {
-  const RenderFunctions* m = Module(error);
+  const PdfFormFunctions* m = FormModule(error);
   return m && m->readPdfFormValues(path, identity, values, error);
 }
 

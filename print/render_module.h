@@ -1,10 +1,12 @@
 // The renderer module: the drawing of printed pages with cairo (PDF, PNG,
 // RGB pictures, print/pdf_render.h), terminal pictures with chafa
-// (console/chafa_picture.h), palette PNG files (print/palette_png.h) and
-// the fields of a fillable PDF with qpdf (print/pdf_form.h) live in a
-// shared module that is loaded with dlopen the first time one of
+// (console/chafa_picture.h) and palette PNG files (print/palette_png.h)
+// live in a shared module that is loaded with dlopen the first time one of
 // them is used, so that a program that never draws a page or a picture
-// does not load cairo, fontconfig, GLib, chafa, libpng, zlib or qpdf.
+// does not load cairo, fontconfig, GLib, chafa, libpng or zlib. The fields
+// of a fillable PDF with qpdf (print/pdf_form.h) are a second module of
+// their own, loaded only when a fillable PDF is made or read, since qpdf
+// alone costs more memory than cairo.
 // The functions of those headers are defined here as calls through the
 // module's table; when the module cannot be loaded they fail with
 // RenderModuleError's message instead.
@@ -44,6 +46,14 @@ struct RenderFunctions {
   decltype(&TerminalPictureBytes) terminalPictureBytes;
   decltype(&PictureOctantsAvailable) pictureOctantsAvailable;
   decltype(&WritePalettePng) writePalettePng;
+};
+
+// The fillable-PDF module's file name, entry and functions.
+constexpr const char* kPdfFormModuleName = "cobalt-k-pdfform.so";
+constexpr const char* kPdfFormModuleEntry = "cobalt_k_pdf_form_functions";
+struct PdfFormFunctions {
+  int version = kRenderModuleVersion;
+  size_t size = sizeof(PdfFormFunctions);
   decltype(&AddPdfFormFields) addPdfFormFields;
   decltype(&ReadPdfFormValues) readPdfFormValues;
 };
@@ -54,6 +64,7 @@ const RenderFunctions* RenderModule();
 // Why the module could not be loaded, as a message for the user; empty when
 // it is loaded or not yet asked for.
 const std::string& RenderModuleError();
-// Test hook: load the module from `path` from now on ("" looks for it
-// beside the program again), at the next use.
+// Test hook: load the module from `path`, and the fillable-PDF module from
+// the same directory, from now on ("" looks for them beside the program
+// again), at the next use.
 void SetRenderModulePathForTest(const std::string& path);

@@ -8,8 +8,8 @@ extern "C" __attribute__((visibility("default"))) const RenderFunctions* cobalt_
       kRenderModuleVersion, sizeof(RenderFunctions), &PclPages, &RenderPclToPdf,
       &RenderPagesToPdf,    &RenderPclToPng,         &RenderPagesToPng, &DrawPageRgb,
       &DrawPageRgbFit,      &PngPageFileName,        &StartPdfStream,   &AddPdfPages,
-      &FinishPdfStream,     &TerminalPictureBytes,   &PictureOctantsAvailable,   &WritePalettePng,  &AddPdfFormFields,
-      &ReadPdfFormValues,
+      &FinishPdfStream,     &TerminalPictureBytes,   &PictureOctantsAvailable,
+      &WritePalettePng,
   };
   return &table;
 }

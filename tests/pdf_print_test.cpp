@@ -348,6 +348,25 @@ TEST_F(PdfPrintTest, AMissingRendererIsReported) {
   EXPECT_EQ(OtherFiles(""), 0);
 }
 
+// The fillable-PDF module is loaded apart: without it a fillable PDF fails
+// with the same message while PDF pages are still drawn.
+TEST_F(PdfPrintTest, TheFillablePdfModuleIsLoadedApart) {
+  const fs::path only = scratch.path / "only-render";
+  fs::create_directory(only);
+  fs::copy_file(COBALT_RENDER_MODULE, only / kRenderModuleName);
+  SetRenderModulePathForTest((only / kRenderModuleName).string());
+  std::string pdf, error;
+  const bool drawn = RenderPclToPdf("\x1B" "EText\x0C", PageOptions{}, pdf, error);
+  std::string fillable, why;
+  const bool fields = AddPdfFormFields(pdf, PdfFormFields{}, fillable, why);
+  SetRenderModulePathForTest(COBALT_RENDER_MODULE);
+  EXPECT_TRUE(drawn) << error;
+  EXPECT_FALSE(fields);
+  EXPECT_EQ(why, "The PDF and picture renderer is missing: reinstall cobalt-k");
+  ASSERT_TRUE(AddPdfFormFields(pdf, PdfFormFields{}, fillable, why)) << why;
+  EXPECT_EQ(fillable.substr(0, 5), "%PDF-");
+}
+
 // A program installed without its renderer module: the page kinds, a PDF
 // fill and the preview picture fail with the message and exit status 1;
 // the printer kinds, which need no renderer, still work.

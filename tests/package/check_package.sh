@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the build tree with CPack and checks what it
 # holds: the program, the screen library, the quick reference and the manual
-# page, the renderer module, the run-time libraries (those of the module
+# page, the renderer and fillable-PDF modules, the run-time libraries (those of the module
 # too) and the monospaced fonts as dependencies, the copyright file
 # (machine-readable, with the text of LICENSE) and the changelog (gzip -9n,
 # its newest entry this version), a clean lintian run where lintian is
@@ -18,13 +18,14 @@ fail() { echo "FAIL: $*"; exit 1; }
 (cd "$build" && cpack -G DEB -B "$out/pkg" >"$out/cpack.log" 2>&1) || { cat "$out/cpack.log"; fail "cpack failed"; }
 deb=$(ls "$out"/pkg/cobalt-k_*.deb)
 files=$(dpkg-deb -c "$deb" | awk '{print $6}')
-for f in ./usr/bin/cobalt-k ./usr/libexec/cobalt-k/cobalt-k-render.so ./usr/share/cobalt-k/COBALT-K.SCL \
+for f in ./usr/bin/cobalt-k ./usr/libexec/cobalt-k/cobalt-k-render.so ./usr/libexec/cobalt-k/cobalt-k-pdfform.so \
+         ./usr/share/cobalt-k/COBALT-K.SCL \
          ./usr/share/cobalt-k/QuickRef.CBF ./usr/share/man/man1/cobalt-k.1.gz \
          ./usr/share/doc/cobalt-k/copyright ./usr/share/doc/cobalt-k/changelog.gz; do
   grep -qx -- "$f" <<<"$files" || fail "the package lacks $f"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libtinfo6 libchafa0 libcairo2 libpng16-16 libc6; do
+for lib in libtinfo6 libchafa0 libcairo2 libpng16-16 libqpdf libc6; do
   [[ "$depends" == *"$lib"* ]] || fail "Depends does not name $lib: $depends"
 done
 # The PDF and PNG pages are set in Nimbus Mono PS, else Liberation Mono.
@@ -67,4 +68,7 @@ echo "Packaged" > "$out/form.txt"
 (cd "$out" && "$out/root/usr/bin/cobalt-k" --print form.txt --printer pdf --output form.pdf) ||
   fail "the packaged program does not find its renderer module"
 [[ "$(head -c 5 "$out/form.pdf")" == "%PDF-" ]] || fail "the packaged program wrote no PDF"
+(cd "$out" && "$out/root/usr/bin/cobalt-k" --print form.txt --printer pdf-form --output fillable.pdf) ||
+  fail "the packaged program does not find its fillable-PDF module"
+[[ "$(head -c 5 "$out/fillable.pdf")" == "%PDF-" ]] || fail "the packaged program wrote no fillable PDF"
 echo PASS
