@@ -3,7 +3,8 @@
 the invoice form (80 x 40, 18 fields, 5 formulas) and the 125 x 200
 benchmark form, as laser and as PDF, beside the floor of the PDF kind: a
 plain cairo program writing the same number of invoice pages
-(bench/pdf_floor.cpp). Every run is a fresh process writing to standard
+(bench/pdf_floor.cpp), on letter paper (the 125 x 200 form's PDF scaled
+down onto it with --fit). Every run is a fresh process writing to standard
 output (/dev/null); peak RSS is the kernel's maximum resident set of that
 process, as GNU time (/usr/bin/time) reports it. An invoice prints on one
 page, so its forms/s are pages/s. Medians of --runs runs for the times; the memory is the largest of
@@ -72,6 +73,9 @@ def main():
     ap.add_argument("--runs", type=int, default=3)
     a = ap.parse_args()
     build = os.path.abspath(a.build)
+    # Letter paper, on which the invoice's 80 columns fit, for the program
+    # and the floor alike.
+    os.environ["PAPERSIZE"] = "letter"
     program = os.path.join(build, "cobalt-k")
     floor = os.path.join(build, "bench", "pdf_floor")
     counts = [int(n) for n in a.records.split(",")]
@@ -94,8 +98,10 @@ def main():
                 for n in wanted:
                     csv = os.path.join(d, "data.csv")
                     write_csv(csv, make, n)
+                    # The 125-column form is scaled down onto the paper.
+                    fit = ["--fit"] if kind == "pdf" else []
                     t, m = measure([program, "--fill", name, "--data", "data.csv",
-                                    "--printer", kind, "--output", "-"], d, a.runs)
+                                    "--printer", kind, "--output", "-"] + fit, d, a.runs)
                     rows.append((form, kind, n, t, m))
                     print("%-10s %-6s %7d records  %9.3f s  %8.0f forms/s  %6.1f MB"
                           % (form, kind, n, t, n / t, m), flush=True)
