@@ -6,6 +6,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "console/cp437.h"
@@ -434,30 +435,36 @@ ColourMode ColourModeFor(int colours, const std::string& colorterm, bool linuxCo
   return ColourMode::Ansi16;
 }
 
+// The nearest colour of the 256-colour palette's cube and grey ramp to a PC
+// colour, worked out once for all sixteen (frames ask for it per run of cells).
 int Palette256Index(int pc) {
-  uint32_t rgb = kPcColourRgb[pc & 15];
-  int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
-  static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-  auto distance = [&](int r2, int g2, int b2) {
-    return (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
-  };
-  int best = 16, bestDistance = 1 << 30;
-  for (int i = 16; i < 256; ++i) {
-    int r2, g2, b2;
-    if (i < 232) {
-      r2 = kLevels[(i - 16) / 36];
-      g2 = kLevels[(i - 16) / 6 % 6];
-      b2 = kLevels[(i - 16) % 6];
-    } else {
-      r2 = g2 = b2 = 8 + 10 * (i - 232);
+  static const std::array<int, 16> nearest = [] {
+    std::array<int, 16> table{};
+    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
+    for (int colour = 0; colour < 16; ++colour) {
+      const uint32_t rgb = kPcColourRgb[colour];
+      const int r = rgb >> 16, g = (rgb >> 8) & 0xFF, b = rgb & 0xFF;
+      int best = 16, bestDistance = 1 << 30;
+      for (int i = 16; i < 256; ++i) {
+        int r2, g2, b2;
+        if (i < 232) {
+          r2 = kLevels[(i - 16) / 36];
+          g2 = kLevels[(i - 16) / 6 % 6];
+          b2 = kLevels[(i - 16) % 6];
+        } else {
+          r2 = g2 = b2 = 8 + 10 * (i - 232);
+        }
+        const int d = (r - r2) * (r - r2) + (g - g2) * (g - g2) + (b - b2) * (b - b2);
+        if (d < bestDistance) {
+          bestDistance = d;
+          best = i;
+        }
+      }
+      table[colour] = best;
     }
-    int d = distance(r2, g2, b2);
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-    }
-  }
-  return best;
+    return table;
+  }();
+  return nearest[pc & 15];
 }
 
 const GlyphSet& Utf8Glyphs() {
