@@ -34,23 +34,12 @@ std::string TrimRight(std::string text) {
 bool IsEsc(int code) { return code == key::Esc; }
 
 // A UTF-8 message as the screen shows it: each character in code page 437,
-// "?" for one it has no form for.
+// "?" for one it has no form for, "..." for the "…" of a value cut short.
 std::string ScreenText(const std::string& utf8) {
-  std::string out;
-  for (size_t i = 0; i < utf8.size();) {
-    if (utf8.compare(i, 3, "\xE2\x80\xA6") == 0) {  // the "…" of a value cut short
-      out += "...";
-      i += 3;
-      continue;
-    }
-    const auto lead = static_cast<unsigned char>(utf8[i]);
-    size_t length = lead < 0x80 ? 1 : (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
-    length = std::min(length, utf8.size() - i);
-    const int code = Utf8ToCp437(std::string_view(utf8).substr(i, length));
-    out += code > 0 ? static_cast<char>(code) : '?';
-    i += length;
-  }
-  return out;
+  std::string text = utf8;
+  for (size_t at = text.find("\xE2\x80\xA6"); at != std::string::npos; at = text.find("\xE2\x80\xA6", at))
+    text.replace(at, 3, "...");
+  return Utf8TextToCp437(text);
 }
 
 // A text broken at blanks into lines of at most kMessageWidth characters

@@ -199,8 +199,21 @@ bool Convert(const std::string& from, const std::string& to, std::string_view te
   return true;
 }
 
-// UTF-8 to code page 437, "?" for what has no code page 437 form.
-std::string Utf8NameToCp437(std::string_view name) {
+
+// Code page 437 to UTF-8: ASCII as itself, the rest by its glyph.
+std::string Cp437NameToUtf8(std::string_view name) {
+  std::string out;
+  for (char c : name) {
+    const auto code = static_cast<unsigned char>(c);
+    if (code < 0x80) out.push_back(c);
+    else AppendUtf8(out, Cp437ToUnicode(code));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string Utf8TextToCp437(std::string_view name) {
   std::string out;
   for (size_t i = 0; i < name.size();) {
     const auto lead = static_cast<unsigned char>(name[i]);
@@ -221,19 +234,6 @@ std::string Utf8NameToCp437(std::string_view name) {
   return out;
 }
 
-// Code page 437 to UTF-8: ASCII as itself, the rest by its glyph.
-std::string Cp437NameToUtf8(std::string_view name) {
-  std::string out;
-  for (char c : name) {
-    const auto code = static_cast<unsigned char>(c);
-    if (code < 0x80) out.push_back(c);
-    else AppendUtf8(out, Cp437ToUnicode(code));
-  }
-  return out;
-}
-
-}  // namespace
-
 std::string Cp437ToDiskName(std::string_view screenName) {
   std::string utf8 = Cp437NameToUtf8(screenName);
   const std::string& codeset = Codeset();
@@ -246,7 +246,7 @@ std::string DiskNameToCp437(std::string_view diskName) {
   const std::string& codeset = Codeset();
   std::string utf8;
   if (IsUtf8(codeset) || !Convert(codeset, "UTF-8", diskName, utf8)) utf8 = std::string(diskName);
-  return Utf8NameToCp437(utf8);
+  return Utf8TextToCp437(utf8);
 }
 
 void SetDiskLocaleForTest(const std::string& localeName) {

@@ -17,6 +17,9 @@ int Utf8ToCp437(std::string_view utf8);
 void AppendUtf8(std::string& out, char32_t ch);
 // A code page 437 text in UTF-8, as it shows on a terminal.
 std::string Cp437ToUtf8(std::string_view text);
+// A UTF-8 text in code page 437, "?" for a character it has no form for and
+// for each byte of a broken sequence.
+std::string Utf8TextToCp437(std::string_view utf8);
 
 // The small letter of a code page 437 capital that has one (A..Z, Ç Ü É Ä
 // Å Æ Ö Ñ Σ Φ); every other code as it is.
