@@ -234,14 +234,18 @@ def main():
     }))
     # F6 for each printer kind: the options dialog with the kind chosen
     # (Up to the first, Down to the kind), the laser's landscape question
-    # answered No; to the last byte of the screen put back.
+    # answered No; to the last byte of the screen put back. The port is a
+    # file on disk, then /dev/null (a device that takes the job at once, as
+    # the engine's own figure of that name has it).
     up, down = b"\x1b[A", b"\x1b[B"
-    for kind, name in enumerate(["laser", "Epson LQ", "Epson FX", "as-is", "translated"]):
-        before = [b"\x1b[17~", b"\r"] + [up] * 4 + [down] * kind + [b"\r"] * 4
-        if kind == 0:
-            before += [b"\r", b"\t", b"\t"]
-        rows[0][1][f"F6 {name}, to the screen back"] = command_time(
-            cob, before, b"\r", [], max(3, runs // 3), env=env, cwd=work)
+    for port, where in ((lpt, "file"), ("/dev/null", "/dev/null")):
+        port_env = dict(env, COBALT_LPT1=port)
+        for kind, name in enumerate(["laser", "Epson LQ", "Epson FX", "as-is", "translated"]):
+            before = [b"\x1b[17~", b"\r"] + [up] * 4 + [down] * kind + [b"\r"] * 4
+            if kind == 0:
+                before += [b"\r", b"\t", b"\t"]
+            rows[0][1][f"F6 {name} to {where}, to the screen back"] = command_time(
+                cob, before, b"\r", [], max(5, runs // 2), env=port_env, cwd=work)
     rows.append(("minimal C++ frame", {
         "first frame": first_frame([minimal], runs, cwd=work),
         "quit": quit_time([minimal], [], b"q", runs, cwd=work),

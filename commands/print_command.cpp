@@ -423,8 +423,12 @@ void PrintForm() {
         } else if (!PrintToPort(run, channel) && !channel.stopped) {
           channel.cancelled = true;  // aborted between rows
         } else if (run.printerKind == 'L' && !channel.stopped) {
+          // Every copy prints the same page: one copy shows what falls into the
+          // margin without holding the whole job in memory.
+          PrintSettings one = run;
+          one.copies = 1;
           marginNotice =
-              LaserMarginNotice(PrintJobBytes(PrintJob{form, run, PrinterCodeTable, form.FormPath}));
+              LaserMarginNotice(PrintJobBytes(PrintJob{form, one, PrinterCodeTable, form.FormPath}));
         }
       } catch (...) {
         ClosePrinterPort(channel);

@@ -263,9 +263,10 @@ TEST_F(PdfPrintTest, ScaledToFitAndRowsInTheMargin) {
             std::string::npos)
       << BottomLine();
 
-  // The laser printer prints as always, then names the rows.
+  // The laser printer prints as always, then names the rows (once, however
+  // many copies it printed).
   PrintOptionValues.assign(20, std::string());
-  PrintOptionValues[4] = "1";
+  PrintOptionValues[4] = "3";
   PrintOptionValues[6] = M;
   PrintOptionValues[13] = M;
   for (int i = 0; i < 6; ++i) mb.Key(key::Enter);
