@@ -88,8 +88,12 @@ struct DirectoryNames {
   dev_t device = 0;
   ino_t inode = 0;
   timespec changed{};
+  bool settled = false;  // read when the change lay well in the past
   std::vector<std::string> names;
 };
+
+// How many FolderListingsHeld live.
+int g_listingsHeld = 0;
 
 // How long after its last change a directory's listing is not kept: a
 // change within the same tick of the file system's clock would not show in
@@ -98,20 +102,23 @@ constexpr time_t kSettledSeconds = 2;
 
 // The names in `dir` (ending in '/'), from the kept listing while the
 // directory's identity and change time are those it was read at and that
-// time lies well in the past; false when the directory cannot be read.
+// time lay well in the past when it was read (or a FolderListingsHeld
+// lives); false when the directory cannot be read.
 bool NamesIn(const std::string& dir, const std::vector<std::string>*& names) {
   static DirectoryNames kept;
   struct stat st;
   if (::stat(dir.c_str(), &st) != 0) return false;
   const bool settled = ::time(nullptr) - st.st_mtim.tv_sec > kSettledSeconds;
-  if (settled && kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
-      kept.changed.tv_sec == st.st_mtim.tv_sec && kept.changed.tv_nsec == st.st_mtim.tv_nsec) {
+  const bool same = kept.dir == dir && kept.device == st.st_dev && kept.inode == st.st_ino &&
+                    kept.changed.tv_sec == st.st_mtim.tv_sec &&
+                    kept.changed.tv_nsec == st.st_mtim.tv_nsec;
+  if (same && (kept.settled || g_listingsHeld > 0)) {
     names = &kept.names;
     return true;
   }
   DIR* d = opendir(dir.c_str());
   if (!d) return false;
-  DirectoryNames read{dir, st.st_dev, st.st_ino, settled ? st.st_mtim : timespec{}, {}};
+  DirectoryNames read{dir, st.st_dev, st.st_ino, st.st_mtim, settled, {}};
   while (dirent* e = readdir(d)) read.names.emplace_back(e->d_name);
   closedir(d);
   kept = std::move(read);
@@ -141,6 +148,9 @@ std::vector<std::string> MatchingFiles(std::string_view spec) {
 int StatusByteFromRegister(int reg) { return ((reg & 0xF8) ^ 0x48) & 0xFF; }
 
 }  // namespace
+
+FolderListingsHeld::FolderListingsHeld() { ++g_listingsHeld; }
+FolderListingsHeld::~FolderListingsHeld() { --g_listingsHeld; }
 
 // The path with "\" read as "/" and a leading drive prefix ("A:") dropped,
 // since the one file tree has no drives.
@@ -177,8 +187,12 @@ std::string ResolvePathIgnoringCase(std::string_view path) {
   return out;
 }
 
-// -1 when at least one file matches `spec`, else 0.
-int FileExists(std::string_view spec) { return MatchingFiles(spec).empty() ? 0 : -1; }
+// -1 when at least one file matches `spec`, else 0. A name without
+// wildcards that exists as written needs no look at its folder.
+int FileExists(std::string_view spec) {
+  if (spec.find_first_of("*?") == std::string_view::npos && IsRegularFile(NativePath(spec))) return -1;
+  return MatchingFiles(spec).empty() ? 0 : -1;
+}
 
 // The number of files matching `spec`.
 int CountFiles(std::string_view spec) { return static_cast<int>(MatchingFiles(spec).size()); }

@@ -34,6 +34,17 @@ int ReadBytes(int handle, void* buffer, int count);
 // Finds `name` in `dir` regardless of case; returns the name as it exists on
 // disk, or `name` itself when no file matches.
 std::string ExistingNameIgnoringCase(const std::string& dir, const std::string& name);
+// While one lives, the listing of the folder last read serves every
+// case-blind look-up and file match in it that follows, even when the folder
+// changed in the last seconds (whose listing is otherwise read again each
+// time): a short run of reads, such as start-up, then sees the folder as it
+// was at its first look-up.
+struct FolderListingsHeld {
+  FolderListingsHeld();
+  ~FolderListingsHeld();
+  FolderListingsHeld(const FolderListingsHeld&) = delete;
+  FolderListingsHeld& operator=(const FolderListingsHeld&) = delete;
+};
 // The path with "\" read as "/" and a leading drive prefix ("A:") dropped.
 std::string NativePath(std::string_view path);
 // The path (after NativePath) with every part spelled as it exists on disk

@@ -72,7 +72,10 @@ void StartWithoutScreen() {
   InstallErrorTrap();
   CleanUpWritesOnSignals();
   InitEditorState();
-  LoadSettings();
+  {
+    FolderListingsHeld oneListing;  // the settings files are looked up in one listing
+    LoadSettings();
+  }
   if (!PrinterCodesRefusal.empty())
     std::fprintf(stderr, "cobalt-k: %s; the printer codes are not used\n", PrinterCodesRefusal.c_str());
 }
@@ -155,6 +158,7 @@ LockWait CommandLineLockWait(const std::string& formName) {
 
 // Checks the form argument, reads the file and loads it as the open form.
 bool LoadFormForScript(const std::string& argument, std::string& error) {
+  FolderListingsHeld oneListing;  // the listing the settings files were found in serves
   const FormArgument checked = CheckFormArgument(argument);
   if (checked.kind == FormFileKind::Missing) {
     error = ShownForMessage(argument) + ": no such form file";

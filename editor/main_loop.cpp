@@ -241,6 +241,8 @@ void InitEditorState() {
 
 // Start-up on the current console backend, in the program's fixed order.
 void StartUp(const EditorStart& start) {
+  // The settings files and the form are looked up in one listing of their folder.
+  FolderListingsHeld oneListing;
   int background = VideoAdapter() > 2 && !start.monochrome ? 1 : 0;
   InstallErrorTrap();
   SetRecoveryBytes(RecoveryFormBytes);

@@ -195,6 +195,32 @@ TEST_F(FilesTest, KeptListingFollowsChanges) {
   }
 }
 
+// A folder changed in the last seconds is listed again for each look-up,
+// unless a FolderListingsHeld lives: its look-ups share one listing (a name
+// added in the same tick of the folder's clock is not seen until it ends),
+// and a change the folder's time shows is still seen at once.
+TEST_F(FilesTest, HeldListingIsReadOnce) {
+  const auto sameTick = [&](const std::function<void()>& change) {
+    const auto time = fs::last_write_time(dir);
+    change();
+    fs::last_write_time(dir, time);
+  };
+  // A second back: not settled yet, and a change now shows in the time.
+  fs::last_write_time(dir, fs::file_time_type::clock::now() - std::chrono::seconds(1));
+  {
+    FolderListingsHeld held;
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "LATER.CKF");
+    sameTick([&] { test::WriteFile(dir / "Later.ckf", "x"); });
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "LATER.CKF");
+    EXPECT_EQ(FileExists(Spec("later.*")), 0);
+    fs::rename(dir / "Later.ckf", dir / "Moved.ckf");  // the folder's time moves on
+    EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "MOVED.CKF"), "Moved.ckf");
+    sameTick([&] { fs::rename(dir / "Moved.ckf", dir / "Later.ckf"); });
+  }
+  EXPECT_EQ(ExistingNameIgnoringCase(dir.string(), "LATER.CKF"), "Later.ckf");
+  EXPECT_EQ(FileExists(Spec("later.*")), -1);
+}
+
 TEST_F(FilesTest, CurrentDirAndReadBytes) {
   fs::path before = fs::current_path();
   fs::current_path(dir);
