@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes buildtools/startup_order.ld, the linker script that puts the code
-the editor runs up to its first frame in one place at the front of the
-program, so that starting it faults in a few windows of code instead of
-windows all over the program (the kernel maps a file's pages 64 KB around
-each fault).
+"""Writes buildtools/startup_order.txt, the input sections of the code the
+editor runs up to its first frame, which the release build links at the
+head of the program's .text (buildtools/startup_order.cmake), so that
+starting it faults in a few windows of code instead of windows all over
+the program (the kernel maps a file's pages 64 KB around each fault).
 
 It runs the release build's cobalt-k under valgrind's callgrind in an
 80 x 25 pseudo-terminal that answers the start-up queries as a terminal does
@@ -12,8 +12,8 @@ benchmark form, takes the profile when the first frame has been drawn, and
 finds the input section of each function run in the symbol tables of the
 objects the program is linked from (the program's own library and the
 static C++ library). Run it again when start-up changes much; a section the
-script names that no longer exists is skipped by the linker, so an old
-script only costs memory.
+list names that no longer exists is skipped by the linker, so an old list
+only costs memory.
 
 Usage: bench/startup_order.py BUILD_DIR [--output FILE]
 Needs valgrind (Debian package valgrind) and binutils' objdump.
@@ -36,11 +36,13 @@ import time
 
 from terminal_answers import Answerer
 
-QUIET = 1.0  # seconds of silence under valgrind that end the start
+QUIET = 1.0  # seconds of silence under valgrind after the frame
+FRAME_END = b"\x1b[?25h"  # a frame ends by showing the cursor
 
 
 def profile_start(argv, cwd, out):
-    """Runs argv under callgrind until its first frame is out; the profile."""
+    """Runs argv under callgrind until its first frame is out (the cursor
+    shown, then silence); the profile."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(cwd)
@@ -48,12 +50,12 @@ def profile_start(argv, cwd, out):
         os.execvp("valgrind", ["valgrind", "--tool=callgrind", "--demangle=no",
                                "--callgrind-out-file=" + out, *argv])
     fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    answerer, seen = Answerer(), False
+    answerer, output = Answerer(), b""
     deadline = time.monotonic() + 120
     while time.monotonic() < deadline:
         r, _, _ = select.select([fd], [], [], QUIET)
         if not r:
-            if seen:
+            if FRAME_END in output:
                 break
             continue
         try:
@@ -62,7 +64,7 @@ def profile_start(argv, cwd, out):
             break
         if not data:
             break
-        seen = True
+        output += data
         reply = answerer.replies(data)
         if reply:
             os.write(fd, reply)
@@ -77,33 +79,31 @@ def profile_start(argv, cwd, out):
     os.kill(pid, signal.SIGKILL)
     os.waitpid(pid, 0)
     os.close(fd)
-    if not dumps:
-        sys.exit("startup_order: callgrind wrote no profile")
+    if FRAME_END not in output or not dumps:
+        sys.exit(f"startup_order: no first frame or no profile of {' '.join(argv)}")
     return dumps[0]
 
 
 def functions_run(profile, program):
     """The names of the functions of `program` that ran in a profile."""
-    objects, functions, current, run = {}, {}, None, set()
-
-    def name(rest, table):
-        m = re.match(r"\((\d+)\)(?: (.*))?", rest)
-        if m.group(2) is not None:
-            table[m.group(1)] = m.group(2)
-        return table.get(m.group(1))
-
-    for line in open(profile, errors="replace"):
-        line = line.rstrip("\n")
-        if line.startswith("ob="):
-            current = name(line[3:], objects)
-        elif line.startswith("cob="):
-            name(line[4:], objects)
-        elif line.startswith("fn="):
-            f = name(line[3:], functions)
-            if current == program:
-                run.add(f)
-        elif line.startswith("cfn="):
-            name(line[4:], functions)
+    lines = [line.rstrip("\n") for line in open(profile, errors="replace")]
+    # Names are given once, as "(id) name", and may be used as "(id)" before
+    # that: they are gathered first.
+    names = {"ob": {}, "fn": {}}
+    for line in lines:
+        m = re.match(r"^c?(ob|fn)=\((\d+)\) (.*)$", line)
+        if m:
+            names[m.group(1)][m.group(2)] = m.group(3)
+    current, run = None, set()
+    for line in lines:
+        m = re.match(r"^(ob|fn)=\((\d+)\)", line)
+        if not m:
+            continue
+        name = names[m.group(1)].get(m.group(2))
+        if m.group(1) == "ob":
+            current = name
+        elif current == program and name:
+            run.add(name)
     return run
 
 
@@ -123,7 +123,7 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
     here = os.path.dirname(os.path.abspath(__file__))
-    ap.add_argument("--output", default=os.path.join(here, "..", "buildtools", "startup_order.ld"))
+    ap.add_argument("--output", default=os.path.join(here, "..", "buildtools", "startup_order.txt"))
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     program = os.path.join(build, "cobalt-k")
@@ -145,15 +145,15 @@ def main():
     defined = sections_of_symbols([o for o in objects if os.path.exists(o)])
     sections = sorted({s for f in run for s in defined.get(f, ())})
     shutil.rmtree(work, ignore_errors=True)
+    if len(sections) < 50:
+        sys.exit(f"startup_order: only {len(sections)} sections found; {a.output} is left as it is")
     with open(a.output, "w") as f:
-        f.write("/* The code cobalt-k runs up to its first frame (a new form and a form\n"
-                "   file), put before the rest of the program's code so that start-up\n"
-                "   faults in few pages. Written by bench/startup_order.py; a section\n"
-                "   named here that no longer exists is skipped. */\n")
-        f.write("SECTIONS\n{\n  .text.first_frame :\n  {\n")
+        f.write("# The input sections of the code cobalt-k runs up to its first frame (a new\n"
+                "# form and a form file), linked at the head of its .text so that start-up\n"
+                "# faults in few pages. Written by bench/startup_order.py; a section named\n"
+                "# here that no longer exists is skipped.\n")
         for s in sections:
-            f.write(f"    *({s})\n")
-        f.write("  }\n}\nINSERT BEFORE .text;\n")
+            f.write(s + "\n")
     print(f"startup_order: {len(sections)} sections of {len(run)} functions run -> {a.output}")
 
 
