@@ -37,9 +37,10 @@ def start_rows(build, text):
     return rows
 
 
-def start_once(argv, cwd, env=None, answer=True):
+def start_once(argv, cwd, env=None, answer=True, libraries=None):
     """(ms to the end of the first frame or None, peak RSS in MB or None,
-    bytes of the frame) of one start."""
+    bytes of the frame) of one start; the names of the shared libraries
+    mapped once the frame is out are added to the set `libraries` if given."""
     answerer = Answerer() if answer else None
     start = time.perf_counter()
     pid, fd = pty.fork()
@@ -70,6 +71,10 @@ def start_once(argv, cwd, env=None, answer=True):
             os.write(fd, reply)
     peak = None
     try:
+        if libraries is not None:
+            with open("/proc/%d/maps" % pid) as f:
+                libraries.update(os.path.basename(line.split()[-1]) for line in f
+                                 if ".so" in line.split()[-1])
         with open("/proc/%d/status" % pid) as f:
             for line in f:
                 if line.startswith("VmHWM:"):

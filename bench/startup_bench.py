@@ -6,7 +6,9 @@ draws one frame (bench/min_frame.cpp) and nano, each in a fresh 80 x 25
 pseudo-terminal that answers the start-up queries as a terminal does. The
 measurement is bench/first_frame.py's, the same as the first-frame row of
 bench/pty_bench.py: medians of --runs rounds, each round starting every
-program once, and the ratios of the editor's figures to the floors'.
+program once, and the ratios of the editor's figures to the floors'; last
+the shared libraries the editor has mapped once its frame is out (a
+library that comes back there, such as the maths library, costs memory).
 
 Usage: bench/startup_bench.py BUILD_DIR [--runs N]
 """
@@ -16,7 +18,7 @@ import shutil
 import subprocess
 import tempfile
 
-from first_frame import measure_starts, start_rows
+from first_frame import measure_starts, start_once, start_rows
 
 
 def main():
@@ -33,6 +35,8 @@ def main():
         f.write("a line of text\n")
     rows = start_rows(build, text)
     figures = measure_starts(rows, a.runs, work)
+    libraries = set()
+    start_once(rows[1][1], work, libraries=libraries)
     shutil.rmtree(work, ignore_errors=True)
 
     def fmt(value, unit, digits):
@@ -56,6 +60,7 @@ def main():
         if m and nano_peak:
             parts.append(f"peak RSS {m / nano_peak:.2f} x nano's")
         print(f"{name}: " + ", ".join(parts))
+    print("libraries mapped by cobalt-k at its first frame: " + " ".join(sorted(libraries)))
 
 
 if __name__ == "__main__":
