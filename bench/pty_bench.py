@@ -7,10 +7,13 @@ draws one frame (bench/min_frame.cpp). Medians of --runs runs.
 
 A figure is the time from the moment the input is written (or the program
 is started) to the last byte the program writes before it falls silent for
---quiet milliseconds (the silence itself is not counted); quitting is
-measured to the program's exit. The pty answers the start-up queries as a
-terminal does (bench/terminal_answers.py), so the first frame is the real
-one; cobalt-k's first frame is also measured on a pty that answers nothing.
+30 ms (the silence itself is not counted); quitting is measured to the
+program's exit. The pty answers the start-up queries as a terminal does
+(bench/terminal_answers.py), so the first frame is the real one. The first
+frames are bench/first_frame.py's measurement, the same as
+bench/startup_bench.py's: every program started once per round, so that
+the figures of one run compare; cobalt-k's is also measured on a pty that
+answers nothing.
 
 Usage: bench/pty_bench.py BUILD_DIR [--runs N] [--install-peers]
 --install-peers installs nano and vim with apt-get when they are missing
@@ -31,9 +34,8 @@ import tempfile
 import termios
 import time
 
+from first_frame import QUIET, measure_starts, start_rows
 from terminal_answers import Answerer
-
-QUIET = 0.03
 
 
 class Session:
@@ -121,16 +123,6 @@ def ms(seconds):
 def median(values):
     values = [v for v in values if v is not None]
     return statistics.median(values) if values else None
-
-
-def first_frame(argv, runs, **kw):
-    times = []
-    for _ in range(runs):
-        s = Session(argv, **kw)
-        last = s.quiet()
-        times.append(ms(last - s.start) if last else None)
-        s.kill()
-    return median(times)
 
 
 def key_to_screen(argv, keys, runs, settle_keys=(), **kw):
@@ -222,11 +214,19 @@ def main():
     runs = args.runs
     right, left = b"\x1b[C", b"\x1b[D"
 
+    starts = start_rows(build, text)
+    vim = ["vim", "-u", "NONE", "-i", "NONE", "-N", text]
+    if shutil.which("vim"):
+        starts.append(("vim -u NONE", vim))
+    frames = {name: figures[0] for name, figures in measure_starts(starts, runs, work).items()}
+    cob_start = [("cobalt-k BENCH.CKF", [cobalt, "BENCH.CKF"])]
+    unanswered = measure_starts(cob_start, runs, work, answer=False)["cobalt-k BENCH.CKF"][0]
+
     rows = []
     cob = [cobalt, "BENCH.CKF"]
     rows.append(("cobalt-k", {
-        "first frame": first_frame(cob, runs, env=env, cwd=work),
-        "first frame, no answers": first_frame(cob, runs, env=env, cwd=work, answer=False),
+        "first frame": frames["cobalt-k BENCH.CKF"],
+        "first frame, no answers": unanswered,
         "key to screen (Right)": key_to_screen(cob, [right, left], runs, env=env, cwd=work),
         "quit": quit_time(cob, [b"\x1b"], b"\r", runs, env=env, cwd=work),
         "Alt-P to the picture": command_time(cob, [], b"\x1bp", [b"\x1b"], max(3, runs // 3),
@@ -247,20 +247,19 @@ def main():
             rows[0][1][f"F6 {name} to {where}, to the screen back"] = command_time(
                 cob, before, b"\r", [], max(5, runs // 2), env=port_env, cwd=work)
     rows.append(("minimal C++ frame", {
-        "first frame": first_frame([minimal], runs, cwd=work),
+        "first frame": frames["minimal C++ frame"],
         "quit": quit_time([minimal], [], b"q", runs, cwd=work),
     }))
     if shutil.which("nano"):
         nano = ["nano", "-I", text]
         rows.append(("nano -I", {
-            "first frame": first_frame(nano, runs, cwd=work),
+            "first frame": frames["nano -I"],
             "key to screen (Right)": key_to_screen(nano, [right, left], runs, cwd=work),
             "quit": quit_time(nano, [], b"\x18", runs, cwd=work),
         }))
     if shutil.which("vim"):
-        vim = ["vim", "-u", "NONE", "-i", "NONE", "-N", text]
         rows.append(("vim -u NONE", {
-            "first frame": first_frame(vim, runs, cwd=work),
+            "first frame": frames["vim -u NONE"],
             "key to screen (Right)": key_to_screen(vim, [b"l", b"h"], runs, cwd=work),
             "quit": quit_time(vim, [b":", b"q"], b"\r", runs, cwd=work),
         }))

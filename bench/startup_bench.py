@@ -1,95 +1,30 @@
 #!/usr/bin/env python3
 """Start-up of the editor beside its floor: the time to the first complete
 frame and the peak resident memory once it is drawn, for cobalt-k (release
-build, empty form and the benchmark form), the minimal C++ program that
+build, a new form and the benchmark form), the minimal C++ program that
 draws one frame (bench/min_frame.cpp) and nano, each in a fresh 80 x 25
-pseudo-terminal. The terminal here answers the device-attributes query as
-a terminal does, so a program that asks it is not kept waiting for an
-answer that never comes. A time runs from the start to the last byte
-written before 30 ms of silence; the memory is VmHWM of /proc/PID/status
-read then. Medians of --runs runs.
+pseudo-terminal that answers the start-up queries as a terminal does. The
+measurement is bench/first_frame.py's, the same as the first-frame row of
+bench/pty_bench.py: medians of --runs rounds, each round starting every
+program once, and the ratios of the editor's figures to the floors'; last
+the shared libraries the editor has mapped once its frame is out (a
+library that comes back there, such as the maths library, costs memory).
 
 Usage: bench/startup_bench.py BUILD_DIR [--runs N]
 """
 import argparse
-import fcntl
 import os
-import pty
-import select
 import shutil
-import signal
-import statistics
-import struct
 import subprocess
-import sys
 import tempfile
-import termios
-import time
 
-QUIET = 0.03
-DEVICE_ATTRIBUTES_QUERY = b"\x1b[c"
-DEVICE_ATTRIBUTES_ANSWER = b"\x1b[?62;22c"
-
-
-def start_once(argv, cwd, env):
-    """(ms to the first frame, peak RSS in MB) of one start."""
-    start = time.perf_counter()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(cwd)
-        e = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
-        e.update(env)
-        os.execvpe(argv[0], argv, e)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
-    seen, last, answered = bytearray(), None, False
-    deadline = start + 10
-    while time.perf_counter() < deadline:
-        r, _, _ = select.select([fd], [], [], QUIET)
-        if not r:
-            if last is not None:
-                break
-            continue
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            break
-        if not data:
-            break
-        seen += data
-        last = time.perf_counter()
-        if not answered and DEVICE_ATTRIBUTES_QUERY in seen:
-            os.write(fd, DEVICE_ATTRIBUTES_ANSWER)
-            answered = True
-    peak = None
-    try:
-        with open("/proc/%d/status" % pid) as f:
-            for line in f:
-                if line.startswith("VmHWM:"):
-                    peak = int(line.split()[1]) / 1024.0
-    except OSError:
-        pass
-    os.kill(pid, signal.SIGKILL)
-    os.waitpid(pid, 0)
-    os.close(fd)
-    return (last - start) * 1000.0 if last else None, peak
-
-
-def measure(argv, runs, cwd, env=None):
-    times, peaks = [], []
-    for _ in range(runs):
-        t, m = start_once(argv, cwd, env or {})
-        if t is not None:
-            times.append(t)
-        if m is not None:
-            peaks.append(m)
-    return (statistics.median(times) if times else None,
-            statistics.median(peaks) if peaks else None)
+from first_frame import measure_starts, start_once, start_rows
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("build")
-    ap.add_argument("--runs", type=int, default=21)
+    ap.add_argument("--runs", type=int, default=41)
     a = ap.parse_args()
     build = os.path.abspath(a.build)
     work = tempfile.mkdtemp(prefix="cobalt-start-")
@@ -98,18 +33,34 @@ def main():
     text = os.path.join(work, "text.txt")
     with open(text, "w") as f:
         f.write("a line of text\n")
-    rows = [("cobalt-k, new form", [os.path.join(build, "cobalt-k")]),
-            ("cobalt-k BENCH.CKF", [os.path.join(build, "cobalt-k"), "BENCH.CKF"]),
-            ("minimal C++ frame", [os.path.join(build, "bench", "min_frame")])]
-    if shutil.which("nano"):
-        rows.append(("nano -I", ["nano", "-I", text]))
-    print("| | first frame | peak RSS at start |")
-    print("|---|---|---|")
-    for name, argv in rows:
-        t, m = measure(argv, a.runs, work)
-        print("| %s | %s | %s |" % (name, "-" if t is None else "%.2f ms" % t,
-                                    "-" if m is None else "%.1f MB" % m), flush=True)
+    rows = start_rows(build, text)
+    figures = measure_starts(rows, a.runs, work)
+    libraries = set()
+    start_once(rows[1][1], work, libraries=libraries)
     shutil.rmtree(work, ignore_errors=True)
+
+    def fmt(value, unit, digits):
+        return "-" if value is None else f"{value:.{digits}f} {unit}"
+
+    print(f"medians of {a.runs} rounds, 80 x 25 pty answering the queries")
+    print("| | first frame | peak RSS at start | bytes of the frame |")
+    print("|---|---|---|---|")
+    for name, _ in rows:
+        t, m, size = figures[name]
+        print(f"| {name} | {fmt(t, 'ms', 2)} | {fmt(m, 'MB', 1)} | {fmt(size, 'B', 0)} |")
+    floor_time = figures["minimal C++ frame"][0]
+    nano_peak = figures.get("nano -I", (None, None, None))[1]
+    for name, _ in rows:
+        if not name.startswith("cobalt-k"):
+            continue
+        t, m, _ = figures[name]
+        parts = []
+        if t and floor_time:
+            parts.append(f"first frame {t / floor_time:.2f} x the minimal frame")
+        if m and nano_peak:
+            parts.append(f"peak RSS {m / nano_peak:.2f} x nano's")
+        print(f"{name}: " + ", ".join(parts))
+    print("libraries mapped by cobalt-k at its first frame: " + " ".join(sorted(libraries)))
 
 
 if __name__ == "__main__":

@@ -14,6 +14,7 @@
 #include "model/editor_state.h"
 #include "model/form.h"
 #include "model/program_state.h"
+#include "model/rounding.h"
 #include "model/settings.h"
 #include "commands/cursor.h"
 #include "commands/block.h"
@@ -45,7 +46,7 @@ int WholeNumber(const std::string& text) {
   if (end == start || !std::isfinite(value)) return 0;
   if (value > 32767) return 32767;
   if (value < -32768) return -32768;
-  return (int)std::nearbyint(value);
+  return static_cast<int>(NearestWholeHalfEven(value));
 }
 
 constexpr uint8_t kPlaceholder = 250;

@@ -20,6 +20,7 @@
 #include "commands/cursor.h"
 #include "model/formats.h"
 #include "model/program_state.h"
+#include "model/rounding.h"
 #include "model/settings.h"
 #include "commands/big_text.h"
 #include "dialogs/help.h"
@@ -94,7 +95,7 @@ std::string CentreText(const std::string& text, int width) {
   size_t first = text.find_first_not_of(' ');
   std::string core;
   if (first != std::string::npos) core = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  int pad = (int)std::nearbyint((width - (int)core.size()) / 2.0);
+  int pad = static_cast<int>(NearestWholeHalfEven((width - (int)core.size()) / 2.0));
   pad = std::max(pad, 0);
   return Fit(std::string(pad, ' ') + core, width);
 }

@@ -2,8 +2,6 @@
 // viewer over a file's lines.
 #include "dialogs/help.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "console/console.h"
@@ -13,6 +11,7 @@
 #include "dialogs/catalogue.h"
 #include "dialogs/screen_library.h"
 #include "model/editor_state.h"
+#include "model/file_io.h"
 #include "model/form.h"
 #include "model/program_state.h"
 
@@ -203,10 +202,9 @@ void BrowseTextFile(int colour, const std::string& fileName, int windowBottom) {
             "\xB3 To browse, press Up, Down, PgUp, PgDn, Left, Right, Home or End.  Esc = Quit \xB3");
   bool cursorShown = Screen().cursorVisible;
   ShowCursor(false);
-  std::ifstream in(fileName, std::ios::binary);
-  if (in) {
-    TextViewer v{colour, 1, 1, windowBottom + 1, kScreenCols,
-                 std::string(std::istreambuf_iterator<char>(in), {})};
+  std::string text;
+  if (ReadWholeFile(fileName, text)) {
+    TextViewer v{colour, 1, 1, windowBottom + 1, kScreenCols, std::move(text)};
     RunTextViewer(v);
   }
   RestoreRect(1, 1, windowBottom + 2, kScreenCols, saved);

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 #include <cfloat>
-#include <charconv>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,16 +18,27 @@ namespace {
 
 constexpr int kSignificantDigits = kDecimalTextDigits;
 
-// Parses a run of digits with at most one point; 0 when there are none.
+// Parses a run of digits with at most one point; 0 when there are none or
+// the number is out of range. (strtod reads it as the C library is never
+// switched from the "C" locale; std::from_chars would link the maths
+// library.)
 double ParseDigits(std::string_view digits) {
   std::string s(digits);
   if (s.empty() || s == ".") return 0;
   if (s.front() == '.') s.insert(s.begin(), '0');
   if (s.back() == '.') s.pop_back();
-  double v = 0;
-  auto [ptr, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc()) return 0;
+  errno = 0;
+  const double v = std::strtod(s.c_str(), nullptr);
+  if (errno == ERANGE && (v == 0 || std::isinf(v))) return 0;
   return v;
+}
+
+// 10 to the power `exponent`, the double nearest it (0 or infinity out of
+// range): read from its decimal text, which needs no maths library.
+double PowerOfTen(int exponent) {
+  char text[16];
+  std::snprintf(text, sizeof text, "1e%d", exponent);
+  return std::strtod(text, nullptr);
 }
 
 // The longest leading part of `text` made of digits with at most one point.
@@ -216,7 +227,7 @@ double LeadingNumber(std::string_view text) {
       exponent = exponent * 10 + (text[k++] - '0');
       any = true;
     }
-    if (any) v *= std::pow(10.0, down ? -exponent : exponent);
+    if (any) v *= PowerOfTen(down ? -exponent : exponent);
     if (std::isinf(v)) v = DBL_MAX;
   }
   return negative ? -v : v;

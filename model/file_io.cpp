@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <vector>
 
 #include "console/console.h"
@@ -374,10 +375,13 @@ bool ReadFileInPieces(const std::string& path, const std::function<bool(std::str
   const std::string p = ExistingPathIgnoringCase(path);
   int fd = OpenForReading(p);
   if (fd < 0) return false;
-  std::vector<char> buf(65536);
+  // Left unset (not a zeroed vector): a small file then touches only the
+  // pages it fills.
+  constexpr size_t kPiece = 65536;
+  std::unique_ptr<char[]> buf(new char[kPiece]);
   for (;;) {
-    ssize_t n = Trapped([&] { return ::read(fd, buf.data(), buf.size()); });
-    if (n == 0 || !each(std::string_view(buf.data(), static_cast<size_t>(n)))) break;
+    ssize_t n = Trapped([&] { return ::read(fd, buf.get(), kPiece); });
+    if (n == 0 || !each(std::string_view(buf.get(), static_cast<size_t>(n)))) break;
   }
   ::close(fd);
   return true;

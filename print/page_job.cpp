@@ -15,6 +15,7 @@
 #include "console/file_write.h"
 #include "console/output_target.h"
 #include "console/system.h"
+#include "model/rounding.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ bool PngPictures(const PrintJob& job, const PageOptions& options, std::vector<st
 
 // The paper's portrait length in whole lines of 1/6 inch.
 std::string PageLengthCodeFor(const PaperSize& paper) {
-  const long lines = std::lround(paper.height / kLineDots);
+  const long lines = NearestWholeHalfAway(paper.height / kLineDots);
   return "&l" + std::to_string(lines > 0 ? lines : 66) + "P";
 }
 

@@ -4,6 +4,8 @@
 
 #include "support.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "model/program_state.h"
 #include "model/settings.h"
 #include "model/calculate.h"
+#include "model/rounding.h"
 
 namespace {
 
@@ -119,6 +122,29 @@ TEST(LeadingNumber, ReadsTheLeadingDecimalNumber) {
   EXPECT_EQ(LeadingNumber(""), 0);
   EXPECT_EQ(LeadingNumber(" 1.5E+3"), 1500);
   EXPECT_EQ(LeadingNumber("1.2.3"), 1.2);
+}
+
+TEST(LeadingNumber, ExponentsAndNumbersOutOfRange) {
+  const std::string nines(400, '9');
+  const struct {
+    std::string text;
+    double value;
+  } cases[] = {
+      {"2.5E-3", 2.5e-3},   {"7D2", 700},        {"1E23", 1e23},  // the double nearest 10^23
+      {"-4e+21x", -4e21},   {"1E400", DBL_MAX},  {"1E-400", 0},   {"3E", 3},
+      {nines, 0},           {"0." + std::string(400, '0') + "1", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LeadingNumber(c.text), c.value) << c.text;
+}
+
+TEST(Rounding, NearestWholeAsTheMathsLibraryRounds) {
+  const double values[] = {0.0,   0.5,   1.5,    2.5,    -0.5,   -1.5,  -2.5, 2.4999999999999996,
+                           0.49999999999999994, -0.49999999999999994, 3.7,   -3.7, 1e15 + 0.5,
+                           -32768.5, 32767.5, 66.00000000000001};
+  for (double v : values) {
+    EXPECT_EQ(NearestWholeHalfEven(v), static_cast<long>(std::nearbyint(v))) << v;
+    EXPECT_EQ(NearestWholeHalfAway(v), std::lround(v)) << v;
+  }
 }
 
 class CalculateTest : public ::testing::Test {
