@@ -65,6 +65,8 @@ FillOutcome RunFillJob(const FillJob& job, const FillSink& sink) {
     picture = LaserPictureOf(job.design.Header.PcxName, job.pictureDir);
   const ColumnMap map = MapColumns(job.records.columnNames, fields.fields);
   std::vector<std::string> arranged;
+  // Most rows of a form print as they did for the record before.
+  LaserLineCache lineCache;
   std::string sequence = job.design.Header.SequenceNumber;
   int r = 0;
   bool going = true;
@@ -103,6 +105,7 @@ FillOutcome RunFillJob(const FillJob& job, const FillSink& sink) {
         };
         PrintJob printJob{*filled, job.settings, job.printerCodes, job.pictureDir};
         printJob.picture = &picture;
+        printJob.lineCache = &lineCache;
         const bool finished = RunPrintJob(printJob, print);
         if (finished || rowSent) {
           if (outcome.sequence.empty()) outcome.firstSequence = sequence;

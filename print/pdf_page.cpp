@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "console/cp437.h"
@@ -46,6 +47,7 @@ const PaperSize kPclPapers[] = {
 // A saved cursor position.
 struct Position {
   double x = 0, y = 0;
+  bool operator==(const Position&) const = default;
 };
 
 // The value field of one parameter: its number, whether digits or a sign
@@ -56,8 +58,6 @@ struct Value {
   bool relative = false;
 };
 
-// The whole interpreter state: the page format, the cursor, the font, the
-// rectangle and raster settings, the page being drawn and those done.
 // The symbol sets a stream can select: HP Roman-8 (the printer's default),
 // PC-8 (code page 437), ISO 8859-1 and ASCII.
 enum class SymbolSet { Roman8, Pc8, Latin1, Ascii };
@@ -83,7 +83,10 @@ SymbolSet SelectedSymbolSet(int value, char letter, SymbolSet current) {
   return current;
 }
 
-struct Interpreter {
+// The interpreter's state between two bytes of the stream, apart from what
+// it has drawn: the page format, the cursor, the font, the rectangle and
+// raster settings. openText and openRaster index the page's operations.
+struct InterpreterState {
   PaperSize defaultPaper, paper;
   bool paperFixed = false;
   double enlarge = 1;  // papers are laid out this many times larger
@@ -107,17 +110,138 @@ struct Interpreter {
   double rasterLeft = 0;
   int rasterWidth = 0;  // pixels, 0 for no limit
   int compression = 0;
-  PageDrawing page;
   bool marked = false;
   int openText = -1;     // index of the text op that can still grow
   int pendingBlanks = 0;  // blanks printed after it
   int openRaster = -1;   // index of the raster op that can still grow
   SymbolSet symbolSet = SymbolSet::Roman8;
   int lines = 0;          // line feeds since the last reset
-  std::vector<int> opLines;  // the line each op of the page was drawn on
   double cutRight = 0;       // ink past the logical page's right edge
-  std::vector<PageDrawing> pages;
+  bool operator==(const InterpreterState&) const = default;
 };
+
+struct CachePass;
+
+// The whole interpreter: its state, the page being drawn and those done,
+// and the run's cache with the line being recorded into it.
+struct Interpreter : InterpreterState {
+  PageDrawing page;
+  std::vector<int> opLines;  // the line each op of the page was drawn on
+  std::vector<PageDrawing> pages;
+  CachePass* cache = nullptr;  // the cache of this layout, null for none
+  int ejects = 0;              // Eject calls so far
+  size_t keptOps = 0;          // ops before the recorded line, which it may not change
+  bool changedKept = false;    // the recorded line changed one of them
+};
+
+// What one line of a stream did: its bytes, the state it began in (the open
+// ops counted from the line's first op, kNoOp for none), the open text run
+// before it when that was the page's last op, the ops it drew with their
+// lines, and the state it ended in. Kept only for a line that ejected no
+// page and changed no op drawn before it.
+struct LineEffect {
+  bool made = false;
+  std::string bytes;
+  InterpreterState before, after;
+  TextOp openBefore;
+  std::vector<PageOp> ops;
+  std::vector<int> opLines;
+  int ejects = 0;  // while it is recorded: the interpreter's ejects at its start
+};
+
+// The cache of one layout (one enlargement of the paper): the lines by their
+// place in the stream, the rule joins by page.
+struct CachePass {
+  double enlarge = 1;
+  std::vector<LineEffect> lines;
+  std::vector<RuleJoin> joins;
+};
+
+// The most layouts a cache keeps; LayOutPcl makes at most three of a stream.
+constexpr size_t kMaxCachePasses = 4;
+// An open op index of a line's state when there is none.
+constexpr int kNoOp = std::numeric_limits<int>::min();
+
+}  // namespace
+
+// The layouts of a run.
+struct PclCache::State {
+  std::vector<CachePass> passes;
+};
+
+namespace {
+
+// The cache of the layout with this enlargement, made (or the last one
+// made over) when the run has none yet.
+CachePass* CacheOfLayout(PclCache* cache, double enlarge) {
+  if (!cache) return nullptr;
+  if (!cache->state) cache->state = std::make_shared<PclCache::State>();
+  std::vector<CachePass>& passes = cache->state->passes;
+  for (CachePass& pass : passes)
+    if (pass.enlarge == enlarge) return &pass;
+  if (passes.size() < kMaxCachePasses) passes.emplace_back();
+  passes.back() = CachePass();
+  passes.back().enlarge = enlarge;
+  return &passes.back();
+}
+
+// The state with its open ops counted from op `base`.
+InterpreterState Rebased(const InterpreterState& s, size_t base) {
+  InterpreterState r = s;
+  const int b = static_cast<int>(base);
+  r.openText = s.openText < 0 ? kNoOp : s.openText - b;
+  r.openRaster = s.openRaster < 0 ? kNoOp : s.openRaster - b;
+  return r;
+}
+
+// Takes over a state kept by Rebased, its open ops counted from `base` again.
+void TakeState(Interpreter& s, const InterpreterState& rebased, size_t base) {
+  static_cast<InterpreterState&>(s) = rebased;
+  const int b = static_cast<int>(base);
+  s.openText = rebased.openText == kNoOp ? -1 : rebased.openText + b;
+  s.openRaster = rebased.openRaster == kNoOp ? -1 : rebased.openRaster + b;
+}
+
+// Draws a line as it was drawn last time when its bytes, the state and the
+// open text run before it are the same; false when they are not.
+bool TakeLine(Interpreter& s, const LineEffect& line, std::string_view bytes) {
+  if (!line.made || line.bytes != bytes) return false;
+  const size_t base = s.page.ops.size();
+  if (Rebased(s, base) != line.before) return false;
+  if (line.before.openText == -1 && std::get<TextOp>(s.page.ops[base - 1]) != line.openBefore)
+    return false;
+  s.page.ops.insert(s.page.ops.end(), line.ops.begin(), line.ops.end());
+  s.opLines.insert(s.opLines.end(), line.opLines.begin(), line.opLines.end());
+  TakeState(s, line.after, base);
+  return true;
+}
+
+// Starts recording a line; false (and nothing kept) when an open raster
+// image before it could grow.
+bool BeginLine(Interpreter& s, LineEffect& line, std::string_view bytes) {
+  line.made = false;
+  const size_t base = s.page.ops.size();
+  if (s.openRaster >= 0 && static_cast<size_t>(s.openRaster) + 1 == base) return false;
+  line.bytes.assign(bytes);
+  line.before = Rebased(s, base);
+  if (line.before.openText == -1) line.openBefore = std::get<TextOp>(s.page.ops[base - 1]);
+  line.ejects = s.ejects;
+  s.keptOps = base;
+  s.changedKept = false;
+  return true;
+}
+
+// Keeps what the recorded line drew and the state it ended in, unless it
+// ejected a page or changed an op drawn before it.
+void EndLine(Interpreter& s, LineEffect& line) {
+  const size_t base = s.keptOps;
+  s.keptOps = 0;
+  if (s.ejects != line.ejects || s.changedKept || s.page.ops.size() < base) return;
+  line.ops.assign(s.page.ops.begin() + static_cast<std::ptrdiff_t>(base), s.page.ops.end());
+  line.opLines.assign(s.opLines.begin() + static_cast<std::ptrdiff_t>(base), s.opLines.end());
+  line.after = Rebased(s, base);
+  line.made = true;
+}
 
 // A paper as the layout uses it: every length enlarged by the layout's
 // factor.
@@ -209,6 +333,7 @@ std::vector<int> MarginLines(const Interpreter& s) {
 
 // Finishes the page: kept when it is marked or `always`, then a new page.
 void Eject(Interpreter& s, bool always) {
+  ++s.ejects;
   EndRaster(s);
   s.openText = -1;
   s.pendingBlanks = 0;
@@ -230,7 +355,12 @@ void Eject(Interpreter& s, bool always) {
   s.page.marginLines = MarginLines(s);
   s.page.inkRight = InkRight(s);
   std::erase_if(s.page.ops, EmptyRect);
-  JoinPageRules(s.page.ops);
+  if (s.cache) {
+    if (s.cache->joins.size() <= s.pages.size()) s.cache->joins.resize(s.pages.size() + 1);
+    JoinPageRules(s.page.ops, s.cache->joins[s.pages.size()]);
+  } else {
+    JoinPageRules(s.page.ops);
+  }
   s.pages.push_back(std::move(s.page));
   s.page = PageDrawing();
   s.opLines.clear();
@@ -338,6 +468,7 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
       t.text.append(static_cast<size_t>(s.pendingBlanks), U' ');
       t.text.push_back(printed);
       joined = true;
+      if (static_cast<size_t>(s.openText) < s.keptOps) s.changedKept = true;
     }
   }
   if (!joined) {
@@ -473,8 +604,10 @@ void RasterRow(Interpreter& s, std::string_view data) {
     if (s.openRaster >= 0 && s.openRaster + 1 == static_cast<int>(s.page.ops.size())) {
       auto& r = std::get<RasterOp>(s.page.ops[s.openRaster]);
       if (std::abs(r.x - x) < kEpsilon && std::abs(r.pixel - pixel) < kEpsilon &&
-          std::abs(r.y + r.rows.size() * r.pixel - s.y) < kEpsilon)
+          std::abs(r.y + r.rows.size() * r.pixel - s.y) < kEpsilon) {
         open = &r;
+        if (static_cast<size_t>(s.openRaster) < s.keptOps) s.changedKept = true;
+      }
     }
     if (!open) {
       RasterOp r;
@@ -857,8 +990,29 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   s.enlarge = layout.enlarge > 0 ? layout.enlarge : 1;
   s.defaultPaper = Enlarged(paper, s.enlarge);
   s.paperFixed = layout.paperFixed;
+  s.cache = CacheOfLayout(layout.cache, s.enlarge);
   Reset(s);
+  // With a cache the stream goes line by line (each up to and with its line
+  // feed), each line drawn as last time or recorded for next time.
+  size_t lineNumber = 0, lineEnd = 0;
+  bool lineStart = s.cache != nullptr;
+  LineEffect* recording = nullptr;
   for (size_t i = 0; i < pcl.size();) {
+    if (lineStart) {
+      lineStart = false;
+      recording = nullptr;
+      const size_t feed = pcl.find('\n', i);
+      lineEnd = feed == std::string_view::npos ? pcl.size() : feed + 1;
+      if (s.cache->lines.size() <= lineNumber) s.cache->lines.resize(lineNumber + 1);
+      LineEffect& line = s.cache->lines[lineNumber++];
+      const std::string_view bytes = pcl.substr(i, lineEnd - i);
+      if (TakeLine(s, line, bytes)) {
+        i = lineEnd;
+        lineStart = true;
+        continue;
+      }
+      recording = BeginLine(s, line, bytes) ? &line : nullptr;
+    }
     const auto c = static_cast<uint8_t>(pcl[i]);
     if (c == kEsc) {
       ++i;
@@ -883,6 +1037,14 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
       PrintCharacter(s, c);
     }
     ++i;
+    // A line feed read as one ends the line; a line whose feed was data of
+    // an escape sequence is not kept.
+    if (c == '\n' && s.cache) {
+      if (recording && i == lineEnd) EndLine(s, *recording);
+      recording = nullptr;
+      s.keptOps = 0;
+      lineStart = true;
+    }
   }
   Eject(s, false);
   return std::move(s.pages);

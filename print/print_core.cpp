@@ -188,12 +188,19 @@ bool RunPrintJob(const PrintJob& job, const PrintSink& sink) {
       if (!Step(sink, progress)) return false;
       const std::string line = PrintLine(job.form, progress.row, s);
       bool going;
-      if (laser)
-        going = LaserLine(line, shadeHeight, picture, job.printerCodes, sink.write);
-      else if (epson)
+      if (laser) {
+        LaserRowBytes* cached = nullptr;
+        if (job.lineCache) {
+          if (job.lineCache->size() <= static_cast<size_t>(progress.row))
+            job.lineCache->resize(progress.row + 1);
+          cached = &(*job.lineCache)[progress.row];
+        }
+        going = LaserLine(line, shadeHeight, picture, job.printerCodes, sink.write, cached);
+      } else if (epson) {
         going = EpsonLine(line, kind, spacing, job.printerCodes, sink.write);
-      else
+      } else {
         going = sink.write(TextLineBytes(line, job.printerCodes));
+      }
       progress.step = PrintStep::RowEnd;
       if (!going || !Step(sink, progress)) return false;
     }

@@ -35,6 +35,9 @@ struct PrintJob {
   // The picture as a run of jobs looked it up once (LaserPictureOf); null:
   // the job looks it up itself.
   const LaserPicture* picture = nullptr;
+  // The laser rows of the run's previous form (a run of many forms of one
+  // design passes the same cache to each); null: every row is made afresh.
+  LaserLineCache* lineCache = nullptr;
 };
 
 // The points of a job at which the sink is asked whether to go on.
