@@ -202,12 +202,25 @@ void TakeState(Interpreter& s, const InterpreterState& rebased, size_t base) {
   s.openRaster = rebased.openRaster == kNoOp ? -1 : rebased.openRaster + b;
 }
 
+// Whether the interpreter's state is `rebased` with its open ops counted
+// from `base` (compared in place, without a copy).
+bool SameState(Interpreter& s, size_t base, const InterpreterState& rebased) {
+  const int openText = s.openText, openRaster = s.openRaster;
+  const int b = static_cast<int>(base);
+  s.openText = openText < 0 ? kNoOp : openText - b;
+  s.openRaster = openRaster < 0 ? kNoOp : openRaster - b;
+  const bool same = static_cast<const InterpreterState&>(s) == rebased;
+  s.openText = openText;
+  s.openRaster = openRaster;
+  return same;
+}
+
 // Draws a line as it was drawn last time when its bytes, the state and the
 // open text run before it are the same; false when they are not.
 bool TakeLine(Interpreter& s, const LineEffect& line, std::string_view bytes) {
   if (!line.made || line.bytes != bytes) return false;
   const size_t base = s.page.ops.size();
-  if (Rebased(s, base) != line.before) return false;
+  if (!SameState(s, base, line.before)) return false;
   if (line.before.openText == -1 && std::get<TextOp>(s.page.ops[base - 1]) != line.openBefore)
     return false;
   s.page.ops.insert(s.page.ops.end(), line.ops.begin(), line.ops.end());
@@ -454,14 +467,15 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
     CarriageReturn(s);
     LineFeed(s);
   }
+  const bool continues = ContinuesText(s);
   if (code == ' ') {
-    if (ContinuesText(s)) ++s.pendingBlanks;
+    if (continues) ++s.pendingBlanks;
     s.x += s.hmi;
     return;
   }
   const double size = 120.0 / s.pitch;
   bool joined = false;
-  if (ContinuesText(s)) {
+  if (continues) {
     auto& t = std::get<TextOp>(s.page.ops[s.openText]);
     if (t.bold == s.bold && t.italic == s.italic && t.underline == s.underline &&
         std::abs(t.sizePt - size) < kEpsilon) {

@@ -201,6 +201,7 @@ void DrawRect(cairo_t* cr, const RectOp& r, const DrawMode& mode) {
 // Draws a text run as real text, each character in its own cell.
 void DrawText(cairo_t* cr, const TextOp& t, const FontFaces& fonts) {
   std::string utf8;
+  utf8.reserve(t.text.size());
   for (char32_t c : t.text) AppendUtf8(utf8, c);
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);

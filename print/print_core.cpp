@@ -145,7 +145,11 @@ std::string PrintLine(const FormData& form, int row, const PrintSettings& settin
   if (settings.overlayMode != 0) {
     OverlayLine(form, row, form.FieldTable, line);
   } else {
-    line = GridRowText(form.FormGrid, row).substr(0, Within(form.FormCols, 0, kGridCols));
+    const size_t cols = static_cast<size_t>(Within(form.FormCols, 0, kGridCols));
+    if (row >= 1 && row <= kGridRows)
+      line.assign(form.FormGrid[row].begin() + 1, form.FormGrid[row].begin() + 1 + cols);
+    else
+      line.assign(cols, ' ');
     if (settings.printerKind == 'T') TranslateLine(line);
   }
   BlankFieldMarkers(line);
