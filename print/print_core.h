@@ -94,6 +94,8 @@ int LastPrintRow(const FormData& form);
 // The print line of `row` for the settings: as wide as the form, overlay or
 // translated as chosen, field placeholders blanked.
 std::string PrintLine(const FormData& form, int row, const PrintSettings& settings);
+// The same made in `line`, whose storage a loop over the rows keeps.
+void PrintLine(const FormData& form, int row, const PrintSettings& settings, std::string& line);
 // Whether an overlay print (overlay mode 1 or -1) of the form puts nothing
 // on the paper: no field content, formula result or printer code in any of
 // its print lines. False for a normal print.
