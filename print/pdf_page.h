@@ -90,6 +90,7 @@ struct PageDrawing {
   // The logical page's width, and how far from its left edge the ink
   // reaches, in dots of the drawing.
   double logicalWidth = 0, inkRight = 0;
+  bool operator==(const PageDrawing&) const = default;
 };
 
 // What interpreting a stream can take over from the stream interpreted
