@@ -318,30 +318,24 @@ void EndRaster(Interpreter& s) {
   s.openRaster = -1;
 }
 
-// How far from the logical page's left edge the ink of the page reaches.
-double InkRight(const Interpreter& s) {
-  double right = 0;
-  for (const PageOp& op : s.page.ops) {
-    double box[4];
-    if (InkBox(op, box)) right = std::max(right, box[2] - s.offset);
-  }
-  return right;
-}
-
-// The lines whose ink reaches into the printer's margin of the page.
-std::vector<int> MarginLines(const Interpreter& s) {
+// The lines whose ink reaches into the printer's margin of the page, and
+// how far from the logical page's left edge its ink reaches.
+void MarginLinesAndInkRight(Interpreter& s) {
   const double margin = (kPrinterMargin - kMarginSlack) * s.enlarge;
-  std::vector<int> lines;
+  std::vector<int>& lines = s.page.marginLines;
+  lines.clear();
+  double right = 0;
   for (size_t i = 0; i < s.page.ops.size(); ++i) {
     double box[4];
     if (!InkBox(s.page.ops[i], box)) continue;
+    right = std::max(right, box[2] - s.offset);
     if (box[0] < margin - kEpsilon || box[1] < margin - kEpsilon ||
         box[2] > s.pageWidth - margin + kEpsilon || box[3] > s.pageLength - margin + kEpsilon)
       lines.push_back(s.opLines[i]);
   }
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  return lines;
+  s.page.inkRight = right;
 }
 
 // Finishes the page: kept when it is marked or `always`, then a new page.
@@ -365,8 +359,7 @@ void Eject(Interpreter& s, bool always) {
   s.page.logicalWidth = s.logicalWidth;
   s.page.cutRight = s.cutRight;
   SnapPage(s.page);
-  s.page.marginLines = MarginLines(s);
-  s.page.inkRight = InkRight(s);
+  MarginLinesAndInkRight(s);
   std::erase_if(s.page.ops, EmptyRect);
   if (s.cache) {
     if (s.cache->joins.size() <= s.pages.size()) s.cache->joins.resize(s.pages.size() + 1);
@@ -1063,10 +1056,6 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   Eject(s, false);
   return std::move(s.pages);
 }
-
-// Half a dot (within rounding) goes up or left, as a printer's pixel-centre
-// rule places it.
-double SnapToDot(double dots) { return std::ceil(dots - 0.5 - 1e-6); }
 
 // The dot patterns of the shading levels, measured on a PCL printer's page
 // at 300 dpi: each level blackens so many of 64 dots.

@@ -3,6 +3,7 @@
 // raster images) placed on the paper as a PCL printer places them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -131,8 +132,9 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
 std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
                                       const LayoutOptions& layout);
 // A position in dots on the printer's 300-dpi grid: the dot whose centre
-// the position reaches, so a half dot goes to the dot above or left.
-double SnapToDot(double dots);
+// the position reaches, so a half dot goes to the dot above or left (half a
+// dot within rounding, as a printer's pixel-centre rule places it).
+inline double SnapToDot(double dots) { return std::ceil(dots - 0.5 - 1e-6); }
 // The share of dots (0 to 1) that a shading level in percent of the fill
 // command (2, 10, 15, 30, 45, 70, 90) blackens on the laser's page.
 double ShadeCoverage(int level);
