@@ -246,7 +246,7 @@ TEST(FillJob, RowsAsTheRecordBeforeArePrintedAndDrawnAsAfresh) {
   ASSERT_TRUE(PrepareFillJob(*design, data, OrderSettings(), error)) << error;
   PrinterCodes codes{};
   PrintSettings settings;
-  settings.printerKind = 'L';
+  settings.printerKind = kPdfKind;
   const FillJob job{*design, RecordsOf(data), OrderSettings(), settings, codes, ""};
   std::vector<std::string> streams;
   FillSink sink;
