@@ -155,6 +155,7 @@ struct CachePass {
   double enlarge = 1;
   std::vector<LineEffect> lines;
   std::vector<RuleJoin> joins;
+  size_t pageOps = 0;  // the most ops a page has drawn, room made for at the stream's start
 };
 
 // The most layouts a cache keeps; LayOutPcl makes at most three of a stream.
@@ -360,6 +361,7 @@ void Eject(Interpreter& s, bool always) {
   s.page.cutRight = s.cutRight;
   SnapPage(s.page);
   MarginLinesAndInkRight(s);
+  if (s.cache) s.cache->pageOps = std::max(s.cache->pageOps, s.page.ops.size());
   std::erase_if(s.page.ops, EmptyRect);
   if (s.cache) {
     if (s.cache->joins.size() <= s.pages.size()) s.cache->joins.resize(s.pages.size() + 1);
@@ -998,6 +1000,7 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   s.defaultPaper = Enlarged(paper, s.enlarge);
   s.paperFixed = layout.paperFixed;
   s.cache = CacheOfLayout(layout.cache, s.enlarge);
+  if (s.cache) s.page.ops.reserve(s.cache->pageOps);
   Reset(s);
   // With a cache the stream goes line by line (each up to and with its line
   // feed), each line drawn as last time or recorded for next time.
