@@ -190,12 +190,14 @@ void JoinPageRules(std::vector<PageOp>& ops) {
 // The rectangles compared with last time's; the join taken over or made
 // and kept.
 void JoinPageRules(std::vector<PageOp>& ops, RuleJoin& cached) {
-  std::vector<size_t> at;
+  std::vector<size_t>& at = cached.at;
+  at.clear();
   for (size_t i = 0; i < ops.size(); ++i)
     if (std::holds_alternative<RectOp>(ops[i])) at.push_back(i);
   bool same = cached.made && cached.before.size() == at.size();
   for (size_t k = 0; same && k < at.size(); ++k) same = std::get<RectOp>(ops[at[k]]) == cached.before[k];
-  std::vector<bool> gone(ops.size(), false);
+  std::vector<bool>& gone = cached.pageGone;
+  gone.assign(ops.size(), false);
   if (same) {
     for (size_t k = 0; k < at.size(); ++k) {
       gone[at[k]] = cached.gone[k];

@@ -28,6 +28,10 @@ struct RuleJoin {
   bool made = false;
   std::vector<RectOp> before, after;
   std::vector<bool> gone;
+  // Room for the next page's comparison: where its rectangles are, which
+  // of its ops are gone.
+  std::vector<size_t> at;
+  std::vector<bool> pageGone;
 };
 // JoinPageRules taking over the join of `cached` when the page's
 // rectangles are those it holds, and keeping this page's join in it

@@ -1000,7 +1000,10 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   s.defaultPaper = Enlarged(paper, s.enlarge);
   s.paperFixed = layout.paperFixed;
   s.cache = CacheOfLayout(layout.cache, s.enlarge);
-  if (s.cache) s.page.ops.reserve(s.cache->pageOps);
+  if (s.cache) {
+    s.page.ops.reserve(s.cache->pageOps);
+    s.opLines.reserve(s.cache->pageOps);
+  }
   Reset(s);
   // With a cache the stream goes line by line (each up to and with its line
   // feed), each line drawn as last time or recorded for next time.
