@@ -423,6 +423,7 @@ FillRunResult MakeFillJob(const FillData& data, const PrintSettings& settings,
   bool writeFailed = false, drawFailed = false;
   PdfStream document;
   std::string record;  // the PDF kind: the laser stream of the record being made
+  PclCache pageCache;  // most lines of a record draw as the record before's
   if (pdf) {
     document.write = [&](std::string_view bytes) {
       writeFailed = writeFailed || !out.write(bytes, writeError);
@@ -447,7 +448,7 @@ FillRunResult MakeFillJob(const FillData& data, const PrintSettings& settings,
   auto drawRecord = [&] {
     PaperFit fit;
     const std::vector<PageDrawing> drawn =
-        LayOutPcl(record, paper, options.paper != PaperChoice::System, options.fit, fit);
+        LayOutPcl(record, paper, options.paper != PaperChoice::System, options.fit, fit, &pageCache);
     record.clear();
     if (fit.cut && !options.fit) {
       drawError = PaperTooSmallText(fit);

@@ -1,9 +1,11 @@
 // Feeds arbitrary bytes to the PCL page interpreter as a printer stream and
 // checks every page it draws: a size, a copy count within the printer's
-// range, and every rectangle, text run and raster image on the page.
+// range, and every rectangle, text run and raster image on the page; and
+// that the cache of a fill run's streams draws the same pages.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "print/page_layout.h"
@@ -59,5 +61,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckPage(page);
     Check(page.scale > 0 && page.scale <= 1, "page scale out of range");
   }
+  // Interpreted with one cache after a stream that differs from it in one
+  // byte and after itself, as a fill run interprets its records, the
+  // stream draws the pages it draws afresh.
+  std::string other(pcl);
+  if (!other.empty()) other[other.size() / 2] = static_cast<char>(other[other.size() / 2] ^ 1);
+  PclCache cache;
+  LayoutOptions layout;
+  layout.cache = &cache;
+  for (const std::string_view stream : {std::string_view(other), pcl, pcl})
+    Check(InterpretPcl(stream, letter, layout) == InterpretPcl(stream, letter, false),
+          "a line taken from the cache drew otherwise");
   return 0;
 }

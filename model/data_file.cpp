@@ -182,12 +182,14 @@ bool IsFormMarker(uint8_t c) {
   return PrinterCodeEntry(c) != 0 || c == 3 || c == 247 || (c >= 250 && c <= 253);
 }
 
-// Reads one raw value in the file's encoding into code page 437.
+// Reads one raw value in the file's encoding into code page 437; false with
+// `error` the message without the value's place, which the caller puts
+// before it (": is not UTF-8 text").
 bool ReadValue(const std::string& raw, TextEncoding encoding, std::string& out,
-               const std::string& place, std::string& error, bool& notUtf8) {
+               std::string& error, bool& notUtf8) {
   std::string utf8;
-  if (!DecodeValue(raw, encoding, utf8, place, error)) return false;
-  return ToCp437(utf8, out, place, error, encoding == TextEncoding::Utf8 ? &notUtf8 : nullptr);
+  if (!DecodeValue(raw, encoding, utf8, "", error)) return false;
+  return ToCp437(utf8, out, "", error, encoding == TextEncoding::Utf8 ? &notUtf8 : nullptr);
 }
 
 // The place a field takes in messages: "field Qty (numbers only, 5 wide)".
@@ -342,9 +344,10 @@ void OnRecordEnd(int, void* data) {
   std::vector<std::string>& out = names ? reader->columnNames : p.values;
   out.resize(p.row.size());
   for (size_t v = 0; v < p.row.size(); ++v) {
-    const std::string place = names ? "the column names, value " + std::to_string(v + 1)
-                                    : Place(reader->records + 1, v + 1, reader->columnNames);
-    if (!ReadValue(p.row[v], reader->encoding, out[v], place, reader->error, reader->notUtf8)) {
+    // The value's place is made only for the message of a value refused.
+    if (!ReadValue(p.row[v], reader->encoding, out[v], reader->error, reader->notUtf8)) {
+      reader->error.insert(0, names ? "the column names, value " + std::to_string(v + 1)
+                                    : Place(reader->records + 1, v + 1, reader->columnNames));
       reader->failed = true;
       p.row.clear();
       return;

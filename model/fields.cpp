@@ -66,7 +66,10 @@ std::vector<PlaceholderRun> ReadPlaceholderRuns(GridRow& g, int letterRuns) {
   int col = 1;
   while (col <= kGridCols) {
     if (g[col] != kPlaceholder) {
-      ++col;
+      // The next placeholder, found without looking at every cell.
+      const void* next = std::memchr(g.data() + col, kPlaceholder, kGridCols + 1 - col);
+      if (!next) break;
+      col = static_cast<int>(static_cast<const uint8_t*>(next) - g.data());
       continue;
     }
     int kind = KindText;

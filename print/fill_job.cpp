@@ -65,6 +65,10 @@ FillOutcome RunFillJob(const FillJob& job, const FillSink& sink) {
     picture = LaserPictureOf(job.design.Header.PcxName, job.pictureDir);
   const ColumnMap map = MapColumns(job.records.columnNames, fields.fields);
   std::vector<std::string> arranged;
+  // Most rows of a form print as they did for the record before; the page
+  // kinds take them over (the laser kind makes each row afresh).
+  LaserLineCache lineCache;
+  const bool pageKind = job.settings.printerKind == kPdfKind || job.settings.printerKind == kPngKind;
   std::string sequence = job.design.Header.SequenceNumber;
   int r = 0;
   bool going = true;
@@ -103,6 +107,7 @@ FillOutcome RunFillJob(const FillJob& job, const FillSink& sink) {
         };
         PrintJob printJob{*filled, job.settings, job.printerCodes, job.pictureDir};
         printJob.picture = &picture;
+        if (pageKind) printJob.lineCache = &lineCache;
         const bool finished = RunPrintJob(printJob, print);
         if (finished || rowSent) {
           if (outcome.sequence.empty()) outcome.firstSequence = sequence;

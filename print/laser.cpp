@@ -350,15 +350,32 @@ LaserPicture LaserPictureOf(const std::string& pcxName, const std::string& dir) 
   return picture;
 }
 
-// Sends the pieces of a line with the picture between them.
+// Sends the pieces of a line with the picture between them, made afresh
+// unless the cached row holds them for this line and flag.
 bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPicture& picture,
-               const PrinterCodes& codes, const ByteWriter& write) {
+               const PrinterCodes& codes, const ByteWriter& write, LaserRowBytes* cached) {
   const bool hasMarker = line.find(static_cast<char>(kPictureMarker)) != std::string::npos;
   const bool withPicture = hasMarker && !picture.file.empty();
-  std::vector<std::string> pieces = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
-  for (size_t i = 0; i < pieces.size(); ++i) {
-    if (!write(pieces[i])) return false;
-    if (i + 1 < pieces.size() &&
+  std::vector<std::string> own;
+  const std::vector<std::string>* pieces = &own;
+  if (cached && cached->made && cached->line == line && cached->shadeIn == shadeHeightFlag &&
+      cached->withPicture == withPicture) {
+    shadeHeightFlag = cached->shadeOut;
+    pieces = &cached->pieces;
+  } else if (cached) {
+    cached->made = true;
+    cached->line = line;
+    cached->shadeIn = shadeHeightFlag;
+    cached->withPicture = withPicture;
+    cached->pieces = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
+    cached->shadeOut = shadeHeightFlag;
+    pieces = &cached->pieces;
+  } else {
+    own = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
+  }
+  for (size_t i = 0; i < pieces->size(); ++i) {
+    if (!write((*pieces)[i])) return false;
+    if (i + 1 < pieces->size() &&
         !(picture.raster ? picture.raster->empty() || write(*picture.raster)
                          : PrintPcx(picture.dir, picture.file, true, write)))
       return false;

@@ -18,11 +18,26 @@ struct LaserPicture {
   std::shared_ptr<const std::string> raster;
 };
 
+// One row's laser bytes as a run of forms made them last: the line, the
+// shade-height flag it began and ended with, whether it held the picture,
+// and its pieces. A row printed again as it was is not made afresh.
+struct LaserRowBytes {
+  bool made = false;
+  std::string line;
+  bool shadeIn = false, withPicture = false, shadeOut = false;
+  std::vector<std::string> pieces;
+};
+// The rows of one job's last form, by row number (the printer codes and the
+// picture stay those of the job).
+using LaserLineCache = std::vector<LaserRowBytes>;
+
 // Prints one prepared line: the pieces of LaserLinePieces with the picture
-// sent at each marker; the flag is in and out. False when `write` ended the
-// print.
+// sent at each marker; the flag is in and out. With `cached`, the pieces
+// come from it when the line and the flag are what they were, and are kept
+// in it otherwise. False when `write` ended the print.
 bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPicture& picture,
-               const PrinterCodes& codes, const ByteWriter& write);
+               const PrinterCodes& codes, const ByteWriter& write,
+               LaserRowBytes* cached = nullptr);
 // ESC "&a" (col - 1) * 72 "H": moves the print position to a column.
 std::string PositionToColumn(int col);
 

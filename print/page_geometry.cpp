@@ -144,11 +144,14 @@ bool EmptyRect(const PageOp& op) {
   return r && (r->w < kEpsilon || r->h < kEpsilon);
 }
 
+namespace {
+
 // Joins along and across until nothing more joins, then lets the rules
 // that meet overlap; a white fill paints over what came before it, so
-// nothing is joined across one.
-void JoinPageRules(std::vector<PageOp>& ops) {
-  std::vector<bool> gone(ops.size(), false);
+// nothing is joined across one. `gone` gets the rectangles joined into
+// others.
+void MarkJoinedRules(std::vector<PageOp>& ops, std::vector<bool>& gone) {
+  gone.assign(ops.size(), false);
   for (size_t first = 0; first < ops.size();) {
     size_t last = first;
     while (last < ops.size() && !(std::holds_alternative<RectOp>(ops[last]) &&
@@ -162,9 +165,55 @@ void JoinPageRules(std::vector<PageOp>& ops) {
     OverlapJoints(ops, first, last, gone);
     first = last + 1;
   }
-  std::vector<PageOp> kept;
-  kept.reserve(ops.size());
+}
+
+// Drops the operations marked gone, keeping the order of the others.
+void DropGone(std::vector<PageOp>& ops, const std::vector<bool>& gone) {
+  size_t kept = 0;
   for (size_t i = 0; i < ops.size(); ++i)
-    if (!gone[i]) kept.push_back(std::move(ops[i]));
-  ops = std::move(kept);
+    if (!gone[i]) {
+      if (kept != i) ops[kept] = std::move(ops[i]);
+      ++kept;
+    }
+  ops.resize(kept);
+}
+
+}  // namespace
+
+// Marks the joined rectangles and drops them.
+void JoinPageRules(std::vector<PageOp>& ops) {
+  std::vector<bool> gone;
+  MarkJoinedRules(ops, gone);
+  DropGone(ops, gone);
+}
+
+// The rectangles compared with last time's; the join taken over or made
+// and kept.
+void JoinPageRules(std::vector<PageOp>& ops, RuleJoin& cached) {
+  std::vector<size_t>& at = cached.at;
+  at.clear();
+  for (size_t i = 0; i < ops.size(); ++i)
+    if (std::holds_alternative<RectOp>(ops[i])) at.push_back(i);
+  bool same = cached.made && cached.before.size() == at.size();
+  for (size_t k = 0; same && k < at.size(); ++k) same = std::get<RectOp>(ops[at[k]]) == cached.before[k];
+  std::vector<bool>& gone = cached.pageGone;
+  gone.assign(ops.size(), false);
+  if (same) {
+    for (size_t k = 0; k < at.size(); ++k) {
+      gone[at[k]] = cached.gone[k];
+      std::get<RectOp>(ops[at[k]]) = cached.after[k];
+    }
+  } else {
+    cached.made = true;
+    cached.before.clear();
+    for (size_t i : at) cached.before.push_back(std::get<RectOp>(ops[i]));
+    MarkJoinedRules(ops, gone);
+    cached.after.clear();
+    cached.gone.clear();
+    for (size_t i : at) {
+      cached.after.push_back(std::get<RectOp>(ops[i]));
+      cached.gone.push_back(gone[i]);
+    }
+  }
+  DropGone(ops, gone);
 }

@@ -20,3 +20,20 @@ bool EmptyRect(const PageOp& op);
 // continue each other are joined, and a rule that ends against the side of
 // another runs on under it, which covers the same dots.
 void JoinPageRules(std::vector<PageOp>& ops);
+
+// A page's rectangles as JoinPageRules found them (in drawing order) and
+// what it made of each (gone, or its rectangle after): the join depends on
+// the rectangles alone, so a page with the same ones is joined the same.
+struct RuleJoin {
+  bool made = false;
+  std::vector<RectOp> before, after;
+  std::vector<bool> gone;
+  // Room for the next page's comparison: where its rectangles are, which
+  // of its ops are gone.
+  std::vector<size_t> at;
+  std::vector<bool> pageGone;
+};
+// JoinPageRules taking over the join of `cached` when the page's
+// rectangles are those it holds, and keeping this page's join in it
+// otherwise.
+void JoinPageRules(std::vector<PageOp>& ops, RuleJoin& cached);

@@ -16,11 +16,12 @@ constexpr double kEpsilon = 0.01;
 // is on a paper large enough for any form and, when asked, lays it out
 // again on a paper enlarged to that width.
 std::vector<PageDrawing> LayOutPcl(std::string_view pcl, const PaperSize& paper, bool paperFixed,
-                                   bool scaleDown, PaperFit& fit) {
+                                   bool scaleDown, PaperFit& fit, PclCache* cache) {
   constexpr double kColumnDots = 30;
   constexpr double kWidestForm = 8000;  // dots: 200 columns and a picture beside them
   LayoutOptions layout;
   layout.paperFixed = paperFixed;
+  layout.cache = cache;
   std::vector<PageDrawing> pages = InterpretPcl(pcl, paper, layout);
   fit = PaperFit();
   double cut = 0, logical = 0;

@@ -23,8 +23,9 @@ struct PaperFit {
 // fits. With `scaleDown`, pages whose ink reaches past the paper's logical
 // page are laid out on a paper enlarged just enough and scaled down onto
 // the paper (their `scale` below 1); `fit.cut` then still says so.
+// `cache`, when given, is the run's (a stream per form of one design).
 std::vector<PageDrawing> LayOutPcl(std::string_view pcl, const PaperSize& paper, bool paperFixed,
-                                   bool scaleDown, PaperFit& fit);
+                                   bool scaleDown, PaperFit& fit, PclCache* cache = nullptr);
 // A paper's name as a sentence shows it: "Letter", "A4".
 std::string PaperDisplayName(std::string_view name);
 // What is wrong with a paper that cuts the form ("A5 paper is too narrow

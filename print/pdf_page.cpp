@@ -10,6 +10,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 
 #include "console/cp437.h"
@@ -46,6 +47,7 @@ const PaperSize kPclPapers[] = {
 // A saved cursor position.
 struct Position {
   double x = 0, y = 0;
+  bool operator==(const Position&) const = default;
 };
 
 // The value field of one parameter: its number, whether digits or a sign
@@ -56,8 +58,6 @@ struct Value {
   bool relative = false;
 };
 
-// The whole interpreter state: the page format, the cursor, the font, the
-// rectangle and raster settings, the page being drawn and those done.
 // The symbol sets a stream can select: HP Roman-8 (the printer's default),
 // PC-8 (code page 437), ISO 8859-1 and ASCII.
 enum class SymbolSet { Roman8, Pc8, Latin1, Ascii };
@@ -83,7 +83,10 @@ SymbolSet SelectedSymbolSet(int value, char letter, SymbolSet current) {
   return current;
 }
 
-struct Interpreter {
+// The interpreter's state between two bytes of the stream, apart from what
+// it has drawn: the page format, the cursor, the font, the rectangle and
+// raster settings. openText and openRaster index the page's operations.
+struct InterpreterState {
   PaperSize defaultPaper, paper;
   bool paperFixed = false;
   double enlarge = 1;  // papers are laid out this many times larger
@@ -107,17 +110,152 @@ struct Interpreter {
   double rasterLeft = 0;
   int rasterWidth = 0;  // pixels, 0 for no limit
   int compression = 0;
-  PageDrawing page;
   bool marked = false;
   int openText = -1;     // index of the text op that can still grow
   int pendingBlanks = 0;  // blanks printed after it
   int openRaster = -1;   // index of the raster op that can still grow
   SymbolSet symbolSet = SymbolSet::Roman8;
   int lines = 0;          // line feeds since the last reset
-  std::vector<int> opLines;  // the line each op of the page was drawn on
   double cutRight = 0;       // ink past the logical page's right edge
-  std::vector<PageDrawing> pages;
+  bool operator==(const InterpreterState&) const = default;
 };
+
+struct CachePass;
+
+// The whole interpreter: its state, the page being drawn and those done,
+// and the run's cache with the line being recorded into it.
+struct Interpreter : InterpreterState {
+  PageDrawing page;
+  std::vector<int> opLines;  // the line each op of the page was drawn on
+  std::vector<PageDrawing> pages;
+  CachePass* cache = nullptr;  // the cache of this layout, null for none
+  int ejects = 0;              // Eject calls so far
+  size_t keptOps = 0;          // ops before the recorded line, which it may not change
+  bool changedKept = false;    // the recorded line changed one of them
+};
+
+// What one line of a stream did: its bytes, the state it began in (the open
+// ops counted from the line's first op, kNoOp for none), the open text run
+// before it when that was the page's last op, the ops it drew with their
+// lines, and the state it ended in. Kept only for a line that ejected no
+// page and changed no op drawn before it.
+struct LineEffect {
+  bool made = false;
+  std::string bytes;
+  InterpreterState before, after;
+  TextOp openBefore;
+  std::vector<PageOp> ops;
+  std::vector<int> opLines;
+  int ejects = 0;  // while it is recorded: the interpreter's ejects at its start
+};
+
+// The cache of one layout (one enlargement of the paper): the lines by their
+// place in the stream, the rule joins by page.
+struct CachePass {
+  double enlarge = 1;
+  std::vector<LineEffect> lines;
+  std::vector<RuleJoin> joins;
+  size_t pageOps = 0;  // the most ops a page has drawn, room made for at the stream's start
+};
+
+// The most layouts a cache keeps; LayOutPcl makes at most three of a stream.
+constexpr size_t kMaxCachePasses = 4;
+// An open op index of a line's state when there is none.
+constexpr int kNoOp = std::numeric_limits<int>::min();
+
+}  // namespace
+
+// The layouts of a run.
+struct PclCache::State {
+  std::vector<CachePass> passes;
+};
+
+namespace {
+
+// The cache of the layout with this enlargement, made (or the last one
+// made over) when the run has none yet.
+CachePass* CacheOfLayout(PclCache* cache, double enlarge) {
+  if (!cache) return nullptr;
+  if (!cache->state) cache->state = std::make_shared<PclCache::State>();
+  std::vector<CachePass>& passes = cache->state->passes;
+  for (CachePass& pass : passes)
+    if (pass.enlarge == enlarge) return &pass;
+  if (passes.size() < kMaxCachePasses) passes.emplace_back();
+  passes.back() = CachePass();
+  passes.back().enlarge = enlarge;
+  return &passes.back();
+}
+
+// The state with its open ops counted from op `base`.
+InterpreterState Rebased(const InterpreterState& s, size_t base) {
+  InterpreterState r = s;
+  const int b = static_cast<int>(base);
+  r.openText = s.openText < 0 ? kNoOp : s.openText - b;
+  r.openRaster = s.openRaster < 0 ? kNoOp : s.openRaster - b;
+  return r;
+}
+
+// Takes over a state kept by Rebased, its open ops counted from `base` again.
+void TakeState(Interpreter& s, const InterpreterState& rebased, size_t base) {
+  static_cast<InterpreterState&>(s) = rebased;
+  const int b = static_cast<int>(base);
+  s.openText = rebased.openText == kNoOp ? -1 : rebased.openText + b;
+  s.openRaster = rebased.openRaster == kNoOp ? -1 : rebased.openRaster + b;
+}
+
+// Whether the interpreter's state is `rebased` with its open ops counted
+// from `base` (compared in place, without a copy).
+bool SameState(Interpreter& s, size_t base, const InterpreterState& rebased) {
+  const int openText = s.openText, openRaster = s.openRaster;
+  const int b = static_cast<int>(base);
+  s.openText = openText < 0 ? kNoOp : openText - b;
+  s.openRaster = openRaster < 0 ? kNoOp : openRaster - b;
+  const bool same = static_cast<const InterpreterState&>(s) == rebased;
+  s.openText = openText;
+  s.openRaster = openRaster;
+  return same;
+}
+
+// Draws a line as it was drawn last time when its bytes, the state and the
+// open text run before it are the same; false when they are not.
+bool TakeLine(Interpreter& s, const LineEffect& line, std::string_view bytes) {
+  if (!line.made || line.bytes != bytes) return false;
+  const size_t base = s.page.ops.size();
+  if (!SameState(s, base, line.before)) return false;
+  if (line.before.openText == -1 && std::get<TextOp>(s.page.ops[base - 1]) != line.openBefore)
+    return false;
+  s.page.ops.insert(s.page.ops.end(), line.ops.begin(), line.ops.end());
+  s.opLines.insert(s.opLines.end(), line.opLines.begin(), line.opLines.end());
+  TakeState(s, line.after, base);
+  return true;
+}
+
+// Starts recording a line; false (and nothing kept) when an open raster
+// image before it could grow.
+bool BeginLine(Interpreter& s, LineEffect& line, std::string_view bytes) {
+  line.made = false;
+  const size_t base = s.page.ops.size();
+  if (s.openRaster >= 0 && static_cast<size_t>(s.openRaster) + 1 == base) return false;
+  line.bytes.assign(bytes);
+  line.before = Rebased(s, base);
+  if (line.before.openText == -1) line.openBefore = std::get<TextOp>(s.page.ops[base - 1]);
+  line.ejects = s.ejects;
+  s.keptOps = base;
+  s.changedKept = false;
+  return true;
+}
+
+// Keeps what the recorded line drew and the state it ended in, unless it
+// ejected a page or changed an op drawn before it.
+void EndLine(Interpreter& s, LineEffect& line) {
+  const size_t base = s.keptOps;
+  s.keptOps = 0;
+  if (s.ejects != line.ejects || s.changedKept || s.page.ops.size() < base) return;
+  line.ops.assign(s.page.ops.begin() + static_cast<std::ptrdiff_t>(base), s.page.ops.end());
+  line.opLines.assign(s.opLines.begin() + static_cast<std::ptrdiff_t>(base), s.opLines.end());
+  line.after = Rebased(s, base);
+  line.made = true;
+}
 
 // A paper as the layout uses it: every length enlarged by the layout's
 // factor.
@@ -181,34 +319,29 @@ void EndRaster(Interpreter& s) {
   s.openRaster = -1;
 }
 
-// How far from the logical page's left edge the ink of the page reaches.
-double InkRight(const Interpreter& s) {
-  double right = 0;
-  for (const PageOp& op : s.page.ops) {
-    double box[4];
-    if (InkBox(op, box)) right = std::max(right, box[2] - s.offset);
-  }
-  return right;
-}
-
-// The lines whose ink reaches into the printer's margin of the page.
-std::vector<int> MarginLines(const Interpreter& s) {
+// The lines whose ink reaches into the printer's margin of the page, and
+// how far from the logical page's left edge its ink reaches.
+void MarginLinesAndInkRight(Interpreter& s) {
   const double margin = (kPrinterMargin - kMarginSlack) * s.enlarge;
-  std::vector<int> lines;
+  std::vector<int>& lines = s.page.marginLines;
+  lines.clear();
+  double right = 0;
   for (size_t i = 0; i < s.page.ops.size(); ++i) {
     double box[4];
     if (!InkBox(s.page.ops[i], box)) continue;
+    right = std::max(right, box[2] - s.offset);
     if (box[0] < margin - kEpsilon || box[1] < margin - kEpsilon ||
         box[2] > s.pageWidth - margin + kEpsilon || box[3] > s.pageLength - margin + kEpsilon)
       lines.push_back(s.opLines[i]);
   }
   std::sort(lines.begin(), lines.end());
   lines.erase(std::unique(lines.begin(), lines.end()), lines.end());
-  return lines;
+  s.page.inkRight = right;
 }
 
 // Finishes the page: kept when it is marked or `always`, then a new page.
 void Eject(Interpreter& s, bool always) {
+  ++s.ejects;
   EndRaster(s);
   s.openText = -1;
   s.pendingBlanks = 0;
@@ -227,10 +360,15 @@ void Eject(Interpreter& s, bool always) {
   s.page.logicalWidth = s.logicalWidth;
   s.page.cutRight = s.cutRight;
   SnapPage(s.page);
-  s.page.marginLines = MarginLines(s);
-  s.page.inkRight = InkRight(s);
+  MarginLinesAndInkRight(s);
+  if (s.cache) s.cache->pageOps = std::max(s.cache->pageOps, s.page.ops.size());
   std::erase_if(s.page.ops, EmptyRect);
-  JoinPageRules(s.page.ops);
+  if (s.cache) {
+    if (s.cache->joins.size() <= s.pages.size()) s.cache->joins.resize(s.pages.size() + 1);
+    JoinPageRules(s.page.ops, s.cache->joins[s.pages.size()]);
+  } else {
+    JoinPageRules(s.page.ops);
+  }
   s.pages.push_back(std::move(s.page));
   s.page = PageDrawing();
   s.opLines.clear();
@@ -324,20 +462,22 @@ void PrintCharacter(Interpreter& s, uint8_t code) {
     CarriageReturn(s);
     LineFeed(s);
   }
+  const bool continues = ContinuesText(s);
   if (code == ' ') {
-    if (ContinuesText(s)) ++s.pendingBlanks;
+    if (continues) ++s.pendingBlanks;
     s.x += s.hmi;
     return;
   }
   const double size = 120.0 / s.pitch;
   bool joined = false;
-  if (ContinuesText(s)) {
+  if (continues) {
     auto& t = std::get<TextOp>(s.page.ops[s.openText]);
     if (t.bold == s.bold && t.italic == s.italic && t.underline == s.underline &&
         std::abs(t.sizePt - size) < kEpsilon) {
       t.text.append(static_cast<size_t>(s.pendingBlanks), U' ');
       t.text.push_back(printed);
       joined = true;
+      if (static_cast<size_t>(s.openText) < s.keptOps) s.changedKept = true;
     }
   }
   if (!joined) {
@@ -473,8 +613,10 @@ void RasterRow(Interpreter& s, std::string_view data) {
     if (s.openRaster >= 0 && s.openRaster + 1 == static_cast<int>(s.page.ops.size())) {
       auto& r = std::get<RasterOp>(s.page.ops[s.openRaster]);
       if (std::abs(r.x - x) < kEpsilon && std::abs(r.pixel - pixel) < kEpsilon &&
-          std::abs(r.y + r.rows.size() * r.pixel - s.y) < kEpsilon)
+          std::abs(r.y + r.rows.size() * r.pixel - s.y) < kEpsilon) {
         open = &r;
+        if (static_cast<size_t>(s.openRaster) < s.keptOps) s.changedKept = true;
+      }
     }
     if (!open) {
       RasterOp r;
@@ -857,8 +999,33 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
   s.enlarge = layout.enlarge > 0 ? layout.enlarge : 1;
   s.defaultPaper = Enlarged(paper, s.enlarge);
   s.paperFixed = layout.paperFixed;
+  s.cache = CacheOfLayout(layout.cache, s.enlarge);
+  if (s.cache) {
+    s.page.ops.reserve(s.cache->pageOps);
+    s.opLines.reserve(s.cache->pageOps);
+  }
   Reset(s);
+  // With a cache the stream goes line by line (each up to and with its line
+  // feed), each line drawn as last time or recorded for next time.
+  size_t lineNumber = 0, lineEnd = 0;
+  bool lineStart = s.cache != nullptr;
+  LineEffect* recording = nullptr;
   for (size_t i = 0; i < pcl.size();) {
+    if (lineStart) {
+      lineStart = false;
+      recording = nullptr;
+      const size_t feed = pcl.find('\n', i);
+      lineEnd = feed == std::string_view::npos ? pcl.size() : feed + 1;
+      if (s.cache->lines.size() <= lineNumber) s.cache->lines.resize(lineNumber + 1);
+      LineEffect& line = s.cache->lines[lineNumber++];
+      const std::string_view bytes = pcl.substr(i, lineEnd - i);
+      if (TakeLine(s, line, bytes)) {
+        i = lineEnd;
+        lineStart = true;
+        continue;
+      }
+      recording = BeginLine(s, line, bytes) ? &line : nullptr;
+    }
     const auto c = static_cast<uint8_t>(pcl[i]);
     if (c == kEsc) {
       ++i;
@@ -883,14 +1050,18 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
       PrintCharacter(s, c);
     }
     ++i;
+    // A line feed read as one ends the line; a line whose feed was data of
+    // an escape sequence is not kept.
+    if (c == '\n' && s.cache) {
+      if (recording && i == lineEnd) EndLine(s, *recording);
+      recording = nullptr;
+      s.keptOps = 0;
+      lineStart = true;
+    }
   }
   Eject(s, false);
   return std::move(s.pages);
 }
-
-// Half a dot (within rounding) goes up or left, as a printer's pixel-centre
-// rule places it.
-double SnapToDot(double dots) { return std::ceil(dots - 0.5 - 1e-6); }
 
 // The dot patterns of the shading levels, measured on a PCL printer's page
 // at 300 dpi: each level blackens so many of 64 dots.

@@ -3,7 +3,9 @@
 // raster images) placed on the paper as a PCL printer places them.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -24,6 +26,7 @@ struct PaperSize {
   double portraitOffset = 75;     // left edge of the logical page in portrait
   double landscapeOffset = 60;    // the same in landscape (along the long edge)
   int pclSizeCode = 0;            // the ESC &l#A code, 0 when it has none
+  bool operator==(const PaperSize&) const = default;
 };
 
 // What the caller chooses for a rendering.
@@ -43,6 +46,7 @@ struct RectOp {
   double x = 0, y = 0, w = 0, h = 0;
   FillKind fill = FillKind::Black;
   int level = 0;
+  bool operator==(const RectOp&) const = default;
 };
 
 // A run of characters on one baseline, one every `advance` dots from `x`.
@@ -52,6 +56,7 @@ struct TextOp {
   double advance = 30;  // dots from one character to the next
   double sizePt = 12;   // font size in points
   bool bold = false, italic = false, underline = false;
+  bool operator==(const TextOp&) const = default;
 };
 
 // Rows of raster dots (set bit = black, first pixel in the high bit) whose
@@ -61,6 +66,7 @@ struct RasterOp {
   double pixel = 1;
   int widthPixels = 0;
   std::vector<std::string> rows;  // each (widthPixels + 7) / 8 bytes
+  bool operator==(const RasterOp&) const = default;
 };
 
 using PageOp = std::variant<RectOp, TextOp, RasterOp>;
@@ -85,6 +91,18 @@ struct PageDrawing {
   // The logical page's width, and how far from its left edge the ink
   // reaches, in dots of the drawing.
   double logicalWidth = 0, inkRight = 0;
+  bool operator==(const PageDrawing&) const = default;
+};
+
+// What interpreting a stream can take over from the stream interpreted
+// before it with the same cache (a run of forms of one design, one stream
+// per form): each line's drawing and state, kept by the line's place in the
+// stream and taken over only where the line's bytes and the state it starts
+// in are those of last time, and each page's rules as they were joined. The
+// pages come out as they would without it.
+struct PclCache {
+  struct State;
+  std::shared_ptr<State> state;  // made at the first use
 };
 
 // How a stream is laid out on its paper.
@@ -94,6 +112,8 @@ struct LayoutOptions {
   // Every paper is laid out this many times larger (the page is drawn
   // scaled down by its inverse); 1 for the paper itself.
   double enlarge = 1;
+  // The run's cache (null: everything interpreted afresh).
+  PclCache* cache = nullptr;
 };
 
 // The paper of a choice: the system's paper comes from libpaper
@@ -112,8 +132,9 @@ std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& pap
 std::vector<PageDrawing> InterpretPcl(std::string_view pcl, const PaperSize& paper,
                                       const LayoutOptions& layout);
 // A position in dots on the printer's 300-dpi grid: the dot whose centre
-// the position reaches, so a half dot goes to the dot above or left.
-double SnapToDot(double dots);
+// the position reaches, so a half dot goes to the dot above or left (half a
+// dot within rounding, as a printer's pixel-centre rule places it).
+inline double SnapToDot(double dots) { return std::ceil(dots - 0.5 - 1e-6); }
 // The share of dots (0 to 1) that a shading level in percent of the fill
 // command (2, 10, 15, 30, 45, 70, 90) blackens on the laser's page.
 double ShadeCoverage(int level);

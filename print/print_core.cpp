@@ -99,8 +99,7 @@ int LastPrintRow(const FormData& form) {
 
 // Blanks every placeholder with the kind letters that follow it.
 void BlankFieldMarkers(std::string& line) {
-  for (size_t i = 0; i < line.size(); ++i) {
-    if (static_cast<uint8_t>(line[i]) != kPlaceholder) continue;
+  for (size_t i = 0; (i = line.find(static_cast<char>(kPlaceholder), i)) != std::string::npos; ++i) {
     std::string_view rest = std::string_view(line).substr(i + 1);
     size_t n = 1;
     if (rest.starts_with("NR") || rest.starts_with("TR"))
@@ -142,14 +141,23 @@ void OverlayLine(const FormData& form, int row, const std::array<FieldDef, 41>& 
 // The overlay or plain (translated) line of a row, placeholders blanked.
 std::string PrintLine(const FormData& form, int row, const PrintSettings& settings) {
   std::string line;
+  PrintLine(form, row, settings, line);
+  return line;
+}
+
+// Makes the line in the caller's string.
+void PrintLine(const FormData& form, int row, const PrintSettings& settings, std::string& line) {
   if (settings.overlayMode != 0) {
     OverlayLine(form, row, form.FieldTable, line);
   } else {
-    line = GridRowText(form.FormGrid, row).substr(0, Within(form.FormCols, 0, kGridCols));
+    const size_t cols = static_cast<size_t>(Within(form.FormCols, 0, kGridCols));
+    if (row >= 1 && row <= kGridRows)
+      line.assign(form.FormGrid[row].begin() + 1, form.FormGrid[row].begin() + 1 + cols);
+    else
+      line.assign(cols, ' ');
     if (settings.printerKind == 'T') TranslateLine(line);
   }
   BlankFieldMarkers(line);
-  return line;
 }
 
 // Every overlay line up to the last row is blank.
@@ -178,6 +186,7 @@ bool RunPrintJob(const PrintJob& job, const PrintSink& sink) {
   LaserPicture picture;
   if (laser) picture = job.picture ? *job.picture : LaserPictureOf(job.form.Header.PcxName, job.pictureDir);
   LineSpacingPair spacing = InitialLineSpacing(kind);
+  std::string line;
   for (progress.copy = 1; progress.copy <= progress.copies; ++progress.copy) {
     bool shadeHeight = false;
     progress.row = 0;
@@ -186,14 +195,21 @@ bool RunPrintJob(const PrintJob& job, const PrintSink& sink) {
     for (progress.row = 1; progress.row <= progress.lastRow; ++progress.row) {
       progress.step = PrintStep::RowStart;
       if (!Step(sink, progress)) return false;
-      const std::string line = PrintLine(job.form, progress.row, s);
+      PrintLine(job.form, progress.row, s, line);
       bool going;
-      if (laser)
-        going = LaserLine(line, shadeHeight, picture, job.printerCodes, sink.write);
-      else if (epson)
+      if (laser) {
+        LaserRowBytes* cached = nullptr;
+        if (job.lineCache) {
+          if (job.lineCache->size() <= static_cast<size_t>(progress.row))
+            job.lineCache->resize(progress.row + 1);
+          cached = &(*job.lineCache)[progress.row];
+        }
+        going = LaserLine(line, shadeHeight, picture, job.printerCodes, sink.write, cached);
+      } else if (epson) {
         going = EpsonLine(line, kind, spacing, job.printerCodes, sink.write);
-      else
+      } else {
         going = sink.write(TextLineBytes(line, job.printerCodes));
+      }
       progress.step = PrintStep::RowEnd;
       if (!going || !Step(sink, progress)) return false;
     }

@@ -35,6 +35,9 @@ struct PrintJob {
   // The picture as a run of jobs looked it up once (LaserPictureOf); null:
   // the job looks it up itself.
   const LaserPicture* picture = nullptr;
+  // The laser rows of the run's previous form (a run of many forms of one
+  // design passes the same cache to each); null: every row is made afresh.
+  LaserLineCache* lineCache = nullptr;
 };
 
 // The points of a job at which the sink is asked whether to go on.
@@ -91,6 +94,8 @@ int LastPrintRow(const FormData& form);
 // The print line of `row` for the settings: as wide as the form, overlay or
 // translated as chosen, field placeholders blanked.
 std::string PrintLine(const FormData& form, int row, const PrintSettings& settings);
+// The same made in `line`, whose storage a loop over the rows keeps.
+void PrintLine(const FormData& form, int row, const PrintSettings& settings, std::string& line);
 // Whether an overlay print (overlay mode 1 or -1) of the form puts nothing
 // on the paper: no field content, formula result or printer code in any of
 // its print lines. False for a normal print.

@@ -35,6 +35,8 @@
 #include "model/settings.h"
 #include "print/fill_job.h"
 #include "print/page_job.h"
+#include "print/page_layout.h"
+#include "print/pdf_page.h"
 #include "print/pdf_render.h"
 #include "run_program.h"
 #include "support.h"
@@ -215,6 +217,69 @@ TEST(FillJob, EveryKindMakesOneJobOfAllRecords) {
     EXPECT_TRUE(a != std::string::npos && a < b && b < d && d != std::string::npos);
     EXPECT_LT(printed.find("Smith, J"), printed.find("Lee"));
   }
+}
+
+// A run takes over from the record before the rows it prints alike and the
+// lines of the page drawn alike: the laser job and each record's page are
+// those of every record printed and drawn on its own, with records that
+// change some rows and not others, below them a row that sets the tall
+// shade and a shaded row printed with it.
+TEST(FillJob, RowsAsTheRecordBeforeArePrintedAndDrawnAsAfresh) {
+  auto design = std::make_unique<FormData>();
+  OrderForm(*design);
+  design->FormRows = 12;
+  design->FormCols = 70;
+  PutGridText(design->FormGrid, 8, 1, "\xFB\xDA" + std::string(66, '\xC4') + "\xBF");
+  PutGridText(design->FormGrid, 9, 1, "\xB3 \xB0\xB0\xB0\xB0 shaded \xB1\xB1\xB1" + std::string(52, ' ') + "\xB3");
+  PutGridText(design->FormGrid, 10, 1, "\xC0" + std::string(66, '\xC4') + "\xD9");
+  const std::string records =
+      "Name,Qty,Price,Note\n"
+      "Smith,2,3.50,plain\n"
+      "Smith,2,3.50,plain\n"
+      "Jones,2,3.50,other\n"
+      "Jones,3,3.50,plain\n"
+      "Lee,3,3.50,\xC3\xBC\n"
+      "Lee,3,3.50,plain\n";
+  DataFile data;
+  std::string error;
+  ASSERT_TRUE(ParseDataFile(records, true, data, error)) << error;
+  ASSERT_TRUE(PrepareFillJob(*design, data, OrderSettings(), error)) << error;
+  PrinterCodes codes{};
+  PrintSettings settings;
+  settings.printerKind = kPdfKind;
+  const FillJob job{*design, RecordsOf(data), OrderSettings(), settings, codes, ""};
+  std::vector<std::string> streams;
+  FillSink sink;
+  sink.write = [&](std::string_view bytes) {
+    streams.back() += bytes;
+    return true;
+  };
+  sink.step = [&](const FillProgress& p) {
+    if (p.recordStart) streams.emplace_back();
+    return true;
+  };
+  ASSERT_EQ(RunFillJob(job, sink).printed, 6);
+
+  auto filled = std::make_unique<FormData>();
+  std::string sequence = design->Header.SequenceNumber;
+  PaperSize letter, a5;
+  ASSERT_TRUE(PclPaperByName("letter", letter));
+  ASSERT_TRUE(PclPaperByName("a5", a5));
+  PclCache cache, fitted;
+  for (size_t i = 0; i < streams.size(); ++i) {
+    SCOPED_TRACE(i);
+    FillFromRecord(*design, sequence, data.records[i], OrderSettings(), *filled);
+    sequence = filled->Header.SequenceNumber;
+    EXPECT_EQ(streams[i], PrintJobBytes(PrintJob{*filled, settings, codes, ""}));
+    PaperFit fit, fresh;
+    EXPECT_EQ(LayOutPcl(streams[i], letter, true, false, fit, &cache),
+              LayOutPcl(streams[i], letter, true, false, fresh));
+    // On A5 the form is scaled down: three layouts of every record.
+    EXPECT_EQ(LayOutPcl(streams[i], a5, true, true, fit, &fitted),
+              LayOutPcl(streams[i], a5, true, true, fresh));
+    EXPECT_TRUE(fit.cut);
+  }
+  EXPECT_NE(streams[0].find("a50b 10 g2P"), std::string::npos) << "the tall shade";
 }
 
 // ---- the batch run with the form file and the port ---------------------------

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "laser_job.h"
+#include "print/page_layout.h"
 #include "print/pcx_print.h"
 
 namespace {
@@ -531,6 +532,101 @@ TEST_F(PdfPageTest, MalformedStreams) {
     const int length = 1 + static_cast<int>(random() % 200);
     for (int i = 0; i < length; ++i) pcl += alphabet[random() % (sizeof alphabet - 1)];
     Letter(pcl);
+  }
+}
+
+// Streams interpreted one after another with one cache, as a fill run
+// interprets its records, draw the pages they draw afresh: lines whose bytes
+// are the same but whose state differs (a font, the cursor, an open text
+// run, the page they fall on), line feeds inside raster data, pages ejected
+// within a line, and the layouts of a form scaled onto a paper too small,
+// in sequences where some lines change and others do not; then random
+// streams whose lines change from one to the next.
+TEST_F(PdfPageTest, CachedLinesDrawAsInterpretedAfresh) {
+  const std::string box = "\xDA" + std::string(20, '\xC4') + "\xBF";
+  const std::string side = "\xB3" + std::string(20, ' ') + "\xB3";
+  const std::string bottom = "\xC0" + std::string(20, '\xC4') + "\xD9";
+  const std::string wide(120, 'W');
+  struct Case {
+    const char* name;
+    std::vector<std::string> streams;
+    bool fit = false;  // laid out on A5 and scaled down onto it
+  } cases[] = {
+      {"a boxed form whose rows change in some records",
+       {LaserJob({box, "\xB3 Customer 1         \xB3", side, bottom}),
+        LaserJob({box, "\xB3 Customer 22        \xB3", side, bottom}),
+        LaserJob({box, "\xB3 Customer 22        \xB3", "\xB3\xC4\xC4\xC4" + std::string(17, ' ') + "\xB3", bottom}),
+        LaserJob({box, "\xB3 Customer 1         \xB3", side, bottom}),
+        LaserJob({box, "", side, bottom, "\xB0\xB0\xB0 shade"})}},
+      {"the same line after a font that changed",
+       {LaserSetUp() + Esc("~(s3BBold\r\nplain\r\nmore\r\n~E"),
+        LaserSetUp() + Esc("~(s0BBold\r\nplain\r\nmore\r\n~E"),
+        LaserSetUp() + Esc("~(s3BBold\r\nplain\r\nmore\r\n~E")}},
+      {"the same line after the cursor moved",
+       {LaserSetUp() + Esc("A\r\nB\r\n~&a+300HC\r\nD\r\n~E"),
+        LaserSetUp() + Esc("A\r\nB\r\n~&a+600HC\r\nD\r\n~E"),
+        LaserSetUp() + Esc("A\r\n~&a30RB\r\n~&a+600HC\r\nD\r\n~E")}},
+      {"text runs that go on over a line feed",
+       {LaserSetUp() + Esc("~&l0CAB\nCD\n  \nEF\n~E"),
+        LaserSetUp() + Esc("~&l0CXY\nCD\n  \nEF\n~E"),
+        LaserSetUp() + Esc("~&l0CXY\nCD\n \nEF\n~E"),
+        LaserSetUp() + Esc("~&l0CXY\r\nCD\n  \nEF\n~E"),
+        // The second line continues the run "AB" and not "ABC".
+        LaserSetUp() + Esc("~&l0CAB~&a600H\n~&a2CD\n~E"),
+        LaserSetUp() + Esc("~&l0CABC~&a600H\n~&a2CD\n~E"),
+        LaserSetUp() + Esc("~&l0CAB~&a600H\n~&a2CD\n~E")}},
+      {"line feeds inside raster rows",
+       {LaserSetUp() + Esc("~*r1A~*b2W\n\xFF~*b1W\n~*rB\r\nA\r\n~*r1A~*b1W\xF0~*b1W\n~*rB\r\nB\r\n~E"),
+        LaserSetUp() + Esc("~*r1A~*b2W\n\x0F~*b1W\n~*rB\r\nA\r\n~*r1A~*b1W\xF0~*b1W\n~*rB\r\nB\r\n~E"),
+        LaserSetUp() + Esc("~*r1A~*b2W\n\x0F~*b1W\n~*rB\r\nA\r\n~*r1A~*b1W\x0F~*b1W\n~*rB\r\nB\r\n~E")}},
+      {"pages ejected within lines and lines on another page",
+       {LaserSetUp() + Esc("A\r\nB\fC\r\nD\r\n~E"),
+        LaserSetUp() + Esc("A\fX\r\nB\fC\r\nD\r\n~E"),
+        LaserSetUp() + Esc("A\r\nB\r\nC\r\nD\r\n~E"),
+        LaserJob(std::vector<std::string>(70, "row")),
+        LaserJob(std::vector<std::string>(70, "row"), 2),
+        LaserJob({"first"}) + LaserJob({"second"}),
+        LaserJob({"first"}) + LaserJob({"second"})}},
+      {"a wide form scaled onto its paper",
+       {LaserJob({wide, "x " + box, side}), LaserJob({wide.substr(0, 90), "x " + box, side}),
+        LaserJob({wide, "y " + box, side}), LaserJob({"narrow", "x " + box, side}),
+        LaserJob({wide, "x " + box, side})},
+       true},
+  };
+  PaperSize a5;
+  ASSERT_TRUE(PclPaperByName("a5", a5));
+  for (const Case& c : cases) {
+    PclCache cache;
+    for (size_t i = 0; i < c.streams.size(); ++i) {
+      if (c.fit) {
+        PaperFit fit, fresh;
+        const std::vector<PageDrawing> cached = LayOutPcl(c.streams[i], a5, false, true, fit, &cache);
+        EXPECT_EQ(cached, LayOutPcl(c.streams[i], a5, false, true, fresh)) << c.name << " " << i;
+        EXPECT_EQ(fit.columns, fresh.columns) << c.name << " " << i;
+      } else {
+        LayoutOptions layout;
+        layout.cache = &cache;
+        EXPECT_EQ(InterpretPcl(c.streams[i], Paper("letter"), layout), Letter(c.streams[i]))
+            << c.name << " " << i;
+      }
+    }
+  }
+
+  std::mt19937 random(23);
+  const char alphabet[] = "\x1B\x1B*&()%pcabPXYHVWSlrtA0123456789 +-.\r\n\n\n\f\b\tEZ";
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::string> lines(1 + random() % 12);
+    for (std::string& line : lines)
+      for (int n = static_cast<int>(random() % 30); n > 0; --n) line += alphabet[random() % (sizeof alphabet - 1)];
+    PclCache cache;
+    for (int record = 0; record < 4; ++record) {
+      if (record > 0) lines[random() % lines.size()] += alphabet[random() % (sizeof alphabet - 1)];
+      std::string pcl;
+      for (const std::string& line : lines) pcl += line + "\n";
+      LayoutOptions layout;
+      layout.cache = &cache;
+      ASSERT_EQ(InterpretPcl(pcl, Paper("letter"), layout), Letter(pcl)) << round << " " << record;
+    }
   }
 }
 
