@@ -109,10 +109,8 @@ int Utf8ToCp437(std::string_view s) {
   return UnicodeToCp437(ch);
 }
 
-void AppendUtf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
+void AppendUtf8Multibyte(std::string& out, char32_t ch) {
+  if (ch < 0x800) {
     out += static_cast<char>(0xC0 | (ch >> 6));
     out += static_cast<char>(0x80 | (ch & 0x3F));
   } else if (ch < 0x10000) {

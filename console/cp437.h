@@ -13,8 +13,16 @@ int UnicodeToCp437(char32_t ch);
 // The code page 437 code of one UTF-8 encoded character, or -1 when the text
 // is not exactly one valid character or the character has no code.
 int Utf8ToCp437(std::string_view utf8);
-// Appends the UTF-8 form of a Unicode character.
-void AppendUtf8(std::string& out, char32_t ch);
+// Appends the UTF-8 form of a character beyond ASCII.
+void AppendUtf8Multibyte(std::string& out, char32_t ch);
+// Appends the UTF-8 form of a Unicode character (ASCII inline: text runs
+// are mostly made of it).
+inline void AppendUtf8(std::string& out, char32_t ch) {
+  if (ch < 0x80)
+    out += static_cast<char>(ch);
+  else
+    AppendUtf8Multibyte(out, ch);
+}
 // A code page 437 text in UTF-8, as it shows on a terminal.
 std::string Cp437ToUtf8(std::string_view text);
 // A UTF-8 text in code page 437, "?" for a character it has no form for and

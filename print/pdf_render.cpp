@@ -201,15 +201,8 @@ void DrawRect(cairo_t* cr, const RectOp& r, const DrawMode& mode) {
 // Draws a text run as real text, each character in its own cell; `utf8`
 // holds its text (a page's runs share its storage).
 void DrawText(cairo_t* cr, const TextOp& t, const FontFaces& fonts, std::string& utf8) {
-  // Letters of ASCII written straight into the text, others encoded.
-  utf8.assign(t.text.size(), '\0');
-  size_t ascii = 0;
-  while (ascii < t.text.size() && t.text[ascii] < 0x80) {
-    utf8[ascii] = static_cast<char>(t.text[ascii]);
-    ++ascii;
-  }
-  utf8.resize(ascii);
-  for (size_t i = ascii; i < t.text.size(); ++i) AppendUtf8(utf8, t.text[i]);
+  utf8.clear();
+  for (char32_t c : t.text) AppendUtf8(utf8, c);
   cairo_save(cr);
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_font_face(cr, fonts.faces[(t.bold ? 1 : 0) + (t.italic ? 2 : 0)]);
