@@ -1,6 +1,8 @@
 // The open form and its helpers: grids, resets, validation, markers.
 #include "model/form.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 #include "model/program_state.h"
@@ -30,8 +32,18 @@ void PutGridText(Grid& grid, int row, int col, std::string_view text) {
 
 // The 200 cells of a row as text (blanks for a row outside the grid).
 std::string GridRowText(const Grid& grid, int row) {
-  if (row < 1 || row > kGridRows) return std::string(kGridCols, ' ');
-  return std::string(grid[row].begin() + 1, grid[row].end());
+  std::string text;
+  AssignGridRow(grid, row, kGridCols, text);
+  return text;
+}
+
+// The first cells of a row in `out` (blanks for a row outside the grid).
+void AssignGridRow(const Grid& grid, int row, size_t cols, std::string& out) {
+  cols = std::min<size_t>(cols, kGridCols);
+  if (row < 1 || row > kGridRows)
+    out.assign(cols, ' ');
+  else
+    out.assign(grid[row].begin() + 1, grid[row].begin() + 1 + static_cast<std::ptrdiff_t>(cols));
 }
 
 // Zeroes every formula record, labels them "@" + 9 blanks, no formula in use.

@@ -102,6 +102,9 @@ void ClearGrid(Grid& grid);
 void PutGridText(Grid& grid, int row, int col, std::string_view text);
 // The 200 cells of a row as text.
 std::string GridRowText(const Grid& grid, int row);
+// The first `cols` (at most 200) cells of a row as text in `out`, whose
+// storage a loop over the rows keeps.
+void AssignGridRow(const Grid& grid, int row, size_t cols, std::string& out);
 
 // ---- resets and validation ----
 void ResetFormulaTable(FormData& form);  // zero all records, labels "@" + 9 blanks

@@ -150,11 +150,7 @@ void PrintLine(const FormData& form, int row, const PrintSettings& settings, std
   if (settings.overlayMode != 0) {
     OverlayLine(form, row, form.FieldTable, line);
   } else {
-    const size_t cols = static_cast<size_t>(Within(form.FormCols, 0, kGridCols));
-    if (row >= 1 && row <= kGridRows)
-      line.assign(form.FormGrid[row].begin() + 1, form.FormGrid[row].begin() + 1 + cols);
-    else
-      line.assign(cols, ' ');
+    AssignGridRow(form.FormGrid, row, static_cast<size_t>(Within(form.FormCols, 0, kGridCols)), line);
     if (settings.printerKind == 'T') TranslateLine(line);
   }
   BlankFieldMarkers(line);
