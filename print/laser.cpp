@@ -357,21 +357,19 @@ bool LaserLine(const std::string& line, bool& shadeHeightFlag, const LaserPictur
   const bool hasMarker = line.find(static_cast<char>(kPictureMarker)) != std::string::npos;
   const bool withPicture = hasMarker && !picture.file.empty();
   std::vector<std::string> own;
-  const std::vector<std::string>* pieces = &own;
+  std::vector<std::string>* pieces = cached ? &cached->pieces : &own;
   if (cached && cached->made && cached->line == line && cached->shadeIn == shadeHeightFlag &&
       cached->withPicture == withPicture) {
     shadeHeightFlag = cached->shadeOut;
-    pieces = &cached->pieces;
-  } else if (cached) {
-    cached->made = true;
-    cached->line = line;
-    cached->shadeIn = shadeHeightFlag;
-    cached->withPicture = withPicture;
-    cached->pieces = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
-    cached->shadeOut = shadeHeightFlag;
-    pieces = &cached->pieces;
   } else {
-    own = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
+    if (cached) {
+      cached->made = true;
+      cached->line = line;
+      cached->shadeIn = shadeHeightFlag;
+      cached->withPicture = withPicture;
+    }
+    *pieces = LaserLinePieces(line, shadeHeightFlag, withPicture, codes);
+    if (cached) cached->shadeOut = shadeHeightFlag;
   }
   for (size_t i = 0; i < pieces->size(); ++i) {
     if (!write((*pieces)[i])) return false;
