@@ -10,17 +10,13 @@ The programs are started in rounds, each round starting every program once
 (in an order that turns from round to round), so that a change of load on
 a shared machine moves all figures alike instead of the ratios between
 them."""
-import fcntl
 import os
-import pty
-import select
 import shutil
 import signal
 import statistics
-import struct
-import termios
 import time
 
+from pty_io import reads, spawn
 from terminal_answers import Answerer
 
 QUIET = 0.03
@@ -43,32 +39,15 @@ def start_once(argv, cwd, env=None, answer=True, libraries=None):
     mapped once the frame is out are added to the set `libraries` if given."""
     answerer = Answerer() if answer else None
     start = time.perf_counter()
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(cwd)
-        e = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
-        e.update(env or {})
-        os.execvpe(argv[0], argv, e)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    pid, fd = spawn(argv, cwd, env)
     size, last = 0, None
-    deadline = start + 10
-    while time.perf_counter() < deadline:
-        r, _, _ = select.select([fd], [], [], QUIET)
-        if not r:
+    for piece in reads(fd, answerer, QUIET, start + 10):
+        if piece is None:
             if last is not None:
                 break
             continue
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            break
-        if not data:
-            break
-        size += len(data)
-        last = time.perf_counter()
-        reply = answerer.replies(data) if answerer else b""
-        if reply:
-            os.write(fd, reply)
+        size += len(piece[0])
+        last = piece[1]
     peak = None
     try:
         if libraries is not None:

@@ -20,21 +20,18 @@ Usage: bench/pty_bench.py BUILD_DIR [--runs N] [--install-peers]
 (as root); nothing else is installed.
 """
 import argparse
-import fcntl
 import os
-import pty
 import select
 import shutil
 import signal
 import statistics
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
 from first_frame import QUIET, measure_starts, start_rows
+from pty_io import reads, spawn
 from terminal_answers import Answerer
 
 
@@ -44,14 +41,7 @@ class Session:
     def __init__(self, argv, env=None, cwd=None, answer=True):
         self.answerer = Answerer() if answer else None
         self.start = time.perf_counter()
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(cwd or ".")
-            e = dict(os.environ, TERM="xterm-256color", LC_ALL="C.UTF-8")
-            e.update(env or {})
-            os.execvpe(argv[0], argv, e)
-        self.pid, self.fd = pid, fd
-        fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+        self.pid, self.fd = spawn(argv, cwd, env)
         self.output = bytearray()
 
     def quiet(self, timeout=10.0, first=10.0):
@@ -59,30 +49,14 @@ class Session:
         byte (None when nothing came within `first` s)."""
         last = None
         begin = time.perf_counter()
-        deadline = begin + timeout
-        while time.perf_counter() < deadline:
-            r, _, _ = select.select([self.fd], [], [], QUIET)
-            if not r:
+        for piece in reads(self.fd, self.answerer, QUIET, begin + timeout):
+            if piece is None:
                 if last is not None or time.perf_counter() - begin >= first:
                     return last
                 continue
-            try:
-                data = os.read(self.fd, 65536)
-            except OSError:
-                return last
-            if not data:
-                return last
-            self.output += data
-            last = time.perf_counter()
-            self.answer(data)
+            self.output += piece[0]
+            last = piece[1]
         return last
-
-    def answer(self, data):
-        """Answers the queries `data` completes, as a terminal would."""
-        if self.answerer:
-            reply = self.answerer.replies(data)
-            if reply:
-                os.write(self.fd, reply)
 
     def send(self, data):
         t = time.perf_counter()

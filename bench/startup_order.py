@@ -19,21 +19,17 @@ Usage: bench/startup_order.py BUILD_DIR [--output FILE]
 Needs valgrind (Debian package valgrind) and binutils' objdump.
 """
 import argparse
-import fcntl
 import glob
 import os
-import pty
 import re
-import select
 import shutil
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
-import termios
 import time
 
+from pty_io import reads, spawn
 from terminal_answers import Answerer
 
 QUIET = 1.0  # seconds of silence under valgrind after the frame
@@ -43,31 +39,15 @@ FRAME_END = b"\x1b[?25h"  # a frame ends by showing the cursor
 def profile_start(argv, cwd, out):
     """Runs argv under callgrind until its first frame is out (the cursor
     shown, then silence); the profile."""
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(cwd)
-        os.environ.update(TERM="xterm-256color", LC_ALL="C.UTF-8")
-        os.execvp("valgrind", ["valgrind", "--tool=callgrind", "--demangle=no",
-                               "--callgrind-out-file=" + out, *argv])
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    pid, fd = spawn(["valgrind", "--tool=callgrind", "--demangle=no",
+                     "--callgrind-out-file=" + out, *argv], cwd)
     answerer, output = Answerer(), b""
-    deadline = time.monotonic() + 120
-    while time.monotonic() < deadline:
-        r, _, _ = select.select([fd], [], [], QUIET)
-        if not r:
+    for piece in reads(fd, answerer, QUIET, time.perf_counter() + 120):
+        if piece is None:
             if FRAME_END in output:
                 break
             continue
-        try:
-            data = os.read(fd, 65536)
-        except OSError:
-            break
-        if not data:
-            break
-        output += data
-        reply = answerer.replies(data)
-        if reply:
-            os.write(fd, reply)
+        output += piece[0]
     subprocess.run(["callgrind_control", "-d", str(pid)], capture_output=True, check=False)
     dumps = []
     for _ in range(100):

@@ -23,17 +23,12 @@ synchronized output does (bench/terminal_answers.py). The figures are the
 bytes, not the time.
 """
 import os
-import pty
-import select
 import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import fcntl
-import struct
-import termios
 
+import pty_io
 from terminal_answers import Answerer
 
 QUIET = 0.6      # seconds of silence that end a measurement
@@ -41,14 +36,9 @@ CHUNK_GAP = 0.002  # reads further apart than this count as separate writes
 
 
 def spawn(argv, cwd, answer=False):
-    pid, fd = pty.fork()
-    if pid == 0:
-        os.chdir(cwd)
-        env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8", LC_ALL="C.UTF-8")
-        env.pop("TMUX", None)
-        env.pop("COLORTERM", None)
-        os.execvpe(argv[0], argv, env)
-    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+    """Starts argv with LANG too set to C.UTF-8 and no TMUX or COLORTERM
+    from the caller's terminal; (pid, fd)."""
+    pid, fd = pty_io.spawn(argv, cwd, {"LANG": "C.UTF-8", "TMUX": None, "COLORTERM": None})
     ANSWERER.pop(fd, None)
     if answer:
         ANSWERER[fd] = Answerer()
@@ -61,25 +51,15 @@ ANSWERER = {}  # pty descriptor: its Answerer, when the pty answers queries
 def collect(fd, quiet=QUIET):
     """Reads until the program has been silent for `quiet` seconds."""
     data, chunks, last = b"", 0, None
-    while True:
-        r, _, _ = select.select([fd], [], [], quiet)
-        if not r:
-            return data, chunks
-        try:
-            got = os.read(fd, 65536)
-        except OSError:
-            return data, chunks
-        if not got:
-            return data, chunks
-        now = time.monotonic()
+    for piece in pty_io.reads(fd, ANSWERER.get(fd), quiet, float("inf")):
+        if piece is None:
+            break
+        got, now = piece
         if last is None or now - last > CHUNK_GAP:
             chunks += 1
         last = now
         data += got
-        if fd in ANSWERER:
-            reply = ANSWERER[fd].replies(got)
-            if reply:
-                os.write(fd, reply)
+    return data, chunks
 
 
 def measure(argv, empty_file, cwd, pre_letter, text_file, show=False):
