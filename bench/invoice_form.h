@@ -43,7 +43,7 @@ inline void FillInvoiceForm() {
     f.decimals = 2;
     f.firstRow = f.secondRow = f.resultRow = static_cast<int16_t>(row);
     f.firstLeft = 30, f.firstRight = 34;
-    f.secondLeft = 36, f.secondRight = 43;
+    f.secondLeft = 37, f.secondRight = 45;  // the price field
     f.resultLeft = 48, f.resultRight = 58;
     form.FormulaTable[i + 1] = f;
   }
